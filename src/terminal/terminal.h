@@ -1,0 +1,70 @@
+#pragma once
+// The terminal handler: the only code that touches the screen and the keyboard.
+// The operations work on the platform installed in the editor's terminal state:
+// the real terminal (termios, terminfo, libtermkey) or the in-memory screen of
+// the tests.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+using key_code = uint16_t;
+
+// The narrow seam below the handler. Positions are 0-based (row, column).
+class terminal_platform {
+public:
+  virtual ~terminal_platform() = default;
+  // Takes the device over and sets a mode of the given rows (80 columns);
+  // false when the mode cannot be set. rows 0xFF never reaches here.
+  virtual int current_rows() = 0;            // rows of the mode in force, 0 when unknown
+  virtual bool set_mode(uint16_t rows) = 0;  // accept a mode of that many rows
+  virtual void take_over() = 0;              // raw keys, alternate screen, ...
+  virtual void give_back() = 0;              // everything as found
+  virtual void put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+                         uint8_t attribute) = 0;
+  virtual void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                               uint8_t attribute) = 0;
+  virtual void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) = 0; // insert line at top
+  virtual void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) = 0;   // delete line at top
+  virtual void place_cursor(uint16_t row, uint16_t column) = 0;
+  virtual void set_cursor_shape(int shape) = 0; // 0 block, 1 underline, 2 half, 3 hidden, else as found
+  virtual void beep() = 0;
+  virtual void flush() = 0;          // send buffered output
+  virtual key_code read_key() = 0;   // waits; never 0
+};
+
+struct terminal_state {
+  uint16_t screen_columns = 80;
+  uint16_t screen_rows = 0;
+  uint16_t terminal_row = 0;
+  uint16_t terminal_column = 0;
+  uint8_t current_attribute = 0;
+  uint16_t blank_cell = 0;
+  uint16_t terminal_ready = 0;
+  std::unique_ptr<terminal_platform> platform;
+};
+
+// Set by SIGINT; process-wide because a signal handler writes it.
+extern std::atomic<int> break_pending;
+
+int terminal_init(uint16_t terminal_mode_request);
+void terminal_restore();
+void terminal_move(uint16_t column, uint16_t row);
+void terminal_move_row(uint16_t row);
+void terminal_clear_screen();
+void terminal_set_attribute(uint16_t attribute);
+void terminal_set_cursor_shape(int shape);
+void terminal_insert_line();
+void terminal_delete_line();
+void terminal_clear_to_eol();
+void terminal_put_char(uint8_t ch);
+void terminal_put_string(std::string_view s);
+void terminal_tty_char(uint8_t ch);
+void terminal_tty_string(std::string_view s);
+void terminal_beep();
+key_code terminal_read_key(); // flushes pending output first
+int terminal_break_pending();
+void terminal_flush();         // write buffered output now (messages during long work)
+
+// Installs the real terminal as the platform (the program's entry does this).
+void use_real_terminal();

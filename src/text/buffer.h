@@ -1,0 +1,71 @@
+#pragma once
+// Buffers and languages: the two tables, the current buffer, language deduction.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/node.h"
+
+constexpr int buffer_slots = 50;
+constexpr int language_slots = 20;
+
+// File-format and editing settings picked by a file name.
+struct language {
+  uint8_t tab_size = 0;   // 0: real tab characters
+  uint8_t autoindent = 0; // 1: line_split copies the leading blanks
+  std::string word_separators;
+  std::string name;
+  std::string comment_start; // begins every fold marker line; empty: no markers
+  std::string comment_end;   // ends every fold marker line written
+  std::string match;         // pattern covering the whole file name; empty: never deduced
+};
+
+// A named tree of lines, normally the contents of one file.
+struct buffer {
+  fold_ptr top_fold;           // tag "", indent 0, closed, no parent
+  fold* current_fold = nullptr; // the fold the window shows
+  uint16_t number = 0;          // unique for the run, never reused
+  int16_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
+  uint16_t modified = 0;
+  std::string file_name;        // canonical, or empty
+  language* lang = nullptr;     // not owned
+  uint16_t line = 0;            // 0-based absolute line of the cursor
+};
+
+struct text_state {
+  std::array<std::unique_ptr<buffer>, buffer_slots> buffers;
+  uint16_t buffer_count = 0;
+  uint16_t next_buffer_number = 0;
+  std::array<std::unique_ptr<language>, language_slots> languages;
+  uint16_t language_count = 0;
+  buffer* current_buffer = nullptr;
+};
+
+buffer* make_buffer(std::string_view file_name, int16_t parent_number, language* lang);
+buffer* find_buffer_by_number(uint16_t number);
+buffer* find_buffer_by_name(std::string_view name);
+int delete_buffer(buffer* b);
+language* make_language(std::string_view name, std::string_view comment_start,
+                        std::string_view comment_end, std::string_view match,
+                        std::string_view word_separators, uint8_t autoindent, uint8_t tab_size);
+language* find_language(std::string_view name);
+int language_matches(std::string_view file_name, std::string_view pattern);
+language* deduce_language(std::string_view file_name);
+
+buffer& current_buffer();     // the buffer every command works on
+fold& current_fold();         // its current fold
+language& current_language(); // the language in force
+
+// Command handlers (arguments in argument_values).
+void buffer_create();
+void buffer_delete();
+void buffer_select();
+void buffer_rename();
+void buffer_read();
+void buffer_write();
+void language_create();
+void language_delete();
+void language_select();
+void language_rename();
