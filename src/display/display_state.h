@@ -1,4 +1,61 @@
 #pragma once
-// Process-wide state of the display subsystem, one member of the editor state.
+// Process-wide state of the display subsystem, one member of the editor state:
+// the colour settings, the horizontal offset, visible mode, the two window
+// tables, the remembered editing cursor, the message-line flag and what the
+// status lines show.
+#include <array>
+#include <cstdint>
+#include <string>
 
-struct display_state {};
+struct node;
+
+// One row of a window table.
+struct screen_line {
+  node* shown = nullptr;     // null for an empty row; stale_line for a row to draw again
+  uint16_t start_column = 0; // display column at which the row's text begins
+  uint16_t marked = 0;       // the row belongs to the block
+  uint16_t tagged = 0;       // " T" is drawn at the right edge
+};
+
+constexpr int window_table_rows = 60; // the largest screen start-up accepts
+
+// What the status lines show now, so that only changed fields are rewritten.
+struct status_memory {
+  std::string file_name;
+  std::string language_name;
+  std::string fold_tag;
+  uint16_t file_name_width = 0;
+  uint16_t language_width = 0;
+  uint16_t fold_tag_width = 0;
+  uint16_t line = 0xFFFF;
+  uint16_t column = 0xFFFF;
+  int16_t autoindent = -1; // -1 matches no language
+  int16_t tab_size = -1;
+  uint16_t insert_mode = 0xFFFF;
+};
+
+struct display_state {
+  // The six colour settings, in the order other_colours takes them.
+  uint16_t text_colour = 7;
+  uint16_t fold_colour = 14;
+  uint16_t status_colour = 78;
+  uint16_t marked_text_colour = 23;
+  uint16_t marked_fold_colour = 30;
+  uint16_t marked_status_colour = 112;
+
+  uint16_t horizontal_offset = 0; // always a multiple of 20
+  uint16_t visible_mode = 0;
+  uint8_t space_glyph = ' ';
+  uint8_t tab_end_glyph = ' ';
+
+  std::array<screen_line, window_table_rows> shown_lines{};
+  std::array<screen_line, window_table_rows> wanted_lines{};
+
+  // The editing cursor as last placed by redraw.
+  uint16_t cursor_column = 0;
+  uint16_t cursor_row = 0;
+  int cursor_shape = 0;
+
+  uint16_t message_shown = 0;
+  status_memory status;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// The text window: rows 3 and below show the current buffer's current fold.
+// Each update works out which node belongs on every row, compares that with
+// what the row shows, and rewrites only the rows that differ, scrolling with
+// the terminal's line insertion and deletion when rows have only moved.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct node;
+
+// Screen layout: rows 0 and 1 status lines, row 2 the message line.
+constexpr uint16_t first_window_row = 3;
+constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of context
+constexpr uint16_t horizontal_step = 20;
+
+// Never equal to any node: a shown row holding it is always drawn again.
+node* stale_line();
+
+void redraw();             // after every key: window, status lines, cursor
+void full_redraw();        // forget everything shown and draw the whole screen
+void clear_screen_areas(); // blank the screen and paint rows 0 to 2 in the status colour
+void invalidate_window();  // every text row will be drawn again
+void update_window();      // bring rows 3 to R - 1 to what the model wants
+void build_wanted_lines();
+void draw_screen_line(uint16_t row);
+
+// Called before a node is freed: the window keeps no reference to it.
+void forget_node(const node* n);
+int row_of_node(const node* n); // first text row showing it, or -1
+
+// Re-place the current fold's window_row after the cursor moved up or down.
+void anchor_row_above();
+void anchor_row_below();
+
+void place_edit_cursor(uint16_t column, uint16_t row, int shape);
+void restore_edit_cursor();
+void set_visible_mode(uint16_t flag);
+
+// Draws text whose first character stands at display column start, showing
+// display columns from horizontal_offset on, at most width screen columns
+// from the terminal's position. Returns the screen columns written.
+uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width);
+// Appends what a character drawn at a display column looks like on screen.
+void expand_character(std::string& out, uint8_t character, uint16_t column);
+
+// Conversions between character positions and display columns.
+uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t position);
+uint16_t position_of_column(std::string_view text, uint16_t start, uint16_t column);
+uint16_t position_for_goal(uint16_t goal_column);
+uint16_t cursor_display_column(); // before horizontal_offset
+uint16_t line_length();           // character positions in the current line
