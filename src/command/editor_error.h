@@ -4,9 +4,10 @@
 // which shows its message on the message line. Memory exhaustion (std::bad_alloc)
 // becomes error 1 there.
 #include <cstdint>
-#include <string>
 #include <new>
+#include <string>
 #include <string_view>
+#include <utility>
 
 constexpr uint16_t error_count = 38;
 
@@ -15,7 +16,8 @@ extern const char* const error_table[error_count + 1];
 
 class editor_exception {
 public:
-  editor_exception(uint16_t code, std::string message) : code_(code), message_(std::move(message)) {}
+  editor_exception(uint16_t code, std::string message)
+      : code_(code), message_(std::move(message)) {}
   uint16_t code() const { return code_; } // 0 for a message outside the table
   const std::string& message() const { return message_; }
 

@@ -24,14 +24,14 @@ struct language {
 
 // A named tree of lines, normally the contents of one file.
 struct buffer {
-  fold_ptr top_fold;           // tag "", indent 0, closed, no parent
+  fold_ptr top_fold;            // tag "", indent 0, closed, no parent
   fold* current_fold = nullptr; // the fold the window shows
   uint16_t number = 0;          // unique for the run, never reused
   int16_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
   uint16_t modified = 0;
-  std::string file_name;        // canonical, or empty
-  language* lang = nullptr;     // not owned
-  uint16_t line = 0;            // 0-based absolute line of the cursor
+  std::string file_name;    // canonical, or empty
+  language* lang = nullptr; // not owned
+  uint16_t line = 0;        // 0-based absolute line of the cursor
 };
 
 struct text_state {
@@ -41,6 +41,12 @@ struct text_state {
   std::array<std::unique_ptr<language>, language_slots> languages;
   uint16_t language_count = 0;
   buffer* current_buffer = nullptr;
+  fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
+
+  text_state() = default;
+  text_state(const text_state&) = delete;
+  text_state& operator=(const text_state&) = delete;
+  ~text_state(); // frees every tree without telling the window (it goes too)
 };
 
 buffer* make_buffer(std::string_view file_name, int16_t parent_number, language* lang);

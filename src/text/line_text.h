@@ -10,7 +10,8 @@
 class line_text {
 public:
   line_text() = default;
-  explicit line_text(std::string_view text); // copies; throws std::bad_alloc
+  explicit line_text(
+      std::string_view text); // copies; throws std::bad_alloc (also past 65535 bytes)
   line_text(line_text&&) noexcept = default;
   line_text& operator=(line_text&&) noexcept = default;
 
@@ -23,6 +24,8 @@ public:
   // Hand the storage over to a node and take it back (node keeps one pointer).
   unsigned char* release() { return bytes_.release(); }
   static line_text adopt(unsigned char* bytes);
+  // Reads storage that was handed over, without taking it back.
+  static std::string_view view_of(const unsigned char* bytes);
 
 private:
   // bytes_[0..1]: the length (16 bits), then the characters, then NUL.

@@ -8,6 +8,7 @@
 // Counts are unsigned 16 bits.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "text/line_text.h"
@@ -45,7 +46,7 @@ struct node {
   node() = default;
   node(const node&) = delete;
   node& operator=(const node&) = delete;
-  ~node();
+  ~node(); // frees the content; free_node also tells the window first
 
   node_kind kind() const { return node_kind(kind_and_flags & node_kind_bits); }
   bool is(node_kind k) const { return kind() == k; }
@@ -54,11 +55,11 @@ struct node {
   void set_tagged(bool on);
   void set_changed(bool on);
 
-  std::string_view text() const;     // text_line; "" for any other kind
-  void set_text(line_text text);     // text_line: the old text is freed
-  fold* fold_record() const;         // fold, else nullptr
+  std::string_view text() const;        // text_line; "" for any other kind
+  void set_text(line_text text);        // text_line: the old text is freed, changed is set
+  fold* fold_record() const;            // fold, else nullptr
   virtual_fold* virtual_record() const; // virtual_fold, else nullptr
-  fold_heading* heading() const;     // fold or virtual_fold, else nullptr
+  fold_heading* heading() const;        // fold or virtual_fold, else nullptr
 
 private:
   friend struct node_access;
@@ -88,7 +89,7 @@ struct fold : fold_heading {
   fold() = default;
   fold(const fold&) = delete;
   fold& operator=(const fold&) = delete;
-  ~fold(); // free_fold: every node of the list, the end marker, the tag
+  ~fold(); // every node of the list, the end marker, the tag (free_fold also forgets them)
 
   std::string_view tag() const { return title.view(); }
 };
@@ -105,17 +106,34 @@ fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open);
 node_ptr make_fold_node(std::string_view tag, uint16_t indent, uint16_t open);
 node_ptr make_virtual_fold_node(std::string_view file_name, uint16_t indent, uint16_t open);
 node_ptr copy_node(const node& n);
-void free_node(node* n); // tells the window to forget it, then frees
-void free_fold(fold* f);
+void free_node(node* n); // tells the window to forget it (and its subtree), then frees
+void free_fold(fold* f); // forgets and frees the list; clears the search scope if it is f
+
+// A buffer holds at most 65535 lines. An insertion that would pass the limit
+// throws line_limit_error (a kind of std::bad_alloc, so it ends as error 1) and
+// changes nothing.
+constexpr uint32_t max_buffer_lines = 0xFFFF;
+struct line_limit_error : std::bad_alloc {
+  const char* what() const noexcept override { return "too many lines"; }
+};
+uint32_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1
+// Whether the tree holding f (its top fold, or f itself when detached) has room
+// for that many more lines.
+bool fold_has_room(const fold& f, uint32_t lines);
 
 // Queries and cursor operations on one fold. Moves return the signed change of
-// the fold's cursor_line, which the caller adds to the buffer's line number.
+// the fold's cursor_line, which the caller adds to the buffer's line number
+// (16-bit arithmetic: a change of more than 32767 lines wraps and still adds up).
 uint16_t nested_line_count(const node& n);
-void insert_node(fold& f, node_ptr n);
+// Links n before the current node and makes it current; n is taken (left empty)
+// on success and stays with the caller when line_limit_error is thrown.
+void insert_node(fold& f, node_ptr&& n);
 node_ptr remove_node(fold& f); // never on the end marker
 int16_t step_forward(fold& f); // never on the end marker
 int16_t step_back(fold& f);    // never on the first node
 int16_t rewind_fold(fold& f);
 int16_t go_to_fold_end(fold& f);
 int16_t seek_index(fold& f, uint16_t index);
+// Moves the children of a fold node into destination before its current node;
+// all or nothing when they would pass the line limit (line_limit_error).
 uint16_t move_children(node& source_fold_node, fold& destination);
