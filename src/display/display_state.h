@@ -27,11 +27,12 @@ struct status_memory {
   uint16_t file_name_width = 0;
   uint16_t language_width = 0;
   uint16_t fold_tag_width = 0;
-  uint16_t line = 0xFFFF;
-  uint16_t column = 0xFFFF;
-  int16_t autoindent = -1; // -1 matches no language
+  // -1: nothing shown yet, matches no real value
+  int32_t line = -1;
+  int32_t column = -1;
+  int16_t autoindent = -1;
   int16_t tab_size = -1;
-  uint16_t insert_mode = 0xFFFF;
+  int32_t insert_mode = -1;
 };
 
 struct display_state {

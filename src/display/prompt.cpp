@@ -1,0 +1,286 @@
+// The message line (row 2): messages, the line editor for strings and numbers,
+// single-key questions and choice lists. Everything here is drawn in the status
+// colour with the horizontal offset set to 0, and every question ends with the
+// message line cleared.
+#include "display/prompt.h"
+
+#include <algorithm>
+#include <array>
+
+#include "command/text_scan.h"
+#include "commands/display_width.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr uint16_t message_row = 2;
+constexpr uint16_t message_margin = 5; // a message shows at most columns - 5 columns
+constexpr uint16_t slide_back_margin = 8;
+constexpr std::size_t answer_limit = 240;
+
+constexpr key_code key_backspace = 8;
+constexpr key_code key_tab = 9;
+constexpr key_code key_enter = 13;
+constexpr key_code key_escape = 27;
+constexpr key_code key_delete_character = 127;
+constexpr key_code key_left = 0x4B00;
+constexpr key_code key_right = 0x4D00;
+constexpr key_code key_up = 0x4800;
+constexpr key_code key_down = 0x5000;
+
+display_state& display() {
+  return ed().display;
+}
+uint16_t screen_columns() {
+  return ed().terminal.screen_columns;
+}
+
+// Keeps the window's horizontal offset out of row 2 while it is drawn.
+class offset_zero {
+public:
+  offset_zero() : saved_(display().horizontal_offset) { display().horizontal_offset = 0; }
+  ~offset_zero() { display().horizontal_offset = saved_; }
+  offset_zero(const offset_zero&) = delete;
+  offset_zero& operator=(const offset_zero&) = delete;
+
+private:
+  uint16_t saved_;
+};
+
+// The line editor of prompt_string: the answer is laid out from the column
+// after the prompt; a window of it slides so that its end stays on the row.
+class line_editor {
+public:
+  explicit line_editor(uint16_t prompt_end) { columns_[0] = prompt_end; }
+
+  // Screen column just after the character k - 1 with the present window.
+  int end_column(std::size_t k) const { return columns_[k] - columns_[first_] + columns_[0]; }
+
+  void back() {
+    if (i_ == 0) return;
+    --i_;
+    int slide_limit = screen_columns() - slide_back_margin;
+    if (first_ > 0 && end_column(i_) < slide_limit) {
+      while (first_ > 0 && end_column(i_) < slide_limit) --first_;
+      return;
+    }
+    for (int k = columns_[i_ + 1] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");
+  }
+
+  void forward() {
+    if (i_ == longest_) return;
+    put(uint8_t(area_[i_]));
+  }
+
+  void put(uint8_t character) {
+    if (i_ == answer_limit) return;
+    area_[i_] = char(character);
+    columns_[i_ + 1] = uint16_t(columns_[i_] + display_width(character, columns_[i_]));
+    if (end_column(i_ + 1) >= screen_columns()) {
+      while (end_column(i_ + 1) >= screen_columns()) ++first_;
+    } else {
+      std::string expansion;
+      expand_character(expansion, character, columns_[i_]);
+      terminal_put_string(expansion);
+    }
+    ++i_;
+    longest_ = std::max(longest_, i_);
+  }
+
+  // Rewrites the shown part when the window has slid since it was last drawn.
+  void show_window() {
+    if (first_ == shown_) return;
+    shown_ = first_;
+    std::string out;
+    for (std::size_t k = first_; k < i_; ++k) expand_character(out, uint8_t(area_[k]), columns_[k]);
+    terminal_move(columns_[0], message_row);
+    terminal_put_string(out);
+    terminal_clear_to_eol();
+  }
+
+  std::string answer() const { return std::string(area_.data(), i_); }
+
+private:
+  std::array<char, answer_limit + 1> area_{};
+  std::array<uint16_t, answer_limit + 1> columns_{};
+  std::size_t i_ = 0;
+  std::size_t longest_ = 0;
+  std::size_t first_ = 0;
+  std::size_t shown_ = 0;
+};
+
+// The part of an item inside the visible stretch of the list, at its column.
+void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool selected) {
+  int p = item.position - d;
+  int length = item.length;
+  if (-p >= length || p + length - w >= length) return;
+  int cut_left = std::max(-p, 0);
+  int cut_right = std::max(p + length - w, 0);
+  const display_state& ds = display();
+  terminal_set_attribute(selected ? ds.marked_status_colour : ds.status_colour);
+  terminal_move(uint16_t(b + std::max(p, 0)), message_row);
+  terminal_put_string(
+      item.text.substr(std::size_t(cut_left), std::size_t(length - cut_left - cut_right)));
+}
+
+void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected, uint16_t b, int d,
+                    int w) {
+  for (uint16_t k = 0; k < count; ++k) draw_choice_item(items[k], b, d, w, k == selected);
+}
+
+// The offset that shows the selected item whole.
+int scroll_for(const choice_item& item, int d, int w) {
+  if (item.position + item.length > d + w) d = item.position + item.length - w;
+  if (item.position < d) d = item.position;
+  return d;
+}
+
+// The next item, cyclically after the selected one, whose text begins with c.
+uint16_t item_starting_with(const choice_item* items, uint16_t count, uint16_t selected, char c) {
+  for (uint16_t step = 1; step <= count; ++step) {
+    uint16_t k = uint16_t((selected + step) % count);
+    if (!items[k].text.empty() && items[k].text[0] == c) return k;
+  }
+  return selected;
+}
+
+} // namespace
+
+void show_message(std::string_view text) {
+  if (!text.empty()) {
+    put_message(text);
+  } else if (display().message_shown) {
+    clear_message();
+  }
+  restore_edit_cursor();
+}
+
+uint16_t put_message(std::string_view text) {
+  offset_zero keep;
+  terminal_move(0, message_row);
+  terminal_set_attribute(display().status_colour);
+  uint16_t written = draw_text(text, 0, uint16_t(screen_columns() - message_margin));
+  terminal_clear_to_eol();
+  display().message_shown = 1;
+  terminal_flush();
+  return written;
+}
+
+void clear_message() {
+  terminal_move(0, message_row);
+  terminal_set_attribute(display().status_colour);
+  terminal_clear_to_eol();
+  display().message_shown = 0;
+}
+
+int prompt_string(std::string_view prompt, std::string& answer) {
+  line_editor editor(put_message(prompt));
+  for (;;) {
+    key_code key = terminal_read_key();
+    if (key == key_enter || key == key_escape) {
+      clear_message();
+      restore_edit_cursor();
+      answer = key == key_enter ? editor.answer() : std::string();
+      return key == key_enter;
+    }
+    offset_zero keep;
+    terminal_set_attribute(display().status_colour);
+    if (key == key_backspace || key == key_delete_character || key == key_left) {
+      editor.back();
+    } else if (key == key_right) {
+      editor.forward();
+    } else if (key < 256) {
+      editor.put(uint8_t(key));
+    } else {
+      continue;
+    }
+    editor.show_window();
+  }
+}
+
+int prompt_character(std::string_view prompt, uint8_t& character) {
+  put_message(prompt);
+  key_code key;
+  do {
+    key = terminal_read_key();
+  } while (key >= 256 && key != key_escape);
+  character = uint8_t(key & 0xFF);
+  clear_message();
+  restore_edit_cursor();
+  return key == key_escape ? 0 : 1;
+}
+
+int prompt_number(std::string_view prompt, uint16_t& value) {
+  std::string answer;
+  if (!prompt_string(prompt, answer)) return 0;
+  read_number(answer, 0, value);
+  return 1;
+}
+
+int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
+                  uint16_t count, uint16_t initial_index) {
+  uint16_t b = put_message(prompt);
+  int w = screen_columns() - b;
+  uint16_t position = 0;
+  for (uint16_t k = 0; k < count; ++k) {
+    if (items[k].text.empty()) items[k].text = " ";
+    items[k].position = position;
+    items[k].length = uint16_t(items[k].text.size());
+    position = uint16_t(position + items[k].length + 1);
+  }
+  uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;
+  int d = 0;
+  if (count && items[selected].position + items[selected].length > d + w) {
+    d = items[selected].position + items[selected].length - w;
+  }
+  draw_all_items(items, count, selected, b, d, w);
+  key_code key;
+  for (;;) {
+    restore_edit_cursor();
+    key = terminal_read_key();
+    if (key == key_enter || key == key_escape) break;
+    if (count == 0) {
+      terminal_beep();
+      continue;
+    }
+    draw_choice_item(items[selected], b, d, w, false);
+    if (key == key_tab || key == key_right) {
+      if (selected + 1 < count) ++selected;
+    } else if (key == key_left) {
+      if (selected > 0) --selected;
+    } else if (key == key_up) {
+      selected = 0;
+    } else if (key == key_down) {
+      selected = uint16_t(count - 1);
+    } else if (key >= 32 && key <= 126) {
+      selected = item_starting_with(items, count, selected, char(key));
+    } else {
+      restore_edit_cursor();
+      terminal_beep();
+    }
+    int new_d = scroll_for(items[selected], d, w);
+    if (new_d == d) {
+      draw_choice_item(items[selected], b, d, w, true);
+    } else {
+      d = new_d;
+      terminal_set_attribute(display().status_colour);
+      terminal_move(b, message_row);
+      terminal_clear_to_eol();
+      draw_all_items(items, count, selected, b, d, w);
+    }
+  }
+  clear_message();
+  if (key == key_escape || count == 0) return 0;
+  chosen = &items[selected];
+  return 1;
+}
+
+int prompt_yes_no(std::string_view prompt, uint16_t& value) {
+  std::array<choice_item, 2> yes_no{{{"yes", 1}, {"no", 0}}};
+  const choice_item* chosen = nullptr;
+  if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return 0;
+  value = chosen->value;
+  return 1;
+}

@@ -1,0 +1,120 @@
+// The two status lines. Every field remembers what it shows, so an ordinary key
+// stroke writes only what changed: usually the line and column numbers.
+#include "display/status_line.h"
+
+#include <string>
+
+#include "command/command_state.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "text/buffer.h"
+
+namespace {
+
+// The editor's own field layout, relative to the right edge.
+constexpr uint16_t file_name_margin = 22;
+constexpr uint16_t language_margin = 21;
+constexpr uint16_t language_width = 10;
+constexpr uint16_t fold_tag_margin = 23;
+constexpr uint16_t line_blank_margin = 10;
+constexpr uint16_t line_end_margin = 6;
+constexpr uint16_t column_margin = 4;
+constexpr uint16_t autoindent_margin = 22;
+constexpr uint16_t mode_margin = 11;
+constexpr uint16_t tab_margin = 2;
+
+// Writes text from (column, row) without passing the right edge of the row.
+void put_in_row(std::string_view text, uint16_t column, uint16_t row) {
+  uint16_t columns = ed().terminal.screen_columns;
+  if (column >= columns) return;
+  terminal_move(column, row);
+  terminal_put_string(text.substr(0, columns - column));
+}
+
+void update_position(uint16_t columns) {
+  status_memory& st = ed().display.status;
+  uint16_t line = current_buffer().line;
+  uint16_t column = cursor_display_column();
+  if (line == st.line && column == st.column) return;
+  put_in_row("    ", uint16_t(columns - line_blank_margin), 0);
+  st.line = line;
+  std::string number = std::to_string(uint32_t(line) + 1);
+  put_in_row(number, uint16_t(columns - line_end_margin + 1 - number.size()), 0);
+  st.column = column;
+  number = std::to_string(uint32_t(column) + 1);
+  put_in_row(number, uint16_t(columns - column_margin), 0);
+  if (number.size() < column_margin) terminal_clear_to_eol();
+}
+
+void update_language_settings(uint16_t columns, const language& lang) {
+  status_memory& st = ed().display.status;
+  if (st.autoindent == lang.autoindent && st.tab_size == lang.tab_size) return;
+  put_in_row(lang.autoindent ? "autoindent" : "          ", uint16_t(columns - autoindent_margin),
+             1);
+  if (lang.tab_size == 0) {
+    put_in_row("^I", uint16_t(columns - tab_margin), 1);
+  } else {
+    std::string number = std::to_string(lang.tab_size);
+    put_in_row(number, uint16_t(columns - tab_margin), 1);
+    if (number.size() == 1) terminal_clear_to_eol();
+  }
+  st.autoindent = lang.autoindent;
+  st.tab_size = lang.tab_size;
+}
+
+void update_mode(uint16_t columns) {
+  status_memory& st = ed().display.status;
+  uint16_t mode = ed().command.insert_mode;
+  if (mode == st.insert_mode) return;
+  put_in_row(mode ? " insert " : "overtype", uint16_t(columns - mode_margin), 1);
+  st.insert_mode = mode;
+}
+
+} // namespace
+
+void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint16_t width,
+                       std::string_view source, uint16_t column, uint16_t row) {
+  std::string_view shown = source.substr(0, width);
+  if (shown == remembered) return;
+  remembered.assign(shown);
+  terminal_move(column, row);
+  uint16_t written = draw_text(remembered, 0, width);
+  if (remembered_width > written) {
+    terminal_put_string(std::string(remembered_width - written, ' '));
+  }
+  remembered_width = written;
+}
+
+void update_status() {
+  display_state& d = ed().display;
+  status_memory& st = d.status;
+  uint16_t saved_offset = d.horizontal_offset;
+  d.horizontal_offset = 0;
+  terminal_set_attribute(d.status_colour);
+  uint16_t columns = ed().terminal.screen_columns;
+  const buffer& b = current_buffer();
+  const language& lang = current_language();
+  draw_status_field(st.file_name, st.file_name_width, uint16_t(columns - file_name_margin),
+                    b.file_name, 0, 0);
+  draw_status_field(st.language_name, st.language_width, language_width, lang.name,
+                    uint16_t(columns - language_margin), 0);
+  draw_status_field(st.fold_tag, st.fold_tag_width, uint16_t(columns - fold_tag_margin),
+                    current_fold().tag(), 0, 1);
+  update_position(columns);
+  update_language_settings(columns, lang);
+  update_mode(columns);
+  d.horizontal_offset = saved_offset;
+}
+
+void forget_status() {
+  status_memory& st = ed().display.status;
+  st.file_name.clear();
+  st.language_name.clear();
+  st.fold_tag.clear();
+  st.line = -1;
+  st.column = -1;
+  st.autoindent = -1;
+  st.tab_size = -1;
+  st.insert_mode = -1;
+}

@@ -1,0 +1,468 @@
+// The text window: building the wanted rows, drawing a row, bringing the
+// screen to the wanted rows with the fewest writes, and the cursor helpers.
+#include "display/window.h"
+
+#include <algorithm>
+#include <array>
+
+#include "command/command_state.h"
+#include "commands/display_width.h"
+#include "display/status_line.h"
+#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "text/buffer.h"
+#include "text/node.h"
+
+namespace {
+
+constexpr int look_ahead = 3;
+
+// Only its address is used: it tells a row that must be drawn again.
+const unsigned char stale_line_marker = 0;
+
+display_state& display() {
+  return ed().display;
+}
+uint16_t screen_rows() {
+  return ed().terminal.screen_rows;
+}
+uint16_t screen_columns() {
+  return ed().terminal.screen_columns;
+}
+
+uint16_t bottom_cursor_row() {
+  return uint16_t(screen_rows() - 2);
+}
+
+// The editable text of a node and the display column it starts at: a fold or
+// virtual-fold line begins with its indentation and the four-character mark.
+std::string_view editable_text(const node& n) {
+  if (const fold_heading* h = n.heading()) return h->title.view();
+  return n.text();
+}
+
+uint16_t editable_start(const node& n) {
+  if (const fold_heading* h = n.heading()) return uint16_t(h->indent + 4);
+  return 0;
+}
+
+// Builds the rows from the cursor row down to the bottom of the screen.
+struct open_level {
+  node* fold_node;
+  uint16_t index;
+};
+
+class row_walk {
+public:
+  explicit row_walk(fold& f) : f_(f) {}
+
+  bool marked(uint16_t index) const {
+    return f_.mark_1 != mark_unset && f_.mark_2 != mark_unset && f_.mark_1 <= index &&
+           index < f_.mark_2;
+  }
+  // The index in the current fold of the node that encloses the walk.
+  uint16_t row_index(uint16_t index) const { return depth_ > 0 ? stack_[0].index : index; }
+
+  void show(int row, node* n, uint16_t start, uint16_t index, bool tagged) {
+    display().wanted_lines[row] = {n, start, uint16_t(marked(row_index(index))), uint16_t(tagged)};
+  }
+
+  void build_downward() {
+    int rows = screen_rows();
+    int row = f_.window_row;
+    node* n = f_.current;
+    uint16_t index = f_.cursor_index;
+    uint16_t s = 0;
+    depth_ = 0;
+    bool reached_end = false;
+    while (row < rows) {
+      if (n->is(node_kind::end_marker)) {
+        if (depth_ == 0) {
+          reached_end = true;
+          break;
+        }
+        show(row++, n, s, index, n->tagged());
+        open_level left = stack_[--depth_];
+        s = uint16_t(s - left.fold_node->fold_record()->indent);
+        n = left.fold_node->next;
+        if (depth_ == 0) index = uint16_t(left.index + 1);
+        continue;
+      }
+      if (fold* inner = n->fold_record(); inner && inner->open) {
+        s = uint16_t(s + inner->indent);
+        show(row++, n, s, index, n->tagged());
+        stack_[depth_++] = {n, index};
+        n = inner->first;
+        continue;
+      }
+      const fold_heading* h = n->heading();
+      show(row++, n, uint16_t(s + (h ? h->indent : 0)), index, n->tagged());
+      n = n->next;
+      if (depth_ == 0) ++index;
+    }
+    if (reached_end && row < rows) {
+      display().wanted_lines[row++] = {f_.end_marker, 0, 0, uint16_t(f_.end_marker->tagged())};
+    }
+    for (; row < rows; ++row) display().wanted_lines[row] = {};
+  }
+
+  void build_upward() {
+    int row = std::min(f_.window_row - 1, screen_rows() - 1);
+    node* n = f_.current->prev;
+    uint16_t index = uint16_t(f_.cursor_index - 1);
+    uint16_t s = 0;
+    depth_ = 0;
+    while (row >= first_window_row) {
+      if (!n) {
+        if (depth_ == 0) break;
+        open_level left = stack_[depth_ - 1];
+        show(row--, left.fold_node, s, index, left.fold_node->tagged());
+        --depth_;
+        s = uint16_t(s - left.fold_node->fold_record()->indent);
+        n = left.fold_node->prev;
+        if (depth_ == 0) index = uint16_t(left.index - 1);
+        continue;
+      }
+      if (fold* inner = n->fold_record(); inner && inner->open) {
+        s = uint16_t(s + inner->indent);
+        stack_[depth_++] = {n, index};
+        show(row--, inner->end_marker, s, index, n->tagged());
+        n = inner->end_marker->prev;
+        continue;
+      }
+      const fold_heading* h = n->heading();
+      show(row--, n, uint16_t(s + (h ? h->indent : 0)), index, n->tagged());
+      n = n->prev;
+      if (depth_ == 0) --index;
+    }
+    for (; row >= first_window_row; --row) display().wanted_lines[row] = {};
+  }
+
+private:
+  fold& f_;
+  std::array<open_level, window_table_rows> stack_{};
+  int depth_ = 0;
+};
+
+// The row's text and its attribute, by the node's kind.
+std::string row_text(const node& n) {
+  std::string text;
+  if (n.is(node_kind::text_line)) return std::string(n.text());
+  if (n.is(node_kind::fold)) {
+    text = n.fold_record()->open ? "{{{ " : "... ";
+  } else if (n.is(node_kind::virtual_fold)) {
+    text = n.virtual_record()->open ? ">>> " : "::: ";
+  } else {
+    return &n == current_fold().end_marker ? "^" : "}}}";
+  }
+  text += n.heading()->title.view();
+  return text;
+}
+
+uint16_t row_attribute(const node& n, bool marked) {
+  const display_state& d = display();
+  if (n.is(node_kind::text_line)) return marked ? d.marked_text_colour : d.text_colour;
+  return marked ? d.marked_fold_colour : d.fold_colour;
+}
+
+bool same_attributes(const screen_line& a, const screen_line& b) {
+  return a.start_column == b.start_column && a.marked == b.marked && a.tagged == b.tagged;
+}
+
+// Distance (1 to 3) from row r to the first later row of the table showing the
+// node, when that row also has the given attributes; otherwise -1.
+int find_line_ahead(const screen_line& wanted,
+                    const std::array<screen_line, window_table_rows>& table, int r) {
+  int rows = screen_rows();
+  for (int k = 1; k <= look_ahead && r + k < rows; ++k) {
+    const screen_line& there = table[r + k];
+    if (there.shown == wanted.shown) return same_attributes(there, wanted) ? k : -1;
+  }
+  return -1;
+}
+
+void open_screen_lines(int r, int n) {
+  auto& shown = display().shown_lines;
+  int rows = screen_rows();
+  for (int i = rows - 1; i >= r + n; --i) shown[i] = shown[i - n];
+  for (int k = 0; k < n; ++k, ++r) {
+    terminal_move_row(uint16_t(r));
+    terminal_set_attribute(display().text_colour);
+    terminal_insert_line();
+    draw_screen_line(uint16_t(r));
+  }
+}
+
+void close_screen_lines(int r, int n) {
+  auto& shown = display().shown_lines;
+  int rows = screen_rows();
+  for (int i = r; i + n < rows; ++i) shown[i] = shown[i + n];
+  terminal_move_row(uint16_t(r));
+  terminal_set_attribute(display().text_colour);
+  for (int k = 0; k < n; ++k) {
+    terminal_delete_line();
+    shown[rows - 1 - k].shown = stale_line();
+  }
+}
+
+// The smallest multiple of 20 that keeps the cursor left of the last two columns.
+uint16_t offset_for_column(uint16_t column) {
+  int limit = screen_columns() - 2;
+  if (column < limit) return 0;
+  return uint16_t(((column - limit) / horizontal_step + 1) * horizontal_step);
+}
+
+} // namespace
+
+node* stale_line() {
+  return reinterpret_cast<node*>(const_cast<unsigned char*>(&stale_line_marker));
+}
+
+void build_wanted_lines() {
+  row_walk walk(current_fold());
+  walk.build_downward();
+  walk.build_upward();
+}
+
+void draw_screen_line(uint16_t row) {
+  display_state& d = display();
+  const screen_line line = d.wanted_lines[row];
+  d.shown_lines[row] = line;
+  terminal_move_row(row);
+  uint16_t columns = screen_columns();
+  if (!line.shown) {
+    terminal_set_attribute(d.text_colour);
+    if (d.horizontal_offset == 0) terminal_put_string("~");
+    terminal_clear_to_eol();
+    return;
+  }
+  node& n = *line.shown;
+  terminal_set_attribute(row_attribute(n, line.marked));
+  uint16_t width = n.tagged() ? uint16_t(columns - 3) : columns;
+  uint16_t written = draw_text(row_text(n), line.start_column, width);
+  if (line.tagged) {
+    // A full row leaves the terminal on the next row: clear only what is left.
+    if (written < columns) terminal_clear_to_eol();
+    terminal_move(uint16_t(columns - 3), row);
+    terminal_set_attribute(d.fold_colour);
+    terminal_put_string(" T");
+    written = uint16_t(columns - 1);
+  }
+  if (written < columns) terminal_clear_to_eol();
+  n.set_changed(false);
+}
+
+void update_window() {
+  build_wanted_lines();
+  display_state& d = display();
+  int rows = screen_rows();
+  for (int r = first_window_row; r < rows;) {
+    const screen_line& wanted = d.wanted_lines[r];
+    const screen_line& shown = d.shown_lines[r];
+    if (wanted.shown == shown.shown) {
+      if ((wanted.shown && wanted.shown->changed()) || !same_attributes(wanted, shown)) {
+        draw_screen_line(uint16_t(r));
+      }
+      ++r;
+      continue;
+    }
+    int down = find_line_ahead(shown, d.wanted_lines, r);
+    int up = find_line_ahead(wanted, d.shown_lines, r);
+    if (down < 0 && up < 0) {
+      draw_screen_line(uint16_t(r));
+      ++r;
+    } else if (up < 0 || (down >= 0 && down < up)) {
+      open_screen_lines(r, down);
+      r += down;
+    } else {
+      close_screen_lines(r, up);
+    }
+  }
+}
+
+void redraw() {
+  display_state& d = display();
+  uint16_t column = cursor_display_column();
+  uint16_t offset = offset_for_column(column);
+  if (offset != d.horizontal_offset) {
+    d.horizontal_offset = offset;
+    invalidate_window();
+  }
+  terminal_set_cursor_shape(3);
+  update_window();
+  update_status();
+  place_edit_cursor(uint16_t(column - offset), current_fold().window_row,
+                    ed().command.insert_mode ? 0 : 1);
+}
+
+void full_redraw() {
+  invalidate_window();
+  forget_status();
+  clear_screen_areas();
+  redraw();
+}
+
+void clear_screen_areas() {
+  const display_state& d = display();
+  terminal_set_attribute(d.text_colour);
+  terminal_clear_screen();
+  terminal_set_attribute(d.status_colour);
+  for (uint16_t row = 0; row < first_window_row; ++row) {
+    terminal_move_row(row);
+    terminal_clear_to_eol();
+  }
+  terminal_set_attribute(d.text_colour);
+}
+
+void invalidate_window() {
+  auto& shown = display().shown_lines;
+  for (int r = first_window_row; r < screen_rows(); ++r) shown[r].shown = stale_line();
+}
+
+int row_of_node(const node* n) {
+  const auto& shown = display().shown_lines;
+  for (int r = first_window_row; r < screen_rows(); ++r) {
+    if (shown[r].shown == n) return r;
+  }
+  return -1;
+}
+
+void forget_node(const node* n) {
+  int row = row_of_node(n);
+  if (row >= 0) display().shown_lines[row].shown = stale_line();
+}
+
+void anchor_row_above() {
+  fold& f = current_fold();
+  int row = row_of_node(f.current);
+  f.window_row = row < top_cursor_row ? top_cursor_row : uint16_t(row);
+}
+
+void anchor_row_below() {
+  fold& f = current_fold();
+  int row = row_of_node(f.current);
+  uint16_t bottom = bottom_cursor_row();
+  f.window_row = (row < 0 || row > bottom) ? bottom : uint16_t(row);
+}
+
+void place_edit_cursor(uint16_t column, uint16_t row, int shape) {
+  display_state& d = display();
+  d.cursor_column = column;
+  d.cursor_row = row;
+  d.cursor_shape = shape;
+  terminal_move(column, row);
+  terminal_set_cursor_shape(shape);
+}
+
+void restore_edit_cursor() {
+  const display_state& d = display();
+  terminal_move(d.cursor_column, d.cursor_row);
+  terminal_set_cursor_shape(d.cursor_shape);
+}
+
+void set_visible_mode(uint16_t flag) {
+  display_state& d = display();
+  d.visible_mode = flag;
+  d.space_glyph = flag ? 0xFA : ' ';
+  d.tab_end_glyph = flag ? 0x1A : ' ';
+}
+
+void expand_character(std::string& out, uint8_t character, uint16_t column) {
+  const display_state& d = display();
+  if (character == '\t') {
+    out.append(tab_stop - 1 - column % tab_stop, ' ');
+    out.push_back(char(d.tab_end_glyph));
+  } else if (character == ' ') {
+    out.push_back(char(d.space_glyph));
+  } else {
+    out.push_back(char(character));
+  }
+}
+
+uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width) {
+  int offset = display().horizontal_offset;
+  if (start >= offset + width) {
+    terminal_clear_to_eol();
+    return 0;
+  }
+  std::string out;
+  int column = start;
+  int written = 0;
+  std::size_t i = 0;
+  int lead = start - offset;
+  if (lead > 0) {
+    out.append(std::size_t(lead), ' ');
+    written = lead;
+  } else if (lead < 0) {
+    for (; i < text.size(); ++i) {
+      int w = display_width(uint8_t(text[i]), uint16_t(column));
+      if (column + w > offset) break;
+      column += w;
+    }
+    if (i < text.size() && column < offset) {
+      // Only a tab can begin left of the offset and end right of it.
+      std::string expansion;
+      expand_character(expansion, uint8_t(text[i]), uint16_t(column));
+      out.append(expansion, std::size_t(offset - column));
+      written = int(out.size());
+      column += int(expansion.size());
+      ++i;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    uint8_t c = uint8_t(text[i]);
+    int w = display_width(c, uint16_t(column));
+    if (written + w > width) break;
+    expand_character(out, c, uint16_t(column));
+    column += w;
+    written += w;
+  }
+  if (i < text.size()) {
+    std::string expansion;
+    expand_character(expansion, uint8_t(text[i]), uint16_t(column));
+    out.append(expansion, 0, std::size_t(width - written));
+    written = width;
+  }
+  terminal_put_string(out);
+  return uint16_t(written);
+}
+
+uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t position) {
+  if (position < start) return position;
+  std::size_t count = std::min<std::size_t>(position - start, text.size());
+  uint16_t column = start;
+  for (std::size_t i = 0; i < count; ++i) {
+    column = uint16_t(column + display_width(uint8_t(text[i]), column));
+  }
+  return column;
+}
+
+uint16_t position_of_column(std::string_view text, uint16_t start, uint16_t column) {
+  if (column < start) return column;
+  uint32_t x = start;
+  uint16_t position = start;
+  for (char c : text) {
+    uint32_t w = display_width(uint8_t(c), uint16_t(x));
+    if (x + w > column) break;
+    x += w;
+    ++position;
+  }
+  return position;
+}
+
+uint16_t position_for_goal(uint16_t goal_column) {
+  const node& n = *current_fold().current;
+  return position_of_column(editable_text(n), editable_start(n), goal_column);
+}
+
+uint16_t cursor_display_column() {
+  const fold& f = current_fold();
+  const node& n = *f.current;
+  if (n.is(node_kind::end_marker)) return 0;
+  return column_of_position(editable_text(n), editable_start(n), f.cursor_column);
+}
+
+uint16_t line_length() {
+  const node& n = *current_fold().current;
+  return uint16_t(editable_start(n) + editable_text(n).size());
+}
