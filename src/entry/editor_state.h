@@ -11,6 +11,7 @@
 #include "shell/shell_state.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/folded_file_state.h"
 
 // Members are destroyed in reverse order: the text tree goes before the
 // display that may still be told to forget its nodes, and before the terminal.
@@ -23,6 +24,7 @@ struct editor_state {
   command_state command;
   files_state files;
   text_state text;
+  folded_file_state folded_file;
   commands_state commands;
   shell_state shell;
 };

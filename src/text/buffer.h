@@ -32,6 +32,7 @@ struct buffer {
   std::string file_name;    // canonical, or empty
   language* lang = nullptr; // not owned
   uint16_t line = 0;        // 0-based absolute line of the cursor
+  bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
 };
 
 struct text_state {

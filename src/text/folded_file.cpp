@@ -1,0 +1,278 @@
+#include "text/folded_file.h"
+
+#include <new>
+#include <vector>
+
+#include "entry/editor_state.h"
+#include "text/buffer.h"
+
+namespace {
+
+folded_file_state& state() {
+  return ed().folded_file;
+}
+
+// A marker line is a whole line beginning with the comment start; the pieces
+// after the first of a long text line are text, whatever they begin with.
+bool is_marker_line(const folded_file_state& s) {
+  return !s.comment_start.empty() && s.line_position == 0 &&
+         std::string_view(s.line).starts_with(s.comment_start);
+}
+
+// Fetches the next line into the state, unless a long text line still has
+// pieces to hand out. False at the end of the file.
+bool next_line(folded_file_state& s) {
+  if (s.line_pending) return true;
+  if (!s.file.read_line(s.line)) return false;
+  s.line_position = 0;
+  s.line_pending = true;
+  return true;
+}
+
+// The next piece of at most 240 characters of the current text line.
+std::string_view take_text_piece(folded_file_state& s) {
+  const std::string_view rest = std::string_view(s.line).substr(s.line_position);
+  const std::string_view piece = rest.substr(0, text_line_limit);
+  s.line_position += piece.size();
+  s.line_pending = s.line_position < s.line.size();
+  return piece;
+}
+
+void take_whole_line(folded_file_state& s) {
+  s.line_pending = false;
+  s.line_position = 0;
+}
+
+// Reserves room in the buffer for lines about to be made; false when the
+// buffer would pass 65535 lines.
+bool reserve_lines(folded_file_state& s, uint32_t lines) {
+  if (s.line_room < lines) return false;
+  s.line_room -= lines;
+  return true;
+}
+
+void append_to_fold(fold& f, node_ptr n) {
+  insert_node(f, std::move(n));
+  step_forward(f);
+}
+
+fold& innermost(const std::vector<node_ptr>& open_folds) {
+  return *open_folds.back()->fold_record();
+}
+
+// Reads one top-level node. Folds nest to any depth, so those still waiting
+// for their end line are kept on an explicit stack rather than the call stack.
+node_ptr read_top_level_node(folded_file_state& s) {
+  std::vector<node_ptr> open_folds;
+  for (;;) {
+    s.status = read_status::clean_end;
+    if (!next_line(s)) {
+      if (!open_folds.empty()) s.status = read_status::unfinished_fold;
+      return nullptr;
+    }
+    if (s.file.failed()) {
+      s.status = read_status::cannot_open;
+      return nullptr;
+    }
+    s.status = read_status::out_of_memory;
+    node_ptr made;
+    if (!is_marker_line(s)) {
+      if (!reserve_lines(s, 1)) return nullptr;
+      made = make_text_node(take_text_piece(s));
+    } else {
+      take_whole_line(s);
+      const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
+      const char letter = after_start.empty() ? '\0' : after_start[0];
+      switch (letter) {
+      case 'E':
+      case 'e':
+        s.status = read_status::end_line;
+        if (open_folds.empty()) return nullptr;
+        made = std::move(open_folds.back());
+        open_folds.pop_back();
+        s.marker_indent = uint16_t(s.marker_indent - made->fold_record()->indent);
+        break;
+      case 'S':
+      case 's': {
+        decode_marker_fields(after_start.substr(1), s.fields);
+        if (!reserve_lines(s, 2)) return nullptr; // its start line and its end line
+        const auto indent = uint16_t(s.fields.indent - s.marker_indent);
+        open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
+        s.marker_indent = uint16_t(s.marker_indent + indent);
+        continue;
+      }
+      case 'V':
+      case 'v': {
+        decode_marker_fields(after_start.substr(1), s.fields);
+        if (!reserve_lines(s, 1)) return nullptr;
+        const auto indent = uint16_t(s.fields.indent - s.marker_indent);
+        made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
+        break;
+      }
+      default: s.status = read_status::bad_marker; return nullptr;
+      }
+    }
+    if (open_folds.empty()) return made;
+    append_to_fold(innermost(open_folds), std::move(made));
+  }
+}
+
+} // namespace
+
+bool folded_file_scope::close() {
+  if (!opened_) return true;
+  opened_ = false;
+  return state().file.close();
+}
+
+folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
+  folded_file_state& s = state();
+  s.line_pending = false;
+  s.line_position = 0;
+  return folded_file_scope(s.file.open_for_reading(file_name));
+}
+
+folded_file_scope open_folded_file_for_writing(std::string_view file_name, bool append,
+                                               line_end_style ends) {
+  return folded_file_scope(state().file.open_for_writing(file_name, append, ends));
+}
+
+void set_marker_language(const language* lang) {
+  folded_file_state& s = state();
+  s.comment_start = lang ? lang->comment_start : std::string();
+  s.comment_end = lang ? lang->comment_end : std::string();
+  s.marker_indent = 0;
+}
+
+node_ptr read_node() {
+  folded_file_state& s = state();
+  const uint16_t indent_before = s.marker_indent;
+  try {
+    node_ptr n = read_top_level_node(s);
+    if (!n) s.marker_indent = indent_before;
+    return n;
+  } catch (const std::bad_alloc&) {
+    s.status = read_status::out_of_memory;
+    s.marker_indent = indent_before;
+    return nullptr;
+  }
+}
+
+bool read_into_fold(fold& f) {
+  folded_file_state& s = state();
+  const fold* top = &f;
+  while (top->parent) top = top->parent;
+  s.line_room = max_buffer_lines - top->line_count;
+  while (node_ptr n = read_node()) {
+    try {
+      append_to_fold(f, std::move(n));
+    } catch (const std::bad_alloc&) {
+      s.status = read_status::out_of_memory;
+      return false;
+    }
+  }
+  return s.status == read_status::clean_end;
+}
+
+bool read_buffer_file(buffer& b, std::string_view file_name) {
+  folded_file_state& s = state();
+  folded_file_scope file = open_folded_file_for_reading(file_name);
+  if (!file) {
+    s.status = read_status::cannot_open;
+    return false;
+  }
+  fold_ptr contents;
+  try {
+    contents = make_fold("", 0, 0);
+  } catch (const std::bad_alloc&) {
+    s.status = read_status::out_of_memory;
+    return false;
+  }
+  b.crlf_line_ends = s.file.line_ends() == line_end_style::crlf;
+  b.top_fold = std::move(contents);
+  b.current_fold = b.top_fold.get();
+  b.line = 0;
+  set_marker_language(b.lang);
+  bool read = read_into_fold(*b.top_fold);
+  rewind_fold(*b.top_fold);
+  if (!file.close() && read) {
+    s.status = read_status::cannot_open;
+    read = false;
+  }
+  return read;
+}
+
+uint16_t status_error() {
+  switch (state().status) {
+  case read_status::out_of_memory: return 1;
+  case read_status::cannot_open: return 22;
+  default: return 23;
+  }
+}
+
+namespace {
+
+void write_heading_line(folded_file_state& s, const fold_heading& heading, char letter) {
+  build_start_line(s.line, s.comment_start, letter, heading.title.view(),
+                   uint16_t(heading.indent + s.marker_indent), s.comment_end);
+  s.file.write_line(s.line);
+}
+
+void write_fold_start(folded_file_state& s, const fold& f) {
+  write_heading_line(s, f, f.open ? 'S' : 's');
+  s.marker_indent = uint16_t(s.marker_indent + f.indent);
+}
+
+void write_fold_end(folded_file_state& s, const fold& f) {
+  s.marker_indent = uint16_t(s.marker_indent - f.indent);
+  build_end_line(s.line, s.comment_start, s.comment_end);
+  s.file.write_line(s.line);
+}
+
+void write_single_line(folded_file_state& s, const node& n) {
+  if (n.is(node_kind::text_line))
+    s.file.write_line(n.text());
+  else if (const virtual_fold* v = n.virtual_record())
+    write_heading_line(s, *v, v->open ? 'V' : 'v');
+}
+
+} // namespace
+
+bool write_node(const node& n) {
+  folded_file_state& s = state();
+  // Fold nodes whose end line is still to be written, innermost last: a walk
+  // rather than recursion, since folds nest to any depth.
+  std::vector<const node*> open_folds;
+  const node* at = &n;
+  while (!s.file.failed()) {
+    if (const fold* f = at->fold_record()) {
+      write_fold_start(s, *f);
+      open_folds.push_back(at);
+      at = f->first;
+      continue;
+    }
+    if (at->is(node_kind::end_marker)) {
+      if (open_folds.empty()) break; // an end marker alone writes nothing
+      const node* ended = open_folds.back();
+      open_folds.pop_back();
+      write_fold_end(s, *ended->fold_record());
+      if (open_folds.empty()) break;
+      at = ended->next;
+      continue;
+    }
+    write_single_line(s, *at);
+    if (open_folds.empty()) break;
+    at = at->next;
+  }
+  return !s.file.failed();
+}
+
+bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
+  folded_file_scope file = open_folded_file_for_writing(
+      file_name, append, b.crlf_line_ends ? line_end_style::crlf : line_end_style::lf);
+  if (!file) return false;
+  set_marker_language(b.lang);
+  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+    if (!write_node(*n)) return false;
+  return file.close();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The folded file format: marker lines inside the language's reserved comment
+// for folds, fold ends and virtual folds; every other line is a text line.
+//
+// The reader and the writer share the state in ed().folded_file: the open
+// file, the reserved comment in force and the running marker indent. Whole
+// buffers and blocks are read and written the same way, each with a language
+// of its own choice:
+//
+//   folded_file_scope file = open_folded_file_for_reading(name);
+//   if (!file) ...;
+//   set_marker_language(lang);
+//   bool ok = read_into_fold(f);
+//   file.close();
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <sys/types.h>
+
+#include "text/folded_file_state.h"
+#include "text/node.h"
+
+struct buffer;
+struct fold;
+struct language;
+
+constexpr std::size_t text_line_limit = 240; // longer text lines are split on reading
+
+// Owns the opening of the shared file: closes it on every path out.
+class folded_file_scope {
+public:
+  explicit folded_file_scope(bool opened) : opened_(opened) {}
+  folded_file_scope(const folded_file_scope&) = delete;
+  folded_file_scope& operator=(const folded_file_scope&) = delete;
+  ~folded_file_scope() { close(); }
+  explicit operator bool() const { return opened_; }
+  bool close(); // false when a read or a write failed
+
+private:
+  bool opened_;
+};
+
+// Regular files only: a missing file, a directory, a device or a pipe fails.
+[[nodiscard]] folded_file_scope open_folded_file_for_reading(std::string_view file_name);
+[[nodiscard]] folded_file_scope open_folded_file_for_writing(std::string_view file_name,
+                                                             bool append, line_end_style ends);
+
+// The reserved comment of the language (none for a null language) comes into
+// force and the marker indent starts again at 0.
+void set_marker_language(const language* lang);
+
+// The next node of the open file, a fold with everything up to its end line;
+// nothing at the end of the file or at a fault, with the read status set.
+node_ptr read_node();
+// Appends every node read to the fold, before its current node; true when the
+// file ended cleanly. Stops with out of memory before the buffer that holds
+// the fold would pass 65535 lines.
+bool read_into_fold(fold& f);
+// Reads the file into the buffer, replacing its contents; false on failure
+// with the read status set (what was read before the fault stays).
+bool read_buffer_file(buffer& b, std::string_view file_name);
+uint16_t status_error(); // the editor error code for the last failed read: 1, 22 or 23
+
+// Writes the node (a fold with all it holds) to the open file.
+bool write_node(const node& n);
+bool write_buffer_file(buffer& b, std::string_view file_name, bool append);
+
+// Renames an existing file to its backup name; the old permission mode, or
+// none when no backup was made. A failed rename raises error 34.
+std::optional<mode_t> make_backup(std::string_view file_name);
+void save_buffer(buffer& b);                     // raises 19 or 34
+int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
+void show_file_message(std::string_view prefix, std::string_view file_name);

@@ -1,0 +1,31 @@
+#pragma once
+// State shared by the folded-file reader and writer, one file at a time; a
+// member of the editor state.
+#include <cstdint>
+#include <string>
+
+#include "text/line_file.h"
+#include "text/marker_line.h"
+
+enum class read_status : uint8_t {
+  clean_end,       // the file ended where a node may begin
+  out_of_memory,   // a node cannot be made, or the buffer would pass 65535 lines
+  cannot_open,     // the file cannot be opened (or read)
+  end_line,        // an end line was read (at the top level: a fault)
+  unfinished_fold, // the file ended inside a fold
+  bad_marker,      // a marker line whose letter is not S, s, E, e, V or v
+};
+
+struct folded_file_state {
+  line_file file; // open only during one read or write
+  read_status status = read_status::clean_end;
+  uint16_t marker_indent = 0;
+  std::string comment_start; // of the language in force; empty: no marker lines
+  std::string comment_end;
+
+  std::string line;              // the line being read, or the marker line being built
+  std::size_t line_position = 0; // start of the next piece of a long text line
+  bool line_pending = false;     // pieces of line are still to be read
+  marker_fields fields;          // the decoded name and indent of a marker line
+  uint32_t line_room = 0xFFFE;   // lines the reader may still add to the buffer
+};

@@ -1,0 +1,166 @@
+#include "text/line_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens without blocking (a pipe with no writer would hang a plain open) and
+// without making a terminal the controlling one; keeps the descriptor only for
+// a regular file.
+int open_regular(std::string_view file_name, int flags) {
+  const std::string name(file_name);
+  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int file_flags = ::fcntl(fd, F_GETFL);
+  if (file_flags >= 0) ::fcntl(fd, F_SETFL, file_flags & ~O_NONBLOCK);
+  return fd;
+}
+
+void drop_final_cr(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+} // namespace
+
+bool line_file::open_for_reading(std::string_view file_name) {
+  close();
+  fd_ = open_regular(file_name, O_RDONLY);
+  if (fd_ < 0) return false;
+  writing_ = false;
+  failed_ = false;
+  buffer_ = std::make_unique<char[]>(buffer_size);
+  ends_ = scan_line_ends();
+  if (::lseek(fd_, 0, SEEK_SET) != 0) failed_ = true;
+  begin_ = end_ = 0;
+  at_end_ = failed_;
+  return true;
+}
+
+bool line_file::open_for_writing(std::string_view file_name, bool append, line_end_style ends) {
+  close();
+  fd_ = open_regular(file_name, O_WRONLY | O_CREAT | (append ? O_APPEND : 0));
+  if (fd_ < 0) return false;
+  if (!append && ::ftruncate(fd_, 0) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  writing_ = true;
+  failed_ = false;
+  ends_ = ends;
+  buffer_ = std::make_unique<char[]>(buffer_size);
+  begin_ = end_ = 0;
+  return true;
+}
+
+// CR LF mode needs every line end of the file to be CR LF, so the whole file
+// is looked at before the first line is handed out.
+line_end_style line_file::scan_line_ends() {
+  bool any_lf = false;
+  char previous = 0;
+  while (fill()) {
+    const char* bytes = buffer_.get();
+    for (const char* at = bytes; at < bytes + end_;) {
+      const void* found = std::memchr(at, '\n', std::size_t(bytes + end_ - at));
+      if (!found) break;
+      const char* lf = static_cast<const char*>(found);
+      const char before = lf == bytes ? previous : lf[-1];
+      if (before != '\r') return line_end_style::lf;
+      any_lf = true;
+      at = lf + 1;
+    }
+    previous = bytes[end_ - 1];
+    begin_ = end_;
+  }
+  return any_lf ? line_end_style::crlf : line_end_style::lf;
+}
+
+bool line_file::fill() {
+  if (at_end_ || fd_ < 0) return false;
+  ssize_t got;
+  do got = ::read(fd_, buffer_.get(), buffer_size);
+  while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    if (got < 0) failed_ = true;
+    at_end_ = true;
+    begin_ = end_ = 0;
+    return false;
+  }
+  begin_ = 0;
+  end_ = std::size_t(got);
+  return true;
+}
+
+bool line_file::read_line(std::string& line) {
+  line.clear();
+  bool any_byte = false;
+  while (begin_ < end_ || fill()) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const void* found = std::memchr(start, '\n', available);
+    if (found) {
+      const std::size_t length = std::size_t(static_cast<const char*>(found) - start);
+      line.append(start, length);
+      begin_ += length + 1;
+      if (ends_ == line_end_style::crlf) drop_final_cr(line);
+      return true;
+    }
+    line.append(start, available);
+    begin_ = end_;
+    any_byte = true;
+  }
+  if (!any_byte) return false;
+  if (ends_ == line_end_style::crlf) drop_final_cr(line);
+  return true;
+}
+
+void line_file::write(std::string_view bytes) {
+  if (failed_ || fd_ < 0) return;
+  while (!bytes.empty()) {
+    if (end_ == buffer_size) flush();
+    if (failed_) return;
+    const std::size_t room = buffer_size - end_;
+    const std::size_t part = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(buffer_.get() + end_, bytes.data(), part);
+    end_ += part;
+    bytes.remove_prefix(part);
+  }
+}
+
+void line_file::write_line(std::string_view text) {
+  write(text);
+  write(ends_ == line_end_style::crlf ? std::string_view("\r\n") : std::string_view("\n"));
+}
+
+void line_file::flush() {
+  std::size_t sent = 0;
+  while (sent < end_ && !failed_) {
+    const ssize_t put = ::write(fd_, buffer_.get() + sent, end_ - sent);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0)
+      failed_ = true;
+    else
+      sent += std::size_t(put);
+  }
+  end_ = 0;
+}
+
+bool line_file::close() {
+  if (fd_ < 0) return !failed_;
+  if (writing_) flush();
+  if (::close(fd_) != 0 && writing_) failed_ = true;
+  fd_ = -1;
+  buffer_.reset();
+  begin_ = end_ = 0;
+  at_end_ = false;
+  return !failed_;
+}

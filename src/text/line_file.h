@@ -1,0 +1,59 @@
+#pragma once
+// A regular disk file read or written a line at a time through one large
+// buffer: no system call per line, let alone per character.
+//
+// Lines end with LF. A file in which every line ends in CR LF is read without
+// the CRs and, when its line ends are handed to the writer, written back with
+// CR LF; in any other file a CR is an ordinary character of its line.
+// Ctrl-Z and NUL are ordinary bytes.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class line_end_style : unsigned char { lf, crlf };
+
+class line_file {
+public:
+  line_file() = default;
+  line_file(const line_file&) = delete;
+  line_file& operator=(const line_file&) = delete;
+  ~line_file() { close(); }
+
+  // Only a regular file opens: a missing file, a directory, a device or a
+  // pipe gives false, and nothing is left open.
+  bool open_for_reading(std::string_view file_name);
+  // Created when missing; emptied unless appending. Devices and pipes are
+  // refused before anything is truncated.
+  bool open_for_writing(std::string_view file_name, bool append, line_end_style ends);
+
+  bool is_open() const { return fd_ >= 0; }
+  line_end_style line_ends() const { return ends_; }
+
+  // The next line without its line end; false at the end of the file. A last
+  // line without a line end is still a line.
+  bool read_line(std::string& line);
+
+  // Buffered output; the first failure is remembered and the rest skipped.
+  void write(std::string_view bytes);
+  void write_line(std::string_view text); // text and the line end in force
+  bool failed() const { return failed_; } // a read or a write went wrong
+
+  // Sends what is buffered and closes; false when any write failed.
+  bool close();
+
+private:
+  bool fill();
+  void flush();
+  line_end_style scan_line_ends();
+
+  static constexpr std::size_t buffer_size = 64 * 1024;
+  int fd_ = -1;
+  bool writing_ = false;
+  bool failed_ = false;
+  bool at_end_ = false;
+  line_end_style ends_ = line_end_style::lf;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0; // reading: next unread byte
+  std::size_t end_ = 0;   // reading: end of the bytes read; writing: bytes pending
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Marker lines: the fold start, fold end and virtual-fold lines of a folded
+// file, each inside the language's reserved comment. A start line is the
+// comment start, the letter, the escaped name with its closing ":", the
+// absolute indent in decimal, ":" and the comment end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t marker_name_limit = 240; // decoded bytes kept of a name field
+
+// Writes the name escaped: letters, digits, "_" and the space stand for
+// themselves, every other byte is "\", its decimal value and "\"; then ":".
+void append_escaped_name(std::string& line, std::string_view name);
+
+// The name and the indent of a start line, decoded from what follows the
+// letter. The name ends at the first ":" that is not part of an escape (or at
+// the end of the line); the indent is the digits after it, modulo 65536.
+struct marker_fields {
+  std::string name;
+  uint16_t indent = 0;
+};
+void decode_marker_fields(std::string_view after_letter, marker_fields& fields);
+
+void build_start_line(std::string& line, std::string_view comment_start, char letter,
+                      std::string_view name, uint16_t absolute_indent,
+                      std::string_view comment_end);
+void build_end_line(std::string& line, std::string_view comment_start,
+                    std::string_view comment_end);
