@@ -1,0 +1,198 @@
+// Placeholders for the handlers nobody has built yet: each one refuses with a
+// message instead of pretending to succeed. Whoever builds a handler deletes
+// its line here.
+#include <string>
+#include <string_view>
+
+#include "command/editor_error.h"
+#include "command/handlers.h"
+
+namespace {
+[[noreturn]] void not_available(std::string_view command) {
+  editor_error_message(std::string("not available yet: ").append(command));
+}
+} // namespace
+
+void character_left() {
+  not_available("character_left");
+}
+void character_right() {
+  not_available("character_right");
+}
+void character_insert() {
+  not_available("character_insert");
+}
+void character_overtype() {
+  not_available("character_overtype");
+}
+void character_type() {
+  not_available("character_type");
+}
+void character_delete_left() {
+  not_available("character_delete_left");
+}
+void character_delete_right() {
+  not_available("character_delete_right");
+}
+void character_delete_eol() {
+  not_available("character_delete_eol");
+}
+void character_tab() {
+  not_available("character_tab");
+}
+void string_insert() {
+  not_available("string_insert");
+}
+void string_overtype() {
+  not_available("string_overtype");
+}
+void string_type() {
+  not_available("string_type");
+}
+void word_left() {
+  not_available("word_left");
+}
+void word_right() {
+  not_available("word_right");
+}
+void line_insert() {
+  not_available("line_insert");
+}
+void line_insert_fold() {
+  not_available("line_insert...");
+}
+void line_insert_virtual_fold() {
+  not_available("line_insert:::");
+}
+void line_delete() {
+  not_available("line_delete");
+}
+void line_yank() {
+  not_available("line_yank");
+}
+void line_up() {
+  not_available("line_up");
+}
+void line_down() {
+  not_available("line_down");
+}
+void line_start() {
+  not_available("line_start");
+}
+void line_end() {
+  not_available("line_end");
+}
+void line_goto() {
+  not_available("line_goto");
+}
+void line_split() {
+  not_available("line_split");
+}
+void search_for() {
+  not_available("search_for");
+}
+void search_replace() {
+  not_available("search_replace");
+}
+void search_again() {
+  not_available("search_again");
+}
+void search_bracket() {
+  not_available("search_bracket");
+}
+void tag_line() {
+  not_available("tag_line");
+}
+void tag_error() {
+  not_available("tag_error");
+}
+void tag_goto() {
+  not_available("tag_goto");
+}
+void fold_start() {
+  not_available("fold_start");
+}
+void fold_end() {
+  not_available("fold_end");
+}
+void fold_open() {
+  not_available("fold_open");
+}
+void fold_in() {
+  not_available("fold_in");
+}
+void fold_out() {
+  not_available("fold_out");
+}
+void block_mark_1() {
+  not_available("block_mark_1");
+}
+void block_mark_2() {
+  not_available("block_mark_2");
+}
+void block_unmark() {
+  not_available("block_unmark");
+}
+void block_to_mark_1() {
+  not_available("block_to_mark_1");
+}
+void block_to_mark_2() {
+  not_available("block_to_mark_2");
+}
+void block_fold() {
+  not_available("block_fold");
+}
+void block_unfold() {
+  not_available("block_unfold");
+}
+void block_entab() {
+  not_available("block_entab");
+}
+void block_detab() {
+  not_available("block_detab");
+}
+void block_read() {
+  not_available("block_read");
+}
+void block_write() {
+  not_available("block_write");
+}
+void block_filter() {
+  not_available("block_filter");
+}
+void block_delete() {
+  not_available("block_delete");
+}
+void block_yank() {
+  not_available("block_yank");
+}
+void other_undelete() {
+  not_available("other_undelete");
+}
+void other_put() {
+  not_available("other_put");
+}
+void other_visible() {
+  not_available("other_visible");
+}
+void other_insert() {
+  not_available("other_insert");
+}
+void other_shell() {
+  not_available("other_shell");
+}
+void other_redraw() {
+  not_available("other_redraw");
+}
+void other_exit() {
+  not_available("other_exit");
+}
+void other_abort() {
+  not_available("other_abort");
+}
+void other_squeeze() {
+  not_available("other_squeeze");
+}
+void other_colours() {
+  not_available("other_colours");
+}
