@@ -1,0 +1,90 @@
+#include "commands/character_edit.h"
+
+#include <algorithm>
+#include <string>
+
+#include "command/editor_error.h"
+#include "commands/cursor_line.h"
+#include "commands/line_commands.h"
+#include "text/buffer.h"
+#include "text/node.h"
+
+namespace {
+
+// The cursor's position in the node's text; the cursor is at or after its start.
+std::size_t text_position(const fold& f, const node& n, std::string_view text) {
+  return std::min<std::size_t>(f.cursor_column - text_start_column(n), text.size());
+}
+
+// On a fold line's indentation or mark only a blank may be typed.
+void refuse_non_blank_on_indentation(uint8_t character) {
+  if (character != ' ') editor_error(17);
+}
+
+void replace_text(node& n, std::string_view head, std::string_view middle, std::string_view tail) {
+  std::string work;
+  work.reserve(head.size() + middle.size() + tail.size());
+  work.append(head).append(middle).append(tail);
+  set_node_text(n, duplicate_text(work));
+}
+
+void finish_put(node& n, uint16_t column, int advance) {
+  if (advance) set_cursor_column(uint16_t(column + 1));
+  mark_line_edited(n);
+}
+
+} // namespace
+
+void insert_character(uint8_t character, int advance) {
+  ensure_text_line();
+  fold& f = current_fold();
+  node& n = *f.current;
+  uint16_t column = f.cursor_column;
+  if (column < text_start_column(n)) {
+    refuse_non_blank_on_indentation(character);
+    ++n.heading()->indent; // the whole fold line moves one column right
+  } else {
+    std::string_view text = node_text(n);
+    if (text.size() >= max_text_length) editor_error(18);
+    std::size_t p = text_position(f, n, text);
+    char inserted = char(character);
+    replace_text(n, text.substr(0, p), {&inserted, 1}, text.substr(p));
+  }
+  finish_put(n, column, advance);
+}
+
+void overtype_character(uint8_t character, int advance) {
+  ensure_text_line();
+  fold& f = current_fold();
+  node& n = *f.current;
+  uint16_t column = f.cursor_column;
+  if (column < text_start_column(n)) {
+    refuse_non_blank_on_indentation(character);
+  } else {
+    std::string_view text = node_text(n);
+    std::size_t p = text_position(f, n, text);
+    if (p == text.size() && text.size() >= max_text_length) editor_error(18);
+    char put = char(character);
+    std::size_t after = std::min(p + 1, text.size());
+    replace_text(n, text.substr(0, p), {&put, 1}, text.substr(after));
+  }
+  finish_put(n, column, advance);
+}
+
+namespace {
+template <class Put>
+void put_string(std::string_view text, int advance, Put put) {
+  std::string characters(text); // the text may live in a line this changes
+  uint16_t column = current_fold().cursor_column;
+  for (char character : characters) put(uint8_t(character), 1);
+  if (!advance) set_cursor_column(column);
+}
+} // namespace
+
+void insert_string(std::string_view text, int advance) {
+  put_string(text, advance, insert_character);
+}
+
+void overtype_string(std::string_view text, int advance) {
+  put_string(text, advance, overtype_character);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The cursor line and its editable text, shared by the editing commands and
+// the window. On a fold or virtual-fold line the editable text is the title
+// (tag or file name); positions before text_start_column are the indentation
+// and the four-character fold mark.
+#include <cstdint>
+#include <string_view>
+
+#include "text/line_text.h"
+
+struct node;
+
+constexpr uint16_t max_text_length = 240; // a line's text, a tag or a file name
+constexpr uint16_t fold_mark_width = 4;
+
+std::string_view node_text(const node& n);   // "" for an end marker
+void set_node_text(node& n, line_text text); // the old text is freed; never on an end marker
+uint16_t text_start_column(const node& n);
+
+// Sets the cursor column and makes its display column the wanted column.
+void set_cursor_column(uint16_t position);
+
+// The cursor line, or error 5 when the cursor is on the end marker.
+node& editable_current_node();
+
+// A blank on a fold line's indentation or mark, the character under the
+// cursor, or 0 after the last character.
+uint8_t character_at_cursor();
+
+// Not white space and not one of the language's word separators.
+bool is_word_character(uint8_t character);
+
+line_text duplicate_text(std::string_view text); // error 1 when memory runs out
+
+// An edit of the cursor line: its row is drawn again and the buffer is modified.
+void mark_line_edited(node& n);
+
+// Raises error 1 when the current buffer cannot take lines more lines
+// without its 16-bit line count running over.
+void ensure_room_for_lines(uint32_t lines);
