@@ -1,0 +1,76 @@
+// Compiling a pattern: parse it, build the automaton with empty transitions,
+// and keep only the matching automaton made from it.
+#include <new>
+
+#include "entry/editor_state.h"
+#include "regex/regex_record.h"
+
+const char* const regex_messages[regex_message_count] = {
+    "",
+    "out of memory",
+    "null or '|' operand",
+    "null sub-expression",
+    "unfinished sub-expression",
+    "unexpected range specifier '-'",
+    "unfinished range specification",
+    "unfinished character class",
+    "unexpected ')'",
+    "unexpected '?'",
+    "unexpected '+'",
+    "unexpected closure symbol '*'",
+    "unexpected or symbol '|'",
+};
+
+namespace {
+
+constexpr uint16_t out_of_memory = 1;
+
+regex* compile_failure(uint16_t code) {
+  ed().regex.regex_error = code;
+  return nullptr;
+}
+
+// Builds the matching automaton of a non-empty tree; false when either
+// automaton would exceed its fixed size.
+bool build_automaton(regex& re) {
+  const auto first = std::make_unique<regex_automaton>();
+  const auto whole = regex_build_first_automaton(*first, *re.tree, re.forwards != 0);
+  if (!whole) return false;
+  auto matching = std::make_unique<regex_automaton>();
+  if (!regex_build_matching_automaton(*first, *whole, *matching)) return false;
+  re.start_state = whole->start;
+  re.automaton = std::move(matching);
+  regex_match_cache_init(re.cache, *re.automaton, re.start_state);
+  return true;
+}
+
+regex* compile(std::string_view pattern, int forwards) {
+  regex_parse_result parsed = regex_parse(pattern);
+  if (parsed.error) return compile_failure(parsed.error);
+  auto re = std::make_unique<regex>();
+  re->anchored_at_start = parsed.anchored_at_start;
+  re->anchored_at_end = parsed.anchored_at_end;
+  re->forwards = forwards ? 1 : 0;
+  re->tree = std::move(parsed.tree);
+  re->min_length = regex_tree_min_length(re->tree.get());
+  if (re->tree && !build_automaton(*re)) return compile_failure(out_of_memory);
+  return re.release();
+}
+
+} // namespace
+
+regex* regex_compile(std::string_view pattern, int forwards) {
+  try {
+    return compile(pattern, forwards);
+  } catch (const std::bad_alloc&) {
+    return compile_failure(out_of_memory);
+  }
+}
+
+uint16_t regex_min_length(const regex* re) {
+  return re->min_length;
+}
+
+void regex_free(regex* re) {
+  delete re;
+}
