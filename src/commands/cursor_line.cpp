@@ -80,5 +80,5 @@ void mark_line_edited(node& n) {
 }
 
 void ensure_room_for_lines(uint32_t lines) {
-  if (current_buffer().top_fold->line_count + lines > 0xFFFF) editor_error(1);
+  if (!fold_has_room(current_fold(), lines)) editor_error(1);
 }

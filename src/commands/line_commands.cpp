@@ -26,7 +26,6 @@ bool on_end_marker(const fold& f) {
 
 // Inserts a new node before the cursor line, where it becomes the cursor line.
 void insert_before_cursor(node_ptr n) {
-  ensure_room_for_lines(nested_line_count(*n) + 1u);
   insert_node(current_fold(), std::move(n));
 }
 
@@ -43,7 +42,6 @@ uint16_t leading_blanks(std::string_view text) {
 }
 
 void split_end_marker() {
-  ensure_room_for_lines(1);
   fold& f = current_fold();
   insert_node(f, make_text_node(""));
   add_to_line(step_forward(f));
@@ -141,6 +139,8 @@ void line_split() {
   uint16_t k = 0;
   if (n.is(node_kind::text_line) && current_language().autoindent) k = leading_blanks(head);
 
+  // The head is replaced before the tail's line is linked in: make sure the
+  // link cannot fail on the buffer's line limit.
   ensure_room_for_lines(1);
   line_text new_head = duplicate_text(head);
   std::string new_line(head.substr(0, k));
@@ -159,7 +159,6 @@ void line_split() {
 void ensure_text_line() {
   fold& f = current_fold();
   if (!on_end_marker(f)) return;
-  ensure_room_for_lines(1);
   insert_node(f, make_text_node(""));
   set_cursor_column(0);
   current_buffer().modified = 1;
