@@ -97,27 +97,9 @@ void other_undelete() {
 void other_put() {
   not_available("other_put");
 }
-void other_visible() {
-  not_available("other_visible");
-}
-void other_insert() {
-  not_available("other_insert");
-}
 void other_shell() {
   not_available("other_shell");
 }
-void other_redraw() {
-  not_available("other_redraw");
-}
-void other_exit() {
-  not_available("other_exit");
-}
-void other_abort() {
-  not_available("other_abort");
-}
 void other_squeeze() {
   not_available("other_squeeze");
-}
-void other_colours() {
-  not_available("other_colours");
 }

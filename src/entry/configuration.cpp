@@ -1,0 +1,180 @@
+#include "entry/configuration.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "command/action.h"
+#include "command/text_scan.h"
+#include "display/prompt.h"
+#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr std::size_t path_candidate_limit = 240;
+constexpr char end_of_file_character = 26; // Ctrl-Z
+
+// Opened without blocking, so that a pipe in the file's place cannot hang
+// start-up; only a regular file is kept open.
+int open_regular_for_reading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool readable_regular_file(const std::string& path) {
+  int fd = open_regular_for_reading(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  int fd = open_regular_for_reading(path);
+  if (fd < 0) return std::nullopt;
+  std::string contents;
+  char chunk[8192];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(chunk, std::size_t(got));
+  }
+  ::close(fd);
+  return contents;
+}
+
+void show_and_wait(std::string_view message) {
+  show_message(message);
+  terminal_read_key();
+}
+
+void report_line_error(uint16_t line_number) {
+  std::string message;
+  append_text(message, "error at line ");
+  append_decimal(message, line_number);
+  append_text(message, ", press a key ... ");
+  show_and_wait(message);
+}
+
+std::string directory_of(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+const char* non_empty_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> configuration_lines(std::string_view contents) {
+  std::size_t end = contents.find(end_of_file_character);
+  if (end != std::string_view::npos) contents = contents.substr(0, end);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < contents.size()) {
+    std::size_t line_feed = contents.find('\n', start);
+    bool ended = line_feed != std::string_view::npos;
+    std::size_t stop = ended ? line_feed : contents.size();
+    std::string_view line = contents.substr(start, stop - start);
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) lines.emplace_back();
+    for (std::size_t piece = 0; piece < line.size(); piece += configuration_piece_limit)
+      lines.emplace_back(line.substr(piece, configuration_piece_limit));
+    start = ended ? line_feed + 1 : contents.size();
+  }
+  return lines;
+}
+
+std::optional<std::string> search_path(std::string_view name, const char* variable) {
+  std::string own(name);
+  if (own.empty()) return std::nullopt;
+  if (own.find('/') != std::string::npos)
+    return readable_regular_file(own) ? std::optional<std::string>(own) : std::nullopt;
+
+  const char* list = std::getenv(variable);
+  if (!list) return std::nullopt;
+  std::string_view directories(list);
+  std::size_t start = 0;
+  while (start <= directories.size()) {
+    std::size_t colon = directories.find(':', start);
+    std::size_t stop = colon == std::string_view::npos ? directories.size() : colon;
+    std::string_view directory = directories.substr(start, stop - start);
+    if (!directory.empty()) {
+      std::string candidate(directory);
+      if (candidate.back() != '/') candidate += '/';
+      candidate += own;
+      if (candidate.size() <= path_candidate_limit && readable_regular_file(candidate))
+        return candidate;
+    }
+    start = stop + 1;
+  }
+  return std::nullopt;
+}
+
+std::string running_executable(std::string_view executable_path) {
+  char target[4096];
+  ssize_t length = ::readlink("/proc/self/exe", target, sizeof target - 1);
+  if (length > 0) return std::string(target, std::size_t(length));
+  if (auto found = search_path(executable_path, "PATH")) return *found;
+  return std::string(executable_path);
+}
+
+std::string configuration_beside(std::string_view executable) {
+  return directory_of(executable) + "/zu.ini";
+}
+
+std::optional<std::string> user_configuration_path() {
+  std::string path;
+  if (const char* config_home = non_empty_environment("XDG_CONFIG_HOME"))
+    path = std::string(config_home) + "/zu/zu.ini";
+  else if (const char* home = non_empty_environment("HOME"))
+    path = std::string(home) + "/.config/zu/zu.ini";
+  else
+    return std::nullopt;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return path;
+}
+
+std::string configuration_path(std::string_view executable_path) {
+  if (auto own = user_configuration_path()) return *own;
+  return configuration_beside(running_executable(executable_path));
+}
+
+void run_configuration_file(std::string_view path) {
+  auto contents = read_whole_file(std::string(path));
+  if (!contents) {
+    show_and_wait("cannot open configuration file, press a key ... ");
+    return;
+  }
+  uint16_t line_number = 1;
+  for (const std::string& line : configuration_lines(*contents)) {
+    if (ed().command.exit_requested) break; // every later line would run nothing
+    if (line.empty() || line.front() != ';') {
+      if (!run_action(line)) report_line_error(line_number);
+    }
+    ++line_number;
+  }
+}
+
+void read_configuration(std::string_view executable_path) {
+  run_configuration_file(configuration_path(executable_path));
+}

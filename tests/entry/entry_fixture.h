@@ -1,0 +1,82 @@
+#pragma once
+// A fresh editor on an in-memory screen that remembers what the message line
+// said each time a key was waited for, and a scratch directory for files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "entry/editor_state.h"
+#include "support/fresh_editor.h"
+#include "terminal/memory_screen.h"
+
+class recording_screen : public memory_screen {
+public:
+  using memory_screen::memory_screen;
+  key_code read_key() override {
+    messages_at_keys.push_back(row_text(2));
+    return memory_screen::read_key();
+  }
+  std::vector<std::string> messages_at_keys;
+};
+
+// Sets an environment variable for one test and puts the old value back.
+class scoped_environment {
+public:
+  scoped_environment(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~scoped_environment() { set(old_); }
+  scoped_environment(const scoped_environment&) = delete;
+  scoped_environment& operator=(const scoped_environment&) = delete;
+
+private:
+  void set(const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class entry_test : public fresh_editor {
+protected:
+  void SetUp() override {
+    fresh_editor::SetUp();
+    auto installed = std::make_unique<recording_screen>(25, 80);
+    screen = installed.get();
+    terminal_state& t = ed().terminal;
+    t.platform = std::move(installed);
+    t.screen_rows = 25;
+    t.terminal_row = t.terminal_column = 0;
+    auto pattern = std::filesystem::temp_directory_path() / "zu_entry_XXXXXX";
+    std::string name = pattern.string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    directory = name;
+  }
+  void TearDown() override {
+    fresh_editor::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+
+  std::string write_file(const std::string& relative, const std::string& contents) {
+    auto path = directory / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << contents;
+    return path.string();
+  }
+  std::string message() const { return screen->row_text(2); }
+
+  recording_screen* screen = nullptr;
+  std::filesystem::path directory;
+};
