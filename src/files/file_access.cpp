@@ -1,0 +1,88 @@
+#include "files/file_access.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr char temporary_template[] = "zuXXXXXX";
+
+bool is_regular(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int open_flags(open_mode mode) {
+  switch (mode) {
+  case open_mode::read: return O_RDONLY;
+  case open_mode::write: return O_WRONLY | O_CREAT;
+  case open_mode::append: return O_WRONLY | O_CREAT | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+const char* stream_mode(open_mode mode) {
+  switch (mode) {
+  case open_mode::read: return "rb";
+  case open_mode::write: return "wb";
+  case open_mode::append: return "ab";
+  }
+  return "rb";
+}
+
+// Clears O_NONBLOCK again once the file is known to be regular.
+bool make_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+} // namespace
+
+std::optional<std::string> temporary_name() {
+  char name[sizeof temporary_template];
+  std::copy(std::begin(temporary_template), std::end(temporary_template), name);
+  const int fd = mkstemp(name);
+  if (fd < 0) return std::nullopt;
+  close(fd);
+  return std::string(name);
+}
+
+int delete_file(std::string_view name) {
+  return unlink(std::string(name).c_str()) == 0 ? 1 : 0;
+}
+
+int rename_file(std::string_view old_name, std::string_view new_name) {
+  return std::rename(std::string(old_name).c_str(), std::string(new_name).c_str()) == 0 ? 1 : 0;
+}
+
+int file_mode(std::string_view name) {
+  struct stat status {};
+  if (stat(std::string(name).c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return -1;
+  return int(status.st_mode & 07777);
+}
+
+int set_file_mode(std::string_view name, int mode) {
+  return chmod(std::string(name).c_str(), mode_t(mode));
+}
+
+int open_regular_descriptor(std::string_view name, open_mode mode) {
+  const std::string path(name);
+  const int fd = open(path.c_str(), open_flags(mode) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (!is_regular(fd) || !make_blocking(fd) ||
+      (mode == open_mode::write && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+file_ptr open_regular_file(std::string_view name, open_mode mode) {
+  const int fd = open_regular_descriptor(name, mode);
+  if (fd < 0) return nullptr;
+  file_ptr stream(fdopen(fd, stream_mode(mode)));
+  if (!stream) close(fd);
+  return stream;
+}

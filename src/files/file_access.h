@@ -1,0 +1,33 @@
+#pragma once
+// The few file-system operations the editor needs: temporary files for
+// filters, delete, rename, permission modes, and opening a file that must be
+// an ordinary disk file (never a directory, a device or a pipe).
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A new empty file "zu" + six characters in the current directory, created
+// exclusively with owner-only permissions; nothing when none can be made.
+std::optional<std::string> temporary_name();
+
+int delete_file(std::string_view name); // 1 removed, else 0 (never a directory)
+int rename_file(std::string_view old_name, std::string_view new_name); // 1 done, else 0
+int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory
+int set_file_mode(std::string_view name, int mode); // the system's result: 0 or -1
+
+enum class open_mode : unsigned char { read, write, append };
+
+// A descriptor on a regular file, or -1. Writing creates a missing file and
+// empties an existing one only once it is known to be a regular file; nothing
+// blocks on a pipe or waits on a device while it is checked.
+int open_regular_descriptor(std::string_view name, open_mode mode);
+
+struct file_closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+// A standard stream on a regular file, or nothing.
+file_ptr open_regular_file(std::string_view name, open_mode mode);

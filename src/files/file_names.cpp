@@ -1,0 +1,102 @@
+#include "files/file_names.h"
+
+#include <cstdlib>
+
+namespace {
+constexpr std::string_view forbidden_characters = "?*<>|=[]";
+constexpr std::string_view backup_extension = ".bak";
+
+bool valid_name_character(unsigned char c) {
+  return c >= 0x21 && c <= 0x7E && forbidden_characters.find(char(c)) == std::string_view::npos;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool is_absolute(std::string_view name) {
+  return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+// The directory part of a canonical name, its last "/" included; "" when none.
+std::string_view directory_of(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+}
+
+std::string upper_case(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return result;
+}
+
+// Appends text when it fits in the 240 characters; false (and nothing added) when not.
+bool append_within_limit(std::string& result, std::string_view text) {
+  if (result.size() + text.size() > max_file_name_length) return false;
+  result += text;
+  return true;
+}
+} // namespace
+
+void remember_current_drive() {}
+
+std::optional<std::string> canonical_name(std::string_view name) {
+  if (name.size() > max_file_name_length) return std::nullopt;
+  std::string result;
+  result.reserve(name.size());
+  for (char c : name) {
+    if (!valid_name_character(static_cast<unsigned char>(c))) return std::nullopt;
+    result += c == '\\' ? '/' : c;
+  }
+  return result;
+}
+
+std::string expand_environment(std::string_view name) {
+  std::string result;
+  std::size_t i = 0;
+  while (i < name.size() && !is_blank(name[i])) {
+    if (name[i] == '$' && i + 1 < name.size() && name[i + 1] == '(') {
+      const std::size_t close = name.find(')', i + 2);
+      if (close == std::string_view::npos) {
+        // An unfinished reference is copied as it stands, blanks and all, and ends the name.
+        const std::string_view rest = name.substr(i);
+        result += rest.substr(0, max_file_name_length - result.size());
+        break;
+      }
+      const std::string variable = upper_case(name.substr(i + 2, close - i - 2));
+      const char* value = std::getenv(variable.c_str());
+      if (value && !append_within_limit(result, value)) break;
+      i = close + 1;
+      continue;
+    }
+    if (!append_within_limit(result, name.substr(i, 1))) break;
+    ++i;
+  }
+  return result;
+}
+
+std::optional<std::string> resolve_file_name(std::string_view base, std::string_view name) {
+  if (name.empty()) return std::string();
+  if (base.empty() || is_absolute(name)) return canonical_name(name);
+  std::string joined(directory_of(base));
+  if (joined.size() + name.size() > max_file_name_length) return std::nullopt;
+  joined += name;
+  return canonical_name(joined);
+}
+
+std::optional<std::size_t> file_extension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  if (name.find('/', dot) != std::string_view::npos) return std::nullopt;
+  if (dot == 0 || name[dot - 1] == '/') return std::nullopt;
+  return dot;
+}
+
+std::optional<std::string> backup_name(std::string_view name) {
+  const std::optional<std::size_t> dot = file_extension(name);
+  if (dot && name.substr(*dot) == backup_extension) return std::nullopt;
+  std::string result(name.substr(0, dot.value_or(name.size())));
+  result += backup_extension;
+  return result;
+}

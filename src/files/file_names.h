@@ -1,0 +1,36 @@
+#pragma once
+// File names: which are valid, their one canonical form, environment
+// references in virtual-fold names, names relative to a holding file, and
+// backup names. Every operation gives nothing (std::nullopt) for a name that is
+// not valid; the caller picks the error, mostly 15 "bad filename".
+//
+// A canonical name is the name with every "\" turned into "/", at most 240
+// characters, every one of them 0x21 to 0x7E and none of "?*<>|=[]". Names are
+// case-sensitive and not made absolute: "." and ".." stay as written.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t max_file_name_length = 240;
+
+// There are no drives here: nothing to remember.
+void remember_current_drive();
+
+std::optional<std::string> canonical_name(std::string_view name);
+
+// Copies the name up to its first blank, replacing every $(NAME) by the value
+// of the environment variable NAME (upper-cased; unset gives nothing). At most
+// 240 characters: copying stops before anything that would pass them.
+std::string expand_environment(std::string_view name);
+
+// name taken relative to the directory of base (a canonical name, possibly
+// empty); a name beginning with "/" (or "\") is absolute. An empty name gives "".
+std::optional<std::string> resolve_file_name(std::string_view base, std::string_view name);
+
+// Position of the dot that starts the extension of the last path component; a
+// dot that begins the component (".profile") starts no extension.
+std::optional<std::size_t> file_extension(std::string_view name);
+
+// The extension replaced by ".bak", or ".bak" added; nothing for a ".bak" file.
+std::optional<std::string> backup_name(std::string_view name);

@@ -1,0 +1,115 @@
+#include "files/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const std::optional<std::string> invalid = std::nullopt;
+
+TEST(file_names, canonical_name) {
+  const struct {
+    std::string_view name;
+    std::optional<std::string> canonical;
+  } cases[] = {
+      {"Foo\\Bar.C", "Foo/Bar.C"}, // no case folding here
+      {"/src/main.c", "/src/main.c"},
+      {"../a/./b", "../a/./b"}, // not made absolute
+      {"", ""},
+      {"a b", invalid},
+      {"a\tb", invalid},
+      {"a\x7f", invalid},
+      {"caf\xc3\xa9", invalid},
+      {"x[1]", invalid},
+      {"a?", invalid},
+      {"a*", invalid},
+      {"a<", invalid},
+      {"a>", invalid},
+      {"a|b", invalid},
+      {"a=b", invalid},
+      {"a]", invalid},
+      {std::string_view("a\0b", 3), invalid},
+      {"~!@#$%^&()_+{}:;'\",.-`", "~!@#$%^&()_+{}:;'\",.-`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(canonical_name(c.name), c.canonical) << c.name;
+}
+
+TEST(file_names, canonical_name_length_limit) {
+  EXPECT_EQ(canonical_name(std::string(240, 'a')), std::string(240, 'a'));
+  EXPECT_EQ(canonical_name(std::string(241, 'a')), invalid);
+}
+
+TEST(file_names, expand_environment) {
+  setenv("HOME", "/home/u", 1);
+  unsetenv("ZU_UNSET_VARIABLE");
+  setenv("ZU_LONG", std::string(230, 'v').c_str(), 1);
+  const struct {
+    std::string_view name;
+    std::string expanded;
+  } cases[] = {
+      {"$(home)/x.c", "/home/u/x.c"},
+      {"$(HOME)/x.c", "/home/u/x.c"},
+      {"$(zu_unset_variable)/x.c", "/x.c"},
+      {"$(home/x.c", "$(home/x.c"},
+      {"a$(home/x y", "a$(home/x y"}, // unfinished: the rest, blanks included
+      {"a.c b.c", "a.c"},
+      {"a.c\tb.c", "a.c"},
+      {"cost$5/x", "cost$5/x"},
+      {"a$", "a$"},
+      {"$(home)$(home)", "/home/u/home/u"},
+      {"0123456789012$(zu_long)", "0123456789012"}, // the value would pass 240
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand_environment(c.name), c.expanded) << c.name;
+  EXPECT_EQ(expand_environment(std::string(300, 'a')), std::string(240, 'a'));
+  unsetenv("ZU_LONG");
+}
+
+TEST(file_names, resolve_file_name) {
+  const std::string fits(237, 'a'), too_long(238, 'a');
+  const struct {
+    std::string_view base, name;
+    std::optional<std::string> resolved;
+  } cases[] = {
+      {"/src/main.c", "util.c", "/src/util.c"},
+      {"/src/main.c", "..\\inc\\x.h", "/src/../inc/x.h"},
+      {"/src/main.c", "\\inc\\x.h", "/inc/x.h"},
+      {"/src/main.c", "/inc/x.h", "/inc/x.h"},
+      {"/src/main.c", "", ""},
+      {"/src/main.c", "bad name", invalid},
+      {"src/main.c", "util.c", "src/util.c"},
+      {"main.c", "util.c", "util.c"},
+      {"", "util.c", "util.c"},
+      {"", "Util\\X.c", "Util/X.c"},
+      {"/d/m.c", fits, "/d/" + fits},
+      {"/d/m.c", too_long, invalid},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resolve_file_name(c.base, c.name), c.resolved) << c.base << " + " << c.name;
+}
+
+TEST(file_names, extension_and_backup_name) {
+  const struct {
+    std::string_view name;
+    std::optional<std::size_t> dot;
+    std::optional<std::string> backup;
+  } cases[] = {
+      {"/src/main.c", 9, "/src/main.bak"},
+      {"/src/makefile", std::nullopt, "/src/makefile.bak"},
+      {"/a.b/readme", std::nullopt, "/a.b/readme.bak"},
+      {"/src/old.bak", 8, invalid},
+      {"/src/old.BAK", 8, "/src/old.bak"},
+      {"/src/a.tar.gz", 10, "/src/a.tar.bak"},
+      {"notes.txt", 5, "notes.bak"},
+      {"/home/u/.profile", std::nullopt, "/home/u/.profile.bak"},
+      {".bak", std::nullopt, ".bak.bak"},
+      {"trailing.", 8, "trailing.bak"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file_extension(c.name), c.dot) << c.name;
+    EXPECT_EQ(backup_name(c.name), c.backup) << c.name;
+  }
+}
+
+} // namespace
