@@ -1,0 +1,144 @@
+// Which patterns compile, and the code and message of those refused.
+#include <string>
+
+#include "regex_fixture.h"
+
+namespace {
+
+struct refused_case {
+  std::string pattern;
+  uint16_t code;
+  const char* message;
+};
+
+class regex_syntax : public regex_test, public ::testing::WithParamInterface<refused_case> {};
+
+TEST_P(regex_syntax, refuses_with_code_and_message) {
+  const refused_case& c = GetParam();
+  EXPECT_EQ(compile(c.pattern), nullptr);
+  EXPECT_EQ(last_error(), c.code);
+  EXPECT_STREQ(regex_messages[last_error()], c.message);
+  EXPECT_EQ(compile(c.pattern, 0), nullptr) << "backwards";
+  EXPECT_EQ(last_error(), c.code) << "backwards";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    errors, regex_syntax,
+    ::testing::Values(
+        refused_case{"a|", 2, "null or '|' operand"},
+        refused_case{"a||b", 2, "null or '|' operand"},
+        refused_case{"(a|)", 2, "null or '|' operand"},
+        refused_case{"a|*", 2, "null or '|' operand"},
+        refused_case{"a|$", 2, "null or '|' operand"}, refused_case{"()", 3, "null sub-expression"},
+        refused_case{"a(()b)", 3, "null sub-expression"},
+        refused_case{"(a", 4, "unfinished sub-expression"},
+        refused_case{"a(", 4, "unfinished sub-expression"},
+        refused_case{"((a)", 4, "unfinished sub-expression"},
+        refused_case{"(|a)", 4, "unfinished sub-expression"},
+        refused_case{"(*a)", 4, "unfinished sub-expression"},
+        refused_case{"(a\\)", 4, "unfinished sub-expression"},
+        refused_case{"[-a]", 5, "unexpected range specifier '-'"},
+        refused_case{"[^-a]", 5, "unexpected range specifier '-'"},
+        refused_case{"[a-]", 6, "unfinished range specification"},
+        refused_case{"[a-", 6, "unfinished range specification"},
+        refused_case{"[a-\\", 6, "unfinished range specification"},
+        refused_case{"[a-$", 6, "unfinished range specification"},
+        refused_case{"[abc", 7, "unfinished character class"},
+        refused_case{"[", 7, "unfinished character class"},
+        refused_case{"[^", 7, "unfinished character class"},
+        refused_case{"[a\\", 7, "unfinished character class"},
+        refused_case{"[a\\]", 7, "unfinished character class"},
+        refused_case{"a)", 8, "unexpected ')'"}, refused_case{")", 8, "unexpected ')'"},
+        refused_case{"(a))", 8, "unexpected ')'"}, refused_case{"?a", 9, "unexpected '?'"},
+        refused_case{"+a", 10, "unexpected '+'"},
+        refused_case{"*a", 11, "unexpected closure symbol '*'"},
+        refused_case{"^*", 11, "unexpected closure symbol '*'"},
+        refused_case{"|a", 12, "unexpected or symbol '|'"},
+        refused_case{"^|a", 12, "unexpected or symbol '|'"}));
+
+TEST_F(regex_test, compiles_the_grammar_and_its_ordinary_characters) {
+  for (const char* pattern : {"",
+                              "^",
+                              "$",
+                              "^$",
+                              "a$b",
+                              "a^b",
+                              "\\$",
+                              "a\\",
+                              "\\",
+                              "[]",
+                              "[^]",
+                              "[]a]",
+                              "a**",
+                              "a+?",
+                              "(a+)+",
+                              "((a))",
+                              "a|b|c",
+                              "[\\]\\-\\^]",
+                              "[a-c-e]",
+                              "[a---z]",
+                              "\\(\\)\\*\\+\\?\\|\\[",
+                              "}{]",
+                              "(a|b)*c[^d]?.+"}) {
+    EXPECT_NE(compile(pattern), nullptr) << pattern;
+    EXPECT_NE(compile(pattern, 0), nullptr) << pattern << " backwards";
+  }
+}
+
+TEST_F(regex_test, error_survives_a_later_success) {
+  EXPECT_EQ(compile("(a"), nullptr);
+  EXPECT_NE(compile("a"), nullptr);
+  EXPECT_EQ(last_error(), 4);
+  EXPECT_EQ(compile("*"), nullptr);
+  EXPECT_EQ(last_error(), 11);
+}
+
+TEST_F(regex_test, capacity_of_plain_characters) {
+  EXPECT_NE(compile(std::string(50, 'a')), nullptr);
+  EXPECT_EQ(compile(std::string(51, 'a')), nullptr);
+  EXPECT_EQ(last_error(), 1);
+  EXPECT_STREQ(regex_messages[1], "out of memory");
+  EXPECT_EQ(compile(std::string(51, 'a'), 0), nullptr);
+  EXPECT_EQ(last_error(), 1);
+}
+
+// Each alternative of '(x|y|...)*' is reached from every live state, so the
+// matching automaton needs (alternatives + 1) x alternatives transitions.
+TEST_F(regex_test, capacity_of_matching_transitions) {
+  const auto starred_alternatives = [](int count) {
+    std::string pattern = "(";
+    for (int i = 0; i < count; ++i) pattern += std::string(i ? "|" : "") + char('a' + i);
+    return pattern + ")*";
+  };
+  EXPECT_NE(compile(starred_alternatives(16)), nullptr);
+  EXPECT_EQ(compile(starred_alternatives(17)), nullptr);
+  EXPECT_EQ(last_error(), 1);
+}
+
+// A syntax error is reported as such even in a pattern too big to compile.
+TEST_F(regex_test, syntax_error_wins_over_capacity) {
+  EXPECT_EQ(compile(std::string(60, 'a') + ")"), nullptr);
+  EXPECT_EQ(last_error(), 8);
+  EXPECT_EQ(compile(std::string(60, 'a') + "(b|"), nullptr);
+  EXPECT_EQ(last_error(), 2);
+}
+
+TEST_F(regex_test, huge_patterns_are_refused_without_harm) {
+  EXPECT_EQ(compile(std::string(200000, 'a')), nullptr);
+  EXPECT_EQ(last_error(), 1);
+  EXPECT_EQ(compile(std::string(200000, '(')), nullptr);
+  EXPECT_EQ(last_error(), 1);
+  EXPECT_EQ(compile(std::string(200000, '(') + "a" + std::string(200000, ')')), nullptr);
+  EXPECT_EQ(last_error(), 1);
+  const auto stars = compile("a" + std::string(200000, '*'));
+  ASSERT_NE(stars, nullptr);
+  EXPECT_EQ(regex_match(stars.get(), "aaab", 0), 3);
+}
+
+TEST_F(regex_test, groups_nest_deeply) {
+  const auto deep = compile(std::string(500, '(') + "ab" + std::string(500, ')'));
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(regex_match(deep.get(), "abc", 0), 2);
+}
+
+} // namespace
