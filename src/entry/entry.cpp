@@ -1,3 +1,56 @@
 #include "entry/entry.h"
 
-int zu_main(int, char**) { return 0; }
+#include <cstdio>
+#include <cstdlib>
+
+#include "entry/editor_state.h"
+#include "entry/startup.h"
+#include "options/options.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr const char* program_name = "zu";
+constexpr int startup_failure_status = 2;
+
+bool screen_size_is_good() {
+  const terminal_state& t = ed().terminal;
+  return t.screen_columns == 80 && t.screen_rows >= 10 && t.screen_rows <= 60;
+}
+
+} // namespace
+
+void shut_down() {
+  terminal_restore();
+}
+
+void abort_startup(const char* message) {
+  shut_down();
+  std::fprintf(stderr, "%s: %s\n", program_name, message);
+  std::exit(startup_failure_status);
+}
+
+void show_usage_and_exit() {
+  std::fprintf(stderr, "usage: %s [-lrt] {filename}\n", program_name);
+  std::exit(startup_failure_status);
+}
+
+int zu_main(int argc, char** argv) {
+  if (!parse_options(argc, argv, "lrt", "")) show_usage_and_exit();
+  // The current drive needs no remembering: file names here have no drives.
+  entry_state& entry = ed().entry;
+  entry.terminal_mode_request = option_value("t") ? terminal_mode_25_rows : terminal_mode_keep_rows;
+  entry.restricted = option_value("r");
+
+  if (!ed().terminal.platform) use_real_terminal();
+  if (!terminal_init(entry.terminal_mode_request)) abort_startup("unable to initialise screen");
+  if (!screen_size_is_good()) abort_startup("bad screen size");
+
+  // Display and tables start empty here: clear_screen_areas, invalidate_window,
+  // then the language table (20 slots) and the buffer table (50 slots) emptied.
+  // (wired in with the display and text subsystems)
+
+  if (!start_editor(argc, argv, option_value("l"))) abort_startup("initialisation error");
+  shut_down();
+  return ed().entry.exit_code;
+}

@@ -2,11 +2,13 @@
 // Process-wide state of the entry subsystem, one member of the editor state.
 #include <cstdint>
 
-struct language;
+// Low byte: screen rows wanted (0xFF: the rows the terminal has); high byte:
+// the fewest rows acceptable.
+constexpr uint16_t terminal_mode_keep_rows = 0x0AFF;
+constexpr uint16_t terminal_mode_25_rows = 0x0A19;
 
 struct entry_state {
-  int16_t exit_code = 0; // the process status once the main loop has ended
-  // The language start-up makes, kept for files no language matches when the
-  // configuration renamed it.
-  language* built_in_language = nullptr;
+  int16_t exit_code = 0;   // the process's exit status once the main loop ends
+  uint16_t restricted = 0; // -r: no shell and no filters
+  uint16_t terminal_mode_request = terminal_mode_keep_rows; // -t asks for 25 rows
 };

@@ -1,4 +1,17 @@
 #pragma once
 // Process-wide state of the options subsystem, one member of the editor state.
+#include <array>
+#include <cstdint>
 
-struct options_state {};
+// What the command line said about one option letter.
+struct option_slot {
+  uint16_t set = 0;
+  char* argument = nullptr; // the word given after an argument letter, or null
+};
+
+constexpr int option_slot_count = 52; // A to Z, then a to z
+
+struct options_state {
+  std::array<option_slot, option_slot_count> slots{};
+  uint16_t lone_dash_flag = 0; // a word "-" alone was accepted; kept across parses
+};

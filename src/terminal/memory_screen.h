@@ -1,17 +1,24 @@
 #pragma once
 // The in-memory screen: a grid of cells with a cursor and a queue of scripted
-// keys, standing in for the real terminal in tests.
+// keys, standing in for the real terminal in tests. What a test reads here is
+// what a user would see, scrolling inside a region included.
 #include <cstdint>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "terminal/cell_grid.h"
+#include "terminal/pc_keys.h"
 #include "terminal/terminal.h"
 
-struct screen_cell {
-  uint8_t character = ' ';
-  uint8_t attribute = 7;
+// The look of the cursor the screen had before the editor set one.
+constexpr int cursor_shape_found = -1;
+
+// Thrown by read_key when a test's script of keys has run out.
+struct out_of_scripted_keys : std::runtime_error {
+  out_of_scripted_keys() : std::runtime_error("the test's scripted keys ran out") {}
 };
 
 class memory_screen : public terminal_platform {
@@ -32,35 +39,43 @@ public:
   void set_cursor_shape(int shape) override;
   void beep() override;
   void flush() override;
-  key_code read_key() override; // next scripted key; an empty queue is a test fault
+  key_code read_key() override; // next scripted key; throws out_of_scripted_keys when none is left
 
   // For tests.
   void push_key(key_code code);
+  void push_keys(std::initializer_list<key_code> codes);
   void push_text(std::string_view characters); // each byte as a character key
   std::string row_text(uint16_t row) const;    // the row's characters, trailing blanks cut
-  const screen_cell& cell(uint16_t row, uint16_t column) const;
+  const screen_cell& cell(uint16_t row, uint16_t column) const; // throws outside the screen
   uint8_t attribute_at(uint16_t row, uint16_t column) const { return cell(row, column).attribute; }
   bool keys_left() const { return !keys_.empty(); }
   void reset_counts();
 
-  uint16_t rows, columns;
-  uint16_t largest_mode = 60; // set_mode accepts rows up to this
+  const uint16_t rows, columns; // the size of the whole terminal
+  uint16_t largest_mode = 60;   // set_mode accepts rows up to this and up to rows
+  uint16_t mode_rows = 0;       // rows of the last mode set, 0 before any
   uint16_t cursor_row = 0, cursor_column = 0;
-  int cursor_shape = 0;
+  int cursor_shape = cursor_shape_found;
   bool taken_over = false;
 
   // Counts since the last reset_counts().
-  int strings_written = 0;   // put_cells calls
+  int strings_written = 0; // put_cells calls
   int lines_inserted = 0;
   int lines_deleted = 0;
   int beeps = 0;
+  int flushes = 0;
   std::vector<bool> rows_touched; // rows written or cleared
   int rows_written() const;       // number of rows touched
 
 private:
-  std::vector<screen_cell> cells_;
+  void touch(uint16_t row);
+
+  cell_grid grid_;
   std::deque<key_code> keys_;
 };
 
-// Installs a fresh in-memory screen as the editor's platform and returns it.
+// Installs a fresh in-memory screen of that terminal size as the editor's
+// platform and returns it. The editor's screen then has those rows (at most
+// 60), attribute 7 and the cursor at the top left, as a taken-over screen
+// would, so drawing code can be tested without terminal_init.
 memory_screen& use_memory_screen(uint16_t rows = 25, uint16_t columns = 80);

@@ -3,6 +3,8 @@
 // The operations work on the platform installed in the editor's terminal state:
 // the real terminal (termios, terminfo, libtermkey) or the in-memory screen of
 // the tests.
+#include <signal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,26 +13,29 @@
 using key_code = uint16_t;
 
 // The narrow seam below the handler. Positions are 0-based (row, column).
+// Writes, clears and scrolls reaching outside the device are cut to it.
 class terminal_platform {
 public:
   virtual ~terminal_platform() = default;
-  // Takes the device over and sets a mode of the given rows (80 columns);
-  // false when the mode cannot be set. rows 0xFF never reaches here.
-  virtual int current_rows() = 0;            // rows of the mode in force, 0 when unknown
-  virtual bool set_mode(uint16_t rows) = 0;  // accept a mode of that many rows
-  virtual void take_over() = 0;              // raw keys, alternate screen, ...
-  virtual void give_back() = 0;              // everything as found
+  virtual int current_rows() = 0;           // rows of the device as found, 0 when there is none
+  virtual bool set_mode(uint16_t rows) = 0; // accepts a mode of that many rows and 80 columns?
+  virtual void take_over() = 0;             // raw keys, alternate screen, ...
+  virtual void give_back() = 0;             // everything as found
+  // Writes the bytes (code page 437) on one row; they never pass its end.
   virtual void put_cells(uint16_t row, uint16_t column, std::string_view bytes,
                          uint8_t attribute) = 0;
   virtual void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                uint8_t attribute) = 0;
-  virtual void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) = 0; // insert line at top
-  virtual void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) = 0;   // delete line at top
+  // Rows top to bottom of the editor's columns move down (an inserted line at
+  // top) or up (the line at top deleted); the row that comes in is blank.
+  virtual void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) = 0;
+  virtual void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) = 0;
   virtual void place_cursor(uint16_t row, uint16_t column) = 0;
-  virtual void set_cursor_shape(int shape) = 0; // 0 block, 1 underline, 2 half, 3 hidden, else as found
+  virtual void
+  set_cursor_shape(int shape) = 0; // 0 block, 1 underline, 2 half, 3 hidden, else as found
   virtual void beep() = 0;
-  virtual void flush() = 0;          // send buffered output
-  virtual key_code read_key() = 0;   // waits; never 0
+  virtual void flush() = 0;        // send buffered output
+  virtual key_code read_key() = 0; // waits; never 0
 };
 
 struct terminal_state {
@@ -41,13 +46,14 @@ struct terminal_state {
   uint8_t current_attribute = 0;
   uint16_t blank_cell = 0;
   uint16_t terminal_ready = 0;
+  struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
   std::unique_ptr<terminal_platform> platform;
 };
 
 // Set by SIGINT; process-wide because a signal handler writes it.
 extern std::atomic<int> break_pending;
 
-int terminal_init(uint16_t terminal_mode_request);
+int terminal_init(uint16_t terminal_mode_request); // 1 on success, 0 when no mode fits
 void terminal_restore();
 void terminal_move(uint16_t column, uint16_t row);
 void terminal_move_row(uint16_t row);
@@ -64,7 +70,10 @@ void terminal_tty_string(std::string_view s);
 void terminal_beep();
 key_code terminal_read_key(); // flushes pending output first
 int terminal_break_pending();
-void terminal_flush();         // write buffered output now (messages during long work)
+void terminal_flush(); // write buffered output now (messages during long work)
 
-// Installs the real terminal as the platform (the program's entry does this).
+// Installs the real terminal as the platform (the program's entry does this):
+// the controlling terminal, or the given pair of descriptors (for example a
+// pseudo-terminal's slave), which stay the caller's to close.
 void use_real_terminal();
+void use_real_terminal_on(int input_fd, int output_fd);

@@ -1,0 +1,172 @@
+#include "terminal/key_decoder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "terminal/code_page_437.h"
+#include "terminal/pc_keys.h"
+
+namespace {
+
+// Terminfo names xterm's modified function keys kf13 to kf63. Hiding them
+// lets libtermkey read those sequences as F1 to F12 with their modifiers.
+const char* hide_modified_function_keys(const char* name, const char* value, void*) {
+  if (std::strncmp(name, "key_f", 5) == 0 && std::atoi(name + 5) >= 13) return nullptr;
+  return value;
+}
+
+bool has(const TermKeyKey& key, int modifier) {
+  return (key.modifiers & modifier) != 0;
+}
+
+// Alt before Ctrl before Shift, as the PC keyboard ranks them.
+key_code function_key_code(const TermKeyKey& key) {
+  int n = key.code.number;
+  int modifiers = key.modifiers;
+  if (n > 12) { // a terminal that still numbers the modified keys on
+    int group = (n - 1) / 12;
+    n = (n - 1) % 12 + 1;
+    static constexpr int group_modifiers[] = {
+        0,
+        TERMKEY_KEYMOD_SHIFT,
+        TERMKEY_KEYMOD_CTRL,
+        TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_SHIFT,
+        TERMKEY_KEYMOD_ALT,
+        TERMKEY_KEYMOD_ALT | TERMKEY_KEYMOD_SHIFT,
+    };
+    if (group > 5) return 0;
+    modifiers |= group_modifiers[group];
+  }
+  if (modifiers & TERMKEY_KEYMOD_ALT) return key_alt_f(n);
+  if (modifiers & TERMKEY_KEYMOD_CTRL) return key_ctrl_f(n);
+  if (modifiers & TERMKEY_KEYMOD_SHIFT) return key_shift_f(n);
+  return key_f(n);
+}
+
+struct cursor_key {
+  TermKeySym sym;
+  key_code plain, ctrl, alt;
+};
+
+// Shift does not change a cursor key's code.
+constexpr cursor_key cursor_keys[] = {
+    {TERMKEY_SYM_UP, key_up, key_ctrl_up, key_alt_up},
+    {TERMKEY_SYM_DOWN, key_down, key_ctrl_down, key_alt_down},
+    {TERMKEY_SYM_LEFT, key_left, key_ctrl_left, key_alt_left},
+    {TERMKEY_SYM_RIGHT, key_right, key_ctrl_right, key_alt_right},
+    {TERMKEY_SYM_PAGEUP, key_pgup, key_ctrl_pgup, key_alt_pgup},
+    {TERMKEY_SYM_PAGEDOWN, key_pgdn, key_ctrl_pgdn, key_alt_pgdn},
+    {TERMKEY_SYM_HOME, key_home, key_ctrl_home, key_alt_home},
+    {TERMKEY_SYM_END, key_end, key_ctrl_end, key_alt_end},
+    {TERMKEY_SYM_INSERT, key_ins, key_ctrl_ins, key_alt_ins},
+    {TERMKEY_SYM_DELETE, key_del, key_ctrl_del, key_alt_del},
+};
+
+key_code symbol_key_code(const TermKeyKey& key) {
+  switch (key.code.sym) {
+  case TERMKEY_SYM_BACKSPACE:
+  case TERMKEY_SYM_DEL: return key_backspace;
+  case TERMKEY_SYM_ENTER: return key_enter;
+  case TERMKEY_SYM_ESCAPE: return key_escape;
+  case TERMKEY_SYM_SPACE: return ' ';
+  case TERMKEY_SYM_TAB:
+    if (has(key, TERMKEY_KEYMOD_ALT)) return key_alt_tab;
+    if (has(key, TERMKEY_KEYMOD_CTRL)) return key_ctrl_tab;
+    if (has(key, TERMKEY_KEYMOD_SHIFT)) return key_shift_tab;
+    return key_tab;
+  default: break;
+  }
+  for (const cursor_key& cursor : cursor_keys) {
+    if (cursor.sym != key.code.sym) continue;
+    if (has(key, TERMKEY_KEYMOD_ALT)) return cursor.alt;
+    if (has(key, TERMKEY_KEYMOD_CTRL)) return cursor.ctrl;
+    return cursor.plain;
+  }
+  return 0;
+}
+
+key_code character_key_code(const TermKeyKey& key) {
+  long c = key.code.codepoint;
+  bool alt = has(key, TERMKEY_KEYMOD_ALT);
+  bool ctrl = has(key, TERMKEY_KEYMOD_CTRL);
+  if (alt && ctrl) return 0;
+  if (c < 0x80 && (alt || ctrl)) {
+    char ascii = static_cast<char>(c);
+    if (alt) return key_alt(ascii);
+    bool has_control_code = (ascii >= 'a' && ascii <= 'z') || (ascii >= 'A' && ascii <= 'Z') ||
+                            (ascii >= '\\' && ascii <= '_');
+    return has_control_code ? key_ctrl(ascii) : 0;
+  }
+  if (alt || ctrl || c < 0 || c > 0x10FFFF) return 0;
+  return code_page_437_code(static_cast<char32_t>(c));
+}
+
+} // namespace
+
+key_code pc_key_code(const TermKeyKey& key) {
+  switch (key.type) {
+  case TERMKEY_TYPE_UNICODE: return character_key_code(key);
+  case TERMKEY_TYPE_FUNCTION: return function_key_code(key);
+  case TERMKEY_TYPE_KEYSYM: return symbol_key_code(key);
+  default: return 0;
+  }
+}
+
+namespace {
+int decoder_flags(bool utf8) {
+  return TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART |
+         (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
+}
+} // namespace
+
+key_decoder::key_decoder(int fd, bool utf8) : termkey_(termkey_new(fd, decoder_flags(utf8))) {
+  start();
+}
+
+key_decoder::key_decoder(const char* terminal_type, bool utf8)
+    : termkey_(termkey_new_abstract(terminal_type, decoder_flags(utf8))) {
+  start();
+}
+
+void key_decoder::start() {
+  if (!termkey_) return;
+  termkey_hook_terminfo_getstr(termkey_, hide_modified_function_keys, nullptr);
+  termkey_set_canonflags(termkey_, termkey_get_canonflags(termkey_) | TERMKEY_CANON_DELBS);
+  if (!termkey_start(termkey_)) {
+    termkey_destroy(termkey_);
+    termkey_ = nullptr;
+  }
+}
+
+key_decoder::~key_decoder() {
+  if (termkey_) termkey_destroy(termkey_);
+}
+
+std::optional<key_code> key_decoder::wait_key() {
+  if (!termkey_) return std::nullopt;
+  TermKeyKey key;
+  for (;;) {
+    switch (termkey_waitkey(termkey_, &key)) {
+    case TERMKEY_RES_KEY: return pc_key_code(key);
+    case TERMKEY_RES_ERROR:
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    case TERMKEY_RES_EOF: return std::nullopt;
+    default: continue;
+    }
+  }
+}
+
+void key_decoder::push_bytes(std::string_view bytes) {
+  if (termkey_) termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+}
+
+std::optional<key_code> key_decoder::next_pushed_key() {
+  if (!termkey_) return std::nullopt;
+  TermKeyKey key;
+  TermKeyResult result = termkey_getkey(termkey_, &key);
+  if (result == TERMKEY_RES_AGAIN) result = termkey_getkey_force(termkey_, &key);
+  if (result != TERMKEY_RES_KEY) return std::nullopt;
+  return pc_key_code(key);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Turns the bytes a terminal sends into PC key codes, through libtermkey.
+#include <termkey.h>
+
+#include <optional>
+#include <string_view>
+
+#include "terminal/terminal.h"
+
+// The PC key code of a decoded key, or 0 when the PC keyboard has no code for
+// it (a character outside code page 437, a mouse report, ...).
+key_code pc_key_code(const TermKeyKey& key);
+
+class key_decoder {
+public:
+  // Reads the descriptor (which stays the caller's) as a terminal of type TERM.
+  key_decoder(int fd, bool utf8);
+  // Decodes bytes pushed by hand as a terminal of the given type would send them.
+  key_decoder(const char* terminal_type, bool utf8);
+  ~key_decoder();
+  key_decoder(const key_decoder&) = delete;
+  key_decoder& operator=(const key_decoder&) = delete;
+
+  bool ready() const { return termkey_ != nullptr; }
+
+  // Waits for the next key on the descriptor: its code (0 when it has none),
+  // or nothing when the terminal is gone.
+  std::optional<key_code> wait_key();
+
+  void push_bytes(std::string_view bytes);
+  // The next key of the pushed bytes, a sequence left unfinished at the end
+  // taken as it stands (as after the escape delay); nothing when none is left.
+  std::optional<key_code> next_pushed_key();
+
+private:
+  void start();
+  TermKey* termkey_ = nullptr;
+};

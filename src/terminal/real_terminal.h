@@ -1,0 +1,68 @@
+#pragma once
+// The terminal the editor runs in, as the platform of the terminal handler.
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "terminal/cell_grid.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal.h"
+
+class real_terminal : public terminal_platform {
+public:
+  real_terminal();                            // the controlling terminal, opened when first needed
+  real_terminal(int input_fd, int output_fd); // descriptors that stay the caller's
+  ~real_terminal() override;                  // gives the terminal back if still taken
+  real_terminal(const real_terminal&) = delete;
+  real_terminal& operator=(const real_terminal&) = delete;
+
+  int current_rows() override;
+  bool set_mode(uint16_t rows) override;
+  void take_over() override;
+  void give_back() override;
+  void put_cells(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) override;
+  void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                       uint8_t attribute) override;
+  void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) override;
+  void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) override;
+  void place_cursor(uint16_t row, uint16_t column) override;
+  void set_cursor_shape(int shape) override;
+  void beep() override;
+  void flush() override;
+  key_code read_key() override;
+
+private:
+  struct capabilities {
+    std::string cursor_address, clear_eol, erase_chars, insert_line, delete_line, scroll_region,
+        enter_alternate, leave_alternate, cursor_hidden, cursor_normal, cursor_style,
+        cursor_style_reset, bell, attributes_off, clear_all, keypad_off;
+  };
+
+  bool probe();
+  void read_device_size();
+  std::string restore_bytes() const;
+  void emit(std::string_view bytes) { output_ += bytes; }
+  void move_to(uint16_t row, uint16_t column);
+  void use_attribute(uint8_t attribute);
+  void use_region(uint16_t top, uint16_t bottom);
+  void blank_cells(uint16_t row, uint16_t left, uint16_t right);
+  void repaint_rows(uint16_t top, uint16_t bottom);
+  void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
+  void write_all(std::string_view bytes);
+
+  int input_fd_ = -1, output_fd_ = -1;
+  bool owns_descriptor_ = false;
+  bool probed_ = false, usable_ = false, utf8_ = false, taken_over_ = false;
+  capabilities caps_;
+  uint16_t device_rows_ = 0, device_columns_ = 0;
+  uint16_t rows_ = 0; // rows of the mode set
+  struct termios saved_termios_ = {};
+  cell_grid grid_{0, 0}; // what the editor's area shows, for repaints
+  std::string output_;
+  uint16_t cursor_row_ = 0, cursor_column_ = 0; // where the cursor is to be
+  int sent_row_ = -1, sent_column_ = -1;        // where the terminal's cursor is; -1 unknown
+  int sent_attribute_ = -1, sent_shape_ = -2;
+  int region_top_ = -1, region_bottom_ = -1;
+  std::unique_ptr<key_decoder> keys_;
+};

@@ -1,0 +1,218 @@
+// The terminal handler's operations: the cursor and attribute it keeps, and
+// their effect on the installed platform.
+#include "terminal/terminal.h"
+
+#include <stdexcept>
+
+#include "entry/editor_state.h"
+
+std::atomic<int> break_pending{0};
+
+namespace {
+
+terminal_state& term() {
+  return ed().terminal;
+}
+
+terminal_platform* platform() {
+  return term().platform.get();
+}
+
+void place_hardware_cursor() {
+  if (platform()) platform()->place_cursor(term().terminal_row, term().terminal_column);
+}
+
+void on_break_signal(int) {
+  break_pending.store(1);
+}
+
+// Ctrl-Break is SIGINT here. Left ignored when it was ignored at start.
+void take_break_signal() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &term().saved_break_action);
+  if (term().saved_break_action.sa_handler == SIG_IGN) return;
+  struct sigaction handler = {};
+  handler.sa_handler = on_break_signal;
+  sigemptyset(&handler.sa_mask);
+  handler.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &handler, nullptr);
+}
+
+void give_break_signal_back() {
+  sigaction(SIGINT, &term().saved_break_action, nullptr);
+}
+
+// Writes bytes on one row from the cursor on, moving the cursor past them.
+void put_on_row(std::string_view bytes) {
+  if (platform())
+    platform()->put_cells(term().terminal_row, term().terminal_column, bytes,
+                          term().current_attribute);
+}
+
+} // namespace
+
+int terminal_init(uint16_t terminal_mode_request) {
+  terminal_state& t = term();
+  if (!platform()) return 0;
+  if (t.terminal_ready) return 1;
+  int wanted = terminal_mode_request & 0xFF;
+  int least = terminal_mode_request >> 8;
+  if (wanted == 0xFF) wanted = platform()->current_rows();
+  bool accepted = false;
+  for (int rows = wanted; rows >= least && rows > 0 && !accepted; --rows) {
+    t.screen_rows = uint16_t(rows);
+    accepted = platform()->set_mode(uint16_t(rows));
+  }
+  if (!accepted) return 0;
+  take_break_signal();
+  platform()->take_over();
+  terminal_set_cursor_shape(0);
+  terminal_set_attribute(7);
+  terminal_clear_screen();
+  t.terminal_ready = 1;
+  return 1;
+}
+
+void terminal_restore() {
+  terminal_state& t = term();
+  if (!t.terminal_ready) return;
+  terminal_set_attribute(7);
+  terminal_clear_screen();
+  platform()->set_cursor_shape(-1);
+  platform()->give_back();
+  give_break_signal_back();
+  t.terminal_ready = 0;
+}
+
+void terminal_move(uint16_t column, uint16_t row) {
+  term().terminal_column = column;
+  term().terminal_row = row;
+  place_hardware_cursor();
+}
+
+void terminal_move_row(uint16_t row) {
+  terminal_move(0, row);
+}
+
+void terminal_clear_screen() {
+  terminal_state& t = term();
+  if (platform() && t.screen_rows > 0)
+    platform()->clear_rectangle(0, 0, t.screen_rows - 1, t.screen_columns - 1, t.current_attribute);
+  terminal_move(0, 0);
+}
+
+void terminal_set_attribute(uint16_t attribute) {
+  term().current_attribute = uint8_t(attribute & 0xFF);
+  term().blank_cell = uint16_t(0x20 | (term().current_attribute << 8));
+}
+
+void terminal_set_cursor_shape(int shape) {
+  if (platform()) platform()->set_cursor_shape(shape);
+}
+
+void terminal_insert_line() {
+  terminal_state& t = term();
+  if (platform() && t.terminal_row < t.screen_rows)
+    platform()->scroll_down(t.terminal_row, t.screen_rows - 1, t.current_attribute);
+}
+
+void terminal_delete_line() {
+  terminal_state& t = term();
+  if (platform() && t.terminal_row < t.screen_rows)
+    platform()->scroll_up(t.terminal_row, t.screen_rows - 1, t.current_attribute);
+}
+
+void terminal_clear_to_eol() {
+  terminal_state& t = term();
+  if (platform() && t.terminal_column < t.screen_columns)
+    platform()->clear_rectangle(t.terminal_row, t.terminal_column, t.terminal_row,
+                                t.screen_columns - 1, t.current_attribute);
+}
+
+void terminal_put_char(uint8_t ch) {
+  terminal_state& t = term();
+  char byte = static_cast<char>(ch);
+  if (t.terminal_column < t.screen_columns) put_on_row(std::string_view(&byte, 1));
+  if (++t.terminal_column >= t.screen_columns) {
+    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
+    ++t.terminal_row;
+  }
+  place_hardware_cursor();
+}
+
+// Characters past the right edge continue on the next row; the cursor ends
+// after the last one.
+void terminal_put_string(std::string_view s) {
+  terminal_state& t = term();
+  while (!s.empty()) {
+    if (t.terminal_column >= t.screen_columns) {
+      t.terminal_column = uint16_t(t.terminal_column % t.screen_columns);
+      ++t.terminal_row;
+    }
+    size_t room = t.screen_columns - t.terminal_column;
+    std::string_view piece = s.substr(0, room);
+    put_on_row(piece);
+    t.terminal_column = uint16_t(t.terminal_column + piece.size());
+    s.remove_prefix(piece.size());
+  }
+  if (t.terminal_column >= t.screen_columns) {
+    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
+    ++t.terminal_row;
+  }
+  place_hardware_cursor();
+}
+
+void terminal_tty_char(uint8_t ch) {
+  terminal_state& t = term();
+  switch (ch) {
+  case '\n':
+    ++t.terminal_row;
+    t.terminal_column = 0;
+    break;
+  case '\t':
+    t.terminal_column = uint16_t((t.terminal_column / 8 + 1) * 8);
+    if (t.terminal_column >= t.screen_columns) {
+      t.terminal_column = 0;
+      ++t.terminal_row;
+    }
+    break;
+  case '\b':
+    if (t.terminal_column == 0) {
+      t.terminal_column = t.screen_columns - 1;
+      --t.terminal_row;
+    } else {
+      --t.terminal_column;
+    }
+    break;
+  case '\r': t.terminal_column = 0; break;
+  default: terminal_put_char(ch); return;
+  }
+  place_hardware_cursor();
+}
+
+void terminal_tty_string(std::string_view s) {
+  for (char c : s) terminal_tty_char(static_cast<uint8_t>(c));
+}
+
+void terminal_beep() {
+  if (platform()) platform()->beep();
+}
+
+key_code terminal_read_key() {
+  if (!platform()) throw std::logic_error("no terminal to read a key from");
+  platform()->flush();
+  key_code key;
+  do key = platform()->read_key();
+  while (key == 0);
+  return key;
+}
+
+int terminal_break_pending() {
+  return break_pending.exchange(0) != 0 ? 1 : 0;
+}
+
+void terminal_flush() {
+  if (platform()) platform()->flush();
+}
