@@ -267,12 +267,29 @@ bool write_node(const node& n) {
   return !s.file.failed();
 }
 
-bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
-  folded_file_scope file = open_folded_file_for_writing(
-      file_name, append, b.crlf_line_ends ? line_end_style::crlf : line_end_style::lf);
-  if (!file) return false;
+namespace {
+
+line_end_style line_ends_of(const buffer& b) {
+  return b.crlf_line_ends ? line_end_style::crlf : line_end_style::lf;
+}
+
+bool write_top_fold(buffer& b, folded_file_scope& file) {
   set_marker_language(b.lang);
   for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
     if (!write_node(*n)) return false;
   return file.close();
+}
+
+} // namespace
+
+bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
+  folded_file_scope file = open_folded_file_for_writing(file_name, append, line_ends_of(b));
+  return file && write_top_fold(b, file);
+}
+
+bool write_buffer_file_with_mode(buffer& b, std::string_view file_name, int mode) {
+  folded_file_scope file = open_folded_file_for_writing(file_name, false, line_ends_of(b));
+  if (!file) return false;
+  state().file.set_mode(mode);
+  return write_top_fold(b, file);
 }

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <sys/types.h>
 
 #include "text/folded_file_state.h"
 #include "text/node.h"
@@ -64,10 +63,13 @@ uint16_t status_error(); // the editor error code for the last failed read: 1, 2
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append);
+// Writes the buffer over the file, giving the file the permission mode before
+// any text reaches it.
+bool write_buffer_file_with_mode(buffer& b, std::string_view file_name, int mode);
 
 // Renames an existing file to its backup name; the old permission mode, or
 // none when no backup was made. A failed rename raises error 34.
-std::optional<mode_t> make_backup(std::string_view file_name);
+std::optional<int> make_backup(std::string_view file_name);
 void save_buffer(buffer& b);                     // raises 19 or 34
 int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
 void show_file_message(std::string_view prefix, std::string_view file_name);

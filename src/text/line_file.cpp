@@ -2,28 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "files/file_access.h"
 
-// Opens without blocking (a pipe with no writer would hang a plain open) and
-// without making a terminal the controlling one; keeps the descriptor only for
-// a regular file.
-int open_regular(std::string_view file_name, int flags) {
-  const std::string name(file_name);
-  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  const int file_flags = ::fcntl(fd, F_GETFL);
-  if (file_flags >= 0) ::fcntl(fd, F_SETFL, file_flags & ~O_NONBLOCK);
-  return fd;
-}
+namespace {
 
 void drop_final_cr(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -33,7 +17,7 @@ void drop_final_cr(std::string& line) {
 
 bool line_file::open_for_reading(std::string_view file_name) {
   close();
-  fd_ = open_regular(file_name, O_RDONLY);
+  fd_ = open_regular_descriptor(file_name, open_mode::read);
   if (fd_ < 0) return false;
   writing_ = false;
   failed_ = false;
@@ -47,13 +31,8 @@ bool line_file::open_for_reading(std::string_view file_name) {
 
 bool line_file::open_for_writing(std::string_view file_name, bool append, line_end_style ends) {
   close();
-  fd_ = open_regular(file_name, O_WRONLY | O_CREAT | (append ? O_APPEND : 0));
+  fd_ = open_regular_descriptor(file_name, append ? open_mode::append : open_mode::write);
   if (fd_ < 0) return false;
-  if (!append && ::ftruncate(fd_, 0) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    return false;
-  }
   writing_ = true;
   failed_ = false;
   ends_ = ends;
@@ -139,6 +118,10 @@ void line_file::write(std::string_view bytes) {
 void line_file::write_line(std::string_view text) {
   write(text);
   write(ends_ == line_end_style::crlf ? std::string_view("\r\n") : std::string_view("\n"));
+}
+
+bool line_file::set_mode(int mode) {
+  return fd_ >= 0 && ::fchmod(fd_, mode_t(mode)) == 0;
 }
 
 void line_file::flush() {

@@ -37,6 +37,7 @@ public:
   // Buffered output; the first failure is remembered and the rest skipped.
   void write(std::string_view bytes);
   void write_line(std::string_view text); // text and the line end in force
+  bool set_mode(int mode);                // the open file's permission bits
   bool failed() const { return failed_; } // a read or a write went wrong
 
   // Sends what is buffered and closes; false when any write failed.

@@ -1,0 +1,73 @@
+// Saving a buffer over its file with a backup of the old version, offering
+// to save a modified buffer, and the message naming the file being worked on.
+#include <string>
+
+#include "command/editor_error.h"
+#include "commands/display_width.h"
+#include "display/prompt.h"
+#include "entry/editor_state.h"
+#include "files/file_access.h"
+#include "files/file_names.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+
+namespace {
+
+constexpr uint16_t offer_write_margin = 27; // room for the question's own text
+
+// The leading characters of the name whose display columns, counted from
+// column start, end within width.
+std::string fitting_part(std::string_view name, uint16_t start, uint16_t width) {
+  std::string part;
+  uint16_t column = start;
+  for (const char c : name) {
+    column = uint16_t(column + display_width(uint8_t(c), column));
+    if (column > width) break;
+    part += c;
+  }
+  return part;
+}
+
+uint16_t screen_width() {
+  return ed().terminal.screen_columns;
+}
+
+} // namespace
+
+std::optional<int> make_backup(std::string_view file_name) {
+  const int mode = file_mode(file_name);
+  if (mode < 0) return std::nullopt;
+  const std::optional<std::string> backup = backup_name(file_name);
+  if (!backup) return std::nullopt;
+  delete_file(*backup);
+  if (!rename_file(file_name, *backup)) editor_error(34);
+  return mode;
+}
+
+void save_buffer(buffer& b) {
+  show_file_message("writing ", b.file_name);
+  const std::optional<int> mode = make_backup(b.file_name);
+  // The old mode is given as the file is made, so that a private file is
+  // never readable by others while it is written.
+  const bool written = mode ? write_buffer_file_with_mode(b, b.file_name, *mode)
+                            : write_buffer_file(b, b.file_name, false);
+  if (!written) editor_error(19);
+}
+
+int offer_write(buffer& b, bool without_asking) {
+  if (!b.modified) return 0;
+  if (without_asking) return 1;
+  if (b.file_name.empty()) return 0;
+  const uint16_t width =
+      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
+  const std::string question = fitting_part(b.file_name, 0, width) + " not written, write: ";
+  uint16_t answer = 0;
+  if (!prompt_yes_no(question, answer)) editor_error(2);
+  return answer ? 1 : 0;
+}
+
+void show_file_message(std::string_view prefix, std::string_view file_name) {
+  std::string message(prefix);
+  message += fitting_part(file_name, uint16_t(prefix.size()), screen_width());
+  show_message(message);
+}

@@ -1,0 +1,438 @@
+// Reading and writing folded files: the marker lines, the escaping of names,
+// indents, long lines, line ends, and every way a file can be corrupt.
+#include "text/folded_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "entry/editor_state.h"
+#include "text/folded_file_fixture.h"
+#include "text/tree_checks.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string repeat(char c, std::size_t count) {
+  return std::string(count, c);
+}
+
+// Fixed files and the tree each reads as.
+struct read_case {
+  const char* title;
+  std::string file;
+  std::string tree;
+};
+
+const read_case good_files[] = {
+    {"empty file", "", ""},
+    {"plain lines", "a\nb\n\nc\n", "t a\nt b\nt \nt c\n"},
+    {"last line without line end", "a\nb", "t a\nt b\n"},
+    {"open and closed folds", "/*...Smain:4:*/\nx\n/*...sloop body:6:*/\ny\n/*...e*/\n/*...e*/\n",
+     "S4[main]{\nt x\ns2[loop body]{\nt y\n}\n}\n"},
+    {"upper-case end letter", "/*...sf:0:*/\nx\n/*...E*/\n", "s0[f]{\nt x\n}\n"},
+    {"empty fold", "/*...sx:0:*/\n/*...e*/\n", "s0[x]{\n}\n"},
+    {"virtual folds", "/*...Vinc\\47\\a\\46\\h:2:*/\n/*...vb\\46\\c:0:*/\n",
+     "V2<inc/a.h>\nv0<b.c>\n"},
+    {"indent field missing", "/*...sf\n/*...e*/\n", "s0[f]{\n}\n"},
+    {"no digits in the indent", "/*...sf::*/\n/*...e*/\n", "s0[f]{\n}\n"},
+    {"indent taken modulo 65536", "/*...sf:65539:*/\n/*...e*/\n", "s3[f]{\n}\n"},
+    {"hand-written punctuation", "/*...sa-b(c)!:0:*/\n/*...e*/\n", "s0[a-b(c)!]{\n}\n"},
+    {"escape without closing character", "/*...sa\\58\n/*...e*/\n", "s0[a:]{\n}\n"},
+    {"escape without digits stands for NUL", "/*...sa\\xb:1:*/\n/*...e*/\n", "s1[a\\x00b]{\n}\n"},
+    {"escape value modulo 256", "/*...s\\321\\:0:*/\n/*...e*/\n", "s0[A]{\n}\n"},
+    {"anything after the indent ignored", "/*...sf:3junk:more*/\n/*...e trailing\n", "s3[f]{\n}\n"},
+    {"nested fold with a smaller absolute indent",
+     "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...e*/\n/*...e*/\n",
+     "S8[outer]{\ns65532[inner]{\n}\n}\n"},
+    {"comment start inside a line is text", "x /*...e*/\n", "t x /*...e*/\n"},
+    {"a line exactly 240 long", repeat('a', 240) + "\n", "t " + repeat('a', 240) + "\n"},
+    {"a 500-character line is split", repeat('a', 240) + repeat('b', 240) + repeat('c', 20) + "\n",
+     "t " + repeat('a', 240) + "\nt " + repeat('b', 240) + "\nt " + repeat('c', 20) + "\n"},
+    {"a 480-character line gives two pieces", repeat('a', 480) + "\n",
+     "t " + repeat('a', 240) + "\nt " + repeat('a', 240) + "\n"},
+    {"pieces of a long line are never markers", repeat('a', 240) + "/*...e*/\n",
+     "t " + repeat('a', 240) + "\nt /*...e*/\n"},
+    {"a long marker line is read whole", "/*...s" + repeat('x', 300) + ":5:*/\n/*...e*/\n",
+     "s5[" + repeat('x', 240) + "]{\n}\n"},
+    {"every line ends in CR LF", "a\r\n/*...sf:0:*/\r\nb\r\n/*...e*/\r\n", "t a\ns0[f]{\nt b\n}\n"},
+    {"mixed line ends keep their CRs", "a\r\nb\n", "t a\\x0D\nt b\n"},
+    {"Ctrl-Z and NUL are ordinary bytes",
+     std::string("a\x1a"
+                 "b\n\0c\n",
+                 7),
+     "t a\\x1Ab\nt \\x00c\n"},
+};
+
+class read_good_file : public folded_file_test, public ::testing::WithParamInterface<read_case> {};
+
+TEST_P(read_good_file, reads_as_the_expected_tree) {
+  ASSERT_TRUE(read_bytes(GetParam().file));
+  EXPECT_EQ(dump(*b.top_fold), GetParam().tree);
+  EXPECT_TRUE(fold_is_sound(*b.top_fold));
+  EXPECT_EQ(b.top_fold->cursor_index, 0);
+  EXPECT_EQ(b.current_fold, b.top_fold.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(files, read_good_file, ::testing::ValuesIn(good_files),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+// Corrupt files fail with error 23 and keep the complete top-level nodes read
+// before the fault; the fold being read when it came is dropped.
+struct corrupt_case {
+  const char* title;
+  std::string file;
+  std::string kept;
+};
+
+const corrupt_case corrupt_files[] = {
+    {"end line at the top level", "a\n/*...e*/\nb\n", "t a\n"},
+    {"file ends inside a fold", "a\n/*...sf:0:*/\nx\n", "t a\n"},
+    {"file ends inside a nested fold",
+     "a\n/*...sg:0:*/\n/*...e*/\n/*...sf:0:*/\n/*...sh:0:*/\n/*...e*/\n", "t a\ns0[g]{\n}\n"},
+    {"bad marker letter", "a\n/*...x\nb\n", "t a\n"},
+    {"bad marker letter inside a fold", "a\n/*...sf:0:*/\nb\n/*...X*/\n/*...e*/\n", "t a\n"},
+    {"comment start alone", "a\n/*...\n", "t a\n"},
+};
+
+class read_corrupt_file : public folded_file_test,
+                          public ::testing::WithParamInterface<corrupt_case> {};
+
+TEST_P(read_corrupt_file, fails_with_fold_structure_corrupt_keeping_what_was_read) {
+  EXPECT_FALSE(read_bytes(GetParam().file));
+  EXPECT_EQ(status_error(), 23);
+  EXPECT_EQ(dump(*b.top_fold), GetParam().kept);
+  EXPECT_TRUE(fold_is_sound(*b.top_fold));
+  EXPECT_EQ(ed().folded_file.marker_indent, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(files, read_corrupt_file, ::testing::ValuesIn(corrupt_files),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(folded_file_test, each_corruption_has_its_own_status) {
+  const std::pair<std::string, read_status> cases[] = {
+      {"/*...e*/\n", read_status::end_line},
+      {"/*...sf:0:*/\n", read_status::unfinished_fold},
+      {"/*...q\n", read_status::bad_marker},
+  };
+  for (const auto& [file, status] : cases) {
+    EXPECT_FALSE(read_bytes(file)) << file;
+    EXPECT_EQ(ed().folded_file.status, status) << file;
+  }
+}
+
+// Files that cannot be read leave the buffer exactly as it was.
+TEST_F(folded_file_test, files_that_cannot_be_opened_leave_the_buffer_alone) {
+  ASSERT_TRUE(read_bytes("kept\n"));
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(path("dir"));
+  const std::string names[] = {path("missing"), path("dir"), path("pipe"), "/dev/null", "/dev/tty"};
+  for (const auto& name : names) {
+    EXPECT_FALSE(read_buffer_file(b, name)) << name;
+    EXPECT_EQ(status_error(), 22) << name;
+    EXPECT_EQ(dump(*b.top_fold), "t kept\n") << name;
+  }
+}
+
+TEST_F(folded_file_test, a_file_without_read_permission_cannot_be_opened) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  put_file("secret", "x\n");
+  ASSERT_EQ(chmod(path("secret").c_str(), 0200), 0);
+  EXPECT_FALSE(read_buffer_file(b, path("secret")));
+  EXPECT_EQ(status_error(), 22);
+}
+
+TEST_F(folded_file_test, a_binary_file_reads_and_writes_back_byte_for_byte) {
+  std::mt19937 random(7);
+  std::string bytes;
+  for (int line = 0; line < 200; ++line) {
+    const int length = int(random() % 240);
+    for (int i = 0; i < length; ++i) {
+      char c = char(random() % 256);
+      if (c == '\n') c = 0;
+      bytes += c;
+    }
+    if (bytes.ends_with("/*...")) bytes += 'x';
+    bytes += '\n';
+  }
+  bytes = "\x7f"
+          "ELF" +
+          bytes; // no line may begin with the comment start
+  ASSERT_TRUE(read_bytes(bytes));
+  EXPECT_EQ(written_bytes(), bytes);
+}
+
+// The line limit: a buffer holds at most 65535 lines, its end marker
+// included, so a file may have 65534.
+TEST_F(folded_file_test, the_largest_file_reads_whole) {
+  std::string lines;
+  for (int i = 0; i < 65534; ++i) lines += "x\n";
+  ASSERT_TRUE(read_bytes(lines));
+  EXPECT_EQ(b.top_fold->line_count, 65535);
+}
+
+TEST_F(folded_file_test, a_longer_file_fails_out_of_memory_keeping_what_fits) {
+  std::string lines;
+  for (int i = 0; i < 70000; ++i) lines += "x\n";
+  EXPECT_FALSE(read_bytes(lines));
+  EXPECT_EQ(status_error(), 1);
+  EXPECT_EQ(b.top_fold->line_count, 65535);
+  EXPECT_TRUE(fold_is_sound(*b.top_fold));
+}
+
+TEST_F(folded_file_test, a_fold_passing_the_limit_is_dropped_whole) {
+  std::string file = "a\n/*...sf:0:*/\n";
+  for (int i = 0; i < 65533; ++i) file += "x\n";
+  file += "/*...e*/\n";
+  EXPECT_FALSE(read_bytes(file));
+  EXPECT_EQ(status_error(), 1);
+  EXPECT_EQ(dump(*b.top_fold), "t a\n");
+}
+
+TEST_F(folded_file_test, long_lines_split_count_against_the_limit) {
+  EXPECT_FALSE(read_bytes(repeat('z', 240 * 70000) + "\n"));
+  EXPECT_EQ(status_error(), 1);
+  EXPECT_EQ(b.top_fold->line_count, 65535);
+}
+
+// Reading into a fold that already holds lines, as a block read does.
+TEST_F(folded_file_test, read_into_fold_inserts_before_the_cursor_and_counts_the_buffer) {
+  fold& top = *b.top_fold;
+  append_node(top, make_text_node("first"));
+  node_ptr holder = make_fold_node("holder", 2, 1);
+  fold& inner = *holder->fold_record();
+  append_node(inner, make_text_node("inner end"));
+  rewind_fold(inner);
+  append_node(top, std::move(holder));
+  for (int i = 0; i < 65000; ++i) append_node(top, make_text_node("filler"));
+  seek_index(top, 1); // the way down to the fold being read into
+
+  std::string file;
+  for (int i = 0; i < 600; ++i) file += "new\n";
+  put_file("block", file);
+  folded_file_scope opened = open_folded_file_for_reading(path("block"));
+  ASSERT_TRUE(opened);
+  set_marker_language(&lang);
+  EXPECT_FALSE(read_into_fold(inner));
+  opened.close();
+  EXPECT_EQ(status_error(), 1);
+  EXPECT_EQ(top.line_count, 65535);
+  EXPECT_TRUE(fold_is_sound(top));
+  EXPECT_EQ(std::string(inner.end_marker->prev->text()), "inner end");
+  EXPECT_EQ(std::string(inner.first->text()), "new");
+}
+
+TEST_F(folded_file_test, a_different_language_reads_markers_as_text) {
+  language other = c_like_language();
+  other.comment_start = "#...";
+  b.lang = &other;
+  ASSERT_TRUE(read_bytes("/*...sf:0:*/\nx\n/*...e*/\n"));
+  EXPECT_EQ(dump(*b.top_fold), "t /*...sf:0:*/\nt x\nt /*...e*/\n");
+}
+
+// Writing.
+struct write_case {
+  const char* title;
+  std::string tree_file; // read with the C-like language, then written
+  std::string written;
+};
+
+const write_case writes[] = {
+    {"closed empty fold", "/*...sx:0:*/\n/*...E*/\n", "/*...sx:0:*/\n/*...e*/\n"},
+    {"tag of plain characters unchanged", "/*...sAz09_ q:0:*/\n/*...e*/\n",
+     "/*...sAz09_ q:0:*/\n/*...e*/\n"},
+    {"colon and backslash escaped", "/*...sa\\58\\b\\92\\c:0:*/\n/*...e*/\n",
+     "/*...sa\\58\\b\\92\\c:0:*/\n/*...e*/\n"},
+    {"hand-written punctuation escaped on writing", "/*...sa-b:0:*/\n/*...e*/\n",
+     "/*...sa\\45\\b:0:*/\n/*...e*/\n"},
+    {"indent field added when missing", "/*...Vname\n", "/*...Vname:0:*/\n"},
+    {"absolute indents wrap back",
+     "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...Vv:1:*/\n/*...e*/\n/*...e*/\n",
+     "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...Vv:1:*/\n/*...e*/\n/*...e*/\n"},
+    {"last line given a line end", "a\nb", "a\nb\n"},
+    {"CR LF file written back with CR LF", "a\r\n/*...sf:0:*/\r\n/*...e*/\r\n",
+     "a\r\n/*...sf:0:*/\r\n/*...e*/\r\n"},
+    {"lone CRs stay where they were", "a\rb\nc\r\n\rd\n", "a\rb\nc\r\n\rd\n"},
+    {"NUL and Ctrl-Z come back", std::string("\0\x1a\0\n\x1a\n", 6),
+     std::string("\0\x1a\0\n\x1a\n", 6)},
+};
+
+class write_file : public folded_file_test, public ::testing::WithParamInterface<write_case> {};
+
+TEST_P(write_file, writes_the_expected_bytes) {
+  ASSERT_TRUE(read_bytes(GetParam().tree_file));
+  EXPECT_EQ(visible(written_bytes()), visible(GetParam().written));
+}
+
+INSTANTIATE_TEST_SUITE_P(files, write_file, ::testing::ValuesIn(writes),
+                         [](const auto& info) { return "case_" + std::to_string(info.index); });
+
+TEST_F(folded_file_test, every_byte_value_is_escaped_and_read_back) {
+  for (int value = 0; value < 256; ++value) {
+    const char byte = char(value);
+    const bool plain = std::isalnum(value) || value == '_' || value == ' ';
+    make_empty(b);
+    append_node(*b.top_fold, make_fold_node(std::string("<") + byte + ">", 0, 0));
+    const std::string expected_name =
+        plain ? std::string(1, byte) : "\\" + std::to_string(value) + "\\";
+    EXPECT_EQ(visible(written_bytes()),
+              visible("/*...s\\60\\" + expected_name + "\\62\\:0:*/\n/*...e*/\n"))
+        << value;
+    ASSERT_TRUE(read_buffer_file(b, path("out")));
+    EXPECT_EQ(b.top_fold->first->fold_record()->tag(), std::string("<") + byte + ">") << value;
+  }
+}
+
+TEST_F(folded_file_test, an_escaped_tag_longer_than_a_line_reads_back_intact) {
+  const std::string tag = repeat('.', 240);
+  append_node(*b.top_fold, make_fold_node(tag, 0, 1));
+  const std::string bytes = written_bytes();
+  EXPECT_GT(bytes.find('\n'), 240u);
+  ASSERT_TRUE(read_buffer_file(b, path("out")));
+  EXPECT_EQ(b.top_fold->first->fold_record()->tag(), tag);
+}
+
+TEST_F(folded_file_test, an_empty_comment_start_writes_markers_that_read_back_as_text) {
+  language bare;
+  b.lang = &bare;
+  node_ptr f = make_fold_node("x", 0, 0);
+  append_node(*f->fold_record(), make_text_node("a"));
+  append_node(*b.top_fold, std::move(f));
+  append_node(*b.top_fold, make_virtual_fold_node("v.c", 3, 1));
+  EXPECT_EQ(written_bytes(), "sx:0:\na\ne\nVv\\46\\c:3:\n");
+  ASSERT_TRUE(read_buffer_file(b, path("out")));
+  EXPECT_EQ(dump(*b.top_fold), "t sx:0:\nt a\nt e\nt Vv\\x5C46\\x5Cc:3:\n");
+}
+
+TEST_F(folded_file_test, the_whole_buffer_is_written_whichever_fold_is_current) {
+  ASSERT_TRUE(read_bytes("a\n/*...Sf:0:*/\nb\n/*...e*/\nc\n"));
+  step_forward(*b.top_fold);
+  b.current_fold = b.top_fold->current->fold_record();
+  EXPECT_EQ(written_bytes(), "a\n/*...Sf:0:*/\nb\n/*...e*/\nc\n");
+}
+
+TEST_F(folded_file_test, append_adds_after_the_old_contents_or_creates_the_file) {
+  ASSERT_TRUE(read_bytes("new\n"));
+  put_file("log", "old\n");
+  ASSERT_TRUE(write_buffer_file(b, path("log"), true));
+  EXPECT_EQ(file_bytes("log"), "old\nnew\n");
+  ASSERT_TRUE(write_buffer_file(b, path("fresh"), true));
+  EXPECT_EQ(file_bytes("fresh"), "new\n");
+}
+
+TEST_F(folded_file_test, writing_to_a_device_a_pipe_or_a_directory_fails) {
+  ASSERT_TRUE(read_bytes("x\n"));
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(path("dir"));
+  const std::string names[] = {"/dev/null", path("pipe"), path("dir"), path("no/such/dir/f")};
+  for (const auto& name : names)
+    for (const bool append : {false, true})
+      EXPECT_FALSE(write_buffer_file(b, name, append)) << name;
+}
+
+// Deep nesting must not exhaust the stack either way.
+TEST_F(folded_file_test, deeply_nested_folds_read_and_write) {
+  const int depth = 30000;
+  std::string file;
+  for (int i = 0; i < depth; ++i) file += "/*...Sf:" + std::to_string(i % 70000) + ":*/\n";
+  for (int i = 0; i < depth; ++i) file += "/*...e*/\n";
+  ASSERT_TRUE(read_bytes(file));
+  EXPECT_EQ(b.top_fold->line_count, 2 * depth + 1);
+  EXPECT_EQ(written_bytes(), file);
+  // Free the chain from the innermost fold outwards: the tree's own freeing is
+  // not what is tested here.
+  std::vector<node_ptr> chain;
+  fold* f = b.top_fold.get();
+  while (f->first != f->end_marker) {
+    rewind_fold(*f);
+    chain.push_back(remove_node(*f));
+    f = chain.back()->fold_record();
+  }
+  while (!chain.empty()) chain.pop_back();
+}
+
+// Random trees written and read back come out identical, and write again to
+// the same bytes.
+struct tree_maker {
+  std::mt19937 random;
+  explicit tree_maker(unsigned seed) : random(seed) {}
+
+  std::string bytes(std::size_t most) {
+    std::string text(random() % (most + 1), ' ');
+    for (char& c : text) c = char(random() % 256);
+    return text;
+  }
+
+  std::string text_line() {
+    std::string text = bytes(240);
+    for (char& c : text)
+      if (c == '\n') c = 'n';
+    if (text.starts_with("/*...")) text[0] = 'x';
+    if (text.ends_with('\r')) text.back() = 'r'; // else a file of one line would read as CR LF
+    return text;
+  }
+
+  uint16_t indent() { return random() % 3 == 0 ? uint16_t(random()) : uint16_t(random() % 12); }
+
+  void fill(fold& f, int depth) {
+    const int count = int(random() % 8);
+    for (int i = 0; i < count; ++i) {
+      switch (random() % 5) {
+      case 0:
+        if (depth < 6) {
+          node_ptr child = make_fold_node(bytes(240), indent(), random() % 2);
+          fill(*child->fold_record(), depth + 1);
+          append_node(f, std::move(child));
+          break;
+        }
+        [[fallthrough]];
+      case 1: append_node(f, make_virtual_fold_node(bytes(240), indent(), random() % 2)); break;
+      default: append_node(f, make_text_node(text_line()));
+      }
+    }
+  }
+};
+
+TEST_F(folded_file_test, random_trees_round_trip) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (const bool crlf : {false, true}) {
+      make_empty(b);
+      b.crlf_line_ends = crlf;
+      tree_maker(seed).fill(*b.top_fold, 0);
+      const std::string tree = dump(*b.top_fold);
+      const std::string first = written_bytes();
+      b.crlf_line_ends = !crlf;
+      ASSERT_TRUE(read_buffer_file(b, path("out"))) << seed;
+      EXPECT_EQ(dump(*b.top_fold), tree) << seed;
+      EXPECT_TRUE(fold_is_sound(*b.top_fold)) << seed;
+      if (!tree.empty()) {
+        EXPECT_EQ(b.crlf_line_ends, crlf) << seed;
+      }
+      EXPECT_EQ(written_bytes(), first) << seed;
+    }
+  }
+}
+
+TEST_F(folded_file_test, a_failing_write_is_reported) {
+  ASSERT_TRUE(read_bytes(""));
+  for (int i = 0; i < 2000; ++i) append_node(*b.top_fold, make_text_node(repeat('w', 200)));
+  struct rlimit old_limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = write_buffer_file(b, path("big"), false);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+}
+
+} // namespace
