@@ -1,0 +1,169 @@
+// The status lines: field columns and the rule that only changed fields are
+// written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command/command_state.h"
+#include "display/status_line.h"
+#include "display/window.h"
+#include "display_fixture.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+class status_line_test : public display_test {
+protected:
+  std::string columns_of(uint16_t r, uint16_t from, uint16_t to) const {
+    std::string text;
+    for (uint16_t c = from; c <= to; ++c) text.push_back(char(glyph(r, c)));
+    return text;
+  }
+  // Scribbles over a row so that a test can see which columns were rewritten.
+  void scribble(uint16_t r) {
+    terminal_move_row(r);
+    terminal_put_string(std::string(80, '#'));
+    screen->reset_counts();
+  }
+};
+
+TEST_F(status_line_test, line_and_column_numbers_stand_at_their_columns) {
+  append_lines(top(), 10, "a line long enough for column 11: ");
+  cursor_to(6);
+  top().window_row = 10;
+  top().cursor_column = 11;
+  settle();
+  EXPECT_EQ(columns_of(0, 70, 79), "    7 12  ");
+  EXPECT_EQ(glyph(0, 74), '7');
+  EXPECT_EQ(columns_of(0, 76, 77), "12");
+  EXPECT_EQ(colour(0, 74), 78);
+}
+
+TEST_F(status_line_test, moving_along_a_line_writes_only_the_numbers) {
+  append_line(top(), "some text here");
+  settle();
+  scribble(0);
+  top().cursor_column = 5;
+  redraw();
+  EXPECT_EQ(columns_of(0, 0, 69), std::string(70, '#'));
+  EXPECT_EQ(columns_of(0, 70, 79), "    1#6   "); // the separator is never written
+  EXPECT_FALSE(screen->rows_touched[1]);
+  EXPECT_EQ(window_rows_written(), 0);
+  screen->reset_counts();
+  redraw();
+  EXPECT_FALSE(screen->rows_touched[0]);
+}
+
+TEST_F(status_line_test, line_numbers_of_every_width) {
+  struct number_case {
+    uint16_t line;
+    const char* shown; // columns 70 to 74
+  };
+  const number_case cases[] = {
+      {0, "    1"}, {9, "   10"}, {1233, " 1234"}, {65534, "65535"}, {65535, "65536"}};
+  settle();
+  for (const number_case& c : cases) {
+    buf->line = c.line;
+    redraw();
+    EXPECT_EQ(columns_of(0, 70, 74), c.shown) << "line " << c.line;
+  }
+}
+
+TEST_F(status_line_test, column_number_never_leaves_row_0) {
+  // A fold line indented far to the right puts the cursor past column 9999.
+  append(top(), make_fold_node("t", 20000, 0));
+  top().cursor_column = 12344;
+  settle();
+  EXPECT_EQ(columns_of(0, 76, 79), "1234");
+  EXPECT_EQ(glyph(1, 0), ' ');
+}
+
+TEST_F(status_line_test, long_file_name_is_cut_and_a_shorter_one_blanks_the_rest) {
+  buf->file_name = std::string(70, 'f');
+  settle();
+  EXPECT_EQ(columns_of(0, 0, 57), std::string(58, 'f'));
+  EXPECT_EQ(glyph(0, 58), ' ');
+  buf->file_name = "short.name";
+  redraw();
+  EXPECT_EQ(columns_of(0, 0, 9), "short.name");
+  EXPECT_EQ(columns_of(0, 10, 58), std::string(49, ' '));
+  EXPECT_EQ(colour(0, 30), 78);
+}
+
+TEST_F(status_line_test, language_and_fold_tag_fields) {
+  plain->name = "a very long language";
+  fold& f = append_fold(top(), "tag\twith tab", 0, 0);
+  settle();
+  EXPECT_EQ(columns_of(0, 59, 68), "a very lon");
+  EXPECT_EQ(glyph(0, 69), ' ');
+  // The fold's own tag shows once the window shows that fold.
+  buf->current_fold = &f;
+  redraw();
+  EXPECT_EQ(columns_of(1, 0, 13), "tag     with t");
+}
+
+TEST_F(status_line_test, tab_size_field) {
+  struct tab_case {
+    uint8_t tab_size;
+    const char* shown; // columns 78 and 79
+  };
+  const tab_case cases[] = {{8, "8 "}, {12, "12"}, {0, "^I"}, {4, "4 "}, {200, "20"}};
+  plain->tab_size = 3;
+  settle();
+  for (const tab_case& c : cases) {
+    scribble(1);
+    plain->tab_size = c.tab_size;
+    redraw();
+    EXPECT_EQ(columns_of(1, 78, 79), c.shown) << "tab size " << int(c.tab_size);
+    EXPECT_EQ(glyph(2, 0), ' ') << "tab size " << int(c.tab_size);
+  }
+}
+
+TEST_F(status_line_test, autoindent_word_appears_and_goes) {
+  plain->autoindent = 1;
+  settle();
+  EXPECT_EQ(columns_of(1, 58, 67), "autoindent");
+  auto other = std::make_unique<language>();
+  other->name = "other";
+  other->tab_size = 8;
+  buf->lang = other.get();
+  ed().text.languages[1] = std::move(other);
+  scribble(1);
+  redraw();
+  EXPECT_EQ(columns_of(1, 58, 67), std::string(10, ' '));
+  EXPECT_EQ(columns_of(0, 59, 63), "other");
+}
+
+TEST_F(status_line_test, toggling_insert_mode_rewrites_only_the_mode_field) {
+  settle();
+  EXPECT_EQ(columns_of(1, 69, 76), " insert ");
+  scribble(1);
+  ed().command.insert_mode = 0;
+  redraw();
+  EXPECT_EQ(columns_of(1, 0, 68), std::string(69, '#'));
+  EXPECT_EQ(columns_of(1, 69, 76), "overtype");
+  EXPECT_EQ(columns_of(1, 77, 79), "###");
+}
+
+TEST_F(status_line_test, full_redraw_writes_every_field_again) {
+  plain->autoindent = 1;
+  settle();
+  full_redraw();
+  EXPECT_EQ(columns_of(0, 0, 8), "notes.txt");
+  EXPECT_EQ(columns_of(0, 59, 63), "plain");
+  EXPECT_EQ(columns_of(1, 58, 67), "autoindent");
+  EXPECT_EQ(columns_of(1, 69, 76), " insert ");
+  EXPECT_EQ(glyph(1, 78), '8');
+}
+
+TEST_F(status_line_test, status_rows_ignore_the_horizontal_offset) {
+  buf->file_name = "name with blanks";
+  append_line(top(), std::string(120, 'z'));
+  top().cursor_column = 100;
+  set_visible_mode(1);
+  settle();
+  ASSERT_EQ(ed().display.horizontal_offset, 40);
+  EXPECT_EQ(columns_of(0, 0, 5), "name\xFAw");
+}
+
+} // namespace
