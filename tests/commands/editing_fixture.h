@@ -1,0 +1,123 @@
+#pragma once
+// A fresh editor holding one buffer whose top fold is built from a short
+// description, with helpers that run actions and read the tree back.
+//
+// Description lines: "text" is a text line, "{{{tag" opens a closed fold and
+// "}}}" ends it, ":::name" is a closed virtual fold.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command/action.h"
+#include "command/editor_error.h"
+#include "commands/cursor_line.h"
+#include "entry/editor_state.h"
+#include "support/fresh_editor.h"
+#include "terminal/memory_screen.h"
+#include "text/buffer.h"
+#include "text/node.h"
+#include "text/undelete_stack.h"
+
+class editing_test : public fresh_editor {
+protected:
+  void SetUp() override {
+    fresh_editor::SetUp();
+    screen = &use_memory_screen(25, 80);
+    ed().terminal.screen_rows = 25;
+    lang = make_language("test", "", "", "", "", 0, 0);
+    buf = make_buffer("", -1, lang);
+    ed().text.current_buffer = buf;
+  }
+
+  // Fills the top fold; the cursor ends on its first line, column 0.
+  void load(std::initializer_list<std::string_view> lines) {
+    std::vector<fold*> open{buf->top_fold.get()};
+    for (std::string_view line : lines) {
+      fold& f = *open.back();
+      if (line.starts_with("{{{")) {
+        insert_node(f, make_fold_node(line.substr(3), 0, 0));
+        fold* inner = f.current->fold_record();
+        step_forward(f);
+        open.push_back(inner);
+      } else if (line == "}}}") {
+        open.pop_back();
+      } else if (line.starts_with(":::")) {
+        insert_node(f, make_virtual_fold_node(line.substr(3), 0, 0));
+        step_forward(f);
+      } else {
+        insert_node(f, make_text_node(line));
+        step_forward(f);
+      }
+    }
+    for (fold* f : open) rewind_fold(*f);
+    buf->line = 0;
+    buf->modified = 0;
+  }
+
+  fold& cur() { return *buf->current_fold; }
+  node& cursor_node() { return *cur().current; }
+
+  // Puts the cursor on node index i of the current fold, at a column.
+  void place(uint16_t index, uint16_t column) {
+    buf->line = uint16_t(buf->line + seek_index(cur(), index));
+    set_cursor_column(column);
+  }
+
+  // The current fold's lines: text as it is, "{{{tag", ":::name", "^".
+  static std::vector<std::string> lines_of(const fold& f) {
+    std::vector<std::string> out;
+    for (const node* n = f.first; n; n = n->next) out.push_back(describe(*n));
+    return out;
+  }
+  std::vector<std::string> lines() { return lines_of(cur()); }
+
+  static std::string describe(const node& n) {
+    switch (n.kind()) {
+    case node_kind::text_line: return std::string(n.text());
+    case node_kind::fold: return "{{{" + std::string(node_text(n));
+    case node_kind::virtual_fold: return ":::" + std::string(node_text(n));
+    case node_kind::end_marker: return "^";
+    }
+    return "?";
+  }
+
+  // Runs an action; true when it ran to its end.
+  bool run(std::string_view action) { return run_action(action) == 1; }
+
+  // The code of the editor error a handler raises, 0 when it raises none.
+  static uint16_t error_of(void (*handler)()) {
+    try {
+      handler();
+    } catch (const editor_exception& error) {
+      return error.code();
+    }
+    return 0;
+  }
+
+  // The buffer's line number worked out from the lists themselves, and a check
+  // that every fold's cursor fields agree with its list.
+  uint16_t line_from_tree() {
+    uint32_t line = 0;
+    for (fold* f = buf->current_fold; f; f = f->parent) {
+      uint32_t index = 0, before = 0;
+      const node* n = f->first;
+      for (; n && n != f->current; n = n->next) {
+        ++index;
+        before += node_lines(*n);
+      }
+      EXPECT_EQ(n, f->current) << "current node is not in its fold's list";
+      EXPECT_EQ(f->cursor_index, index);
+      EXPECT_EQ(f->cursor_line, before);
+      line += before + (f->parent ? 1 : 0);
+    }
+    return uint16_t(line);
+  }
+  void expect_line_in_step() { EXPECT_EQ(buf->line, line_from_tree()); }
+
+  memory_screen* screen = nullptr;
+  language* lang = nullptr;
+  buffer* buf = nullptr;
+};
