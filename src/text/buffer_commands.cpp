@@ -1,0 +1,81 @@
+// The buffer commands: create, delete, select, rename, read and write.
+#include <optional>
+#include <string>
+
+#include "command/arguments.h"
+#include "command/editor_error.h"
+#include "display/prompt.h"
+#include "entry/editor_state.h"
+#include "files/file_names.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+
+namespace {
+// A name typed by the user: empty stays empty, anything else must be valid.
+std::string user_file_name(std::string_view typed) {
+  if (typed.empty()) return {};
+  std::optional<std::string> name = canonical_name(typed);
+  if (!name) editor_error(15);
+  return *name;
+}
+
+buffer& buffer_argument(int position) {
+  buffer* b = argument(position).buffer;
+  if (!b) editor_error(13);
+  return *b;
+}
+
+language& language_for(std::string_view file_name) {
+  if (language* l = deduce_language(file_name)) return *l;
+  if (language* l = find_language("top")) return *l;
+  editor_error(20);
+}
+
+void read_whole_buffer(buffer& b) {
+  show_file_message("reading ", b.file_name);
+  if (!read_buffer_file(b, b.file_name)) editor_error(status_error());
+  show_message("");
+  b.modified = 0;
+}
+} // namespace
+
+void buffer_create() {
+  const std::string name = user_file_name(argument(0).text());
+  const bool read_too = argument(1).number;
+  const bool select_too = argument(2).number;
+  language& lang = language_for(name);
+  buffer* b = make_buffer(name, -1, &lang);
+  if (!b) editor_error(1);
+  if (read_too) read_whole_buffer(*b); // on failure the buffer stays, unselected
+  if (select_too) ed().text.current_buffer = b;
+}
+
+void buffer_delete() {
+  if (!delete_buffer(&buffer_argument(0))) editor_error(25);
+}
+
+void buffer_select() {
+  ed().text.current_buffer = &buffer_argument(0);
+}
+
+void buffer_rename() {
+  buffer& b = buffer_argument(0);
+  b.file_name = user_file_name(argument(1).text());
+  b.modified = 1;
+}
+
+void buffer_read() {
+  read_whole_buffer(buffer_argument(0));
+}
+
+void buffer_write() {
+  buffer& b = buffer_argument(0);
+  if (argument(1).number) {
+    show_file_message("writing ", b.file_name);
+    if (!write_buffer_file(b, b.file_name, true)) editor_error(19);
+  } else {
+    save_buffer(b);
+  }
+  show_message("");
+  b.modified = 0;
+}
