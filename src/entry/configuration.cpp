@@ -1,6 +1,5 @@
 #include "entry/configuration.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "command/text_scan.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
+#include "files/file_access.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -18,28 +18,15 @@ namespace {
 constexpr std::size_t path_candidate_limit = 240;
 constexpr char end_of_file_character = 26; // Ctrl-Z
 
-// Opened without blocking, so that a pipe in the file's place cannot hang
-// start-up; only a regular file is kept open.
-int open_regular_for_reading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 bool readable_regular_file(const std::string& path) {
-  int fd = open_regular_for_reading(path);
+  int fd = open_regular_descriptor(path, open_mode::read);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  int fd = open_regular_for_reading(path);
+  int fd = open_regular_descriptor(path, open_mode::read);
   if (fd < 0) return std::nullopt;
   std::string contents;
   char chunk[8192];

@@ -2,6 +2,8 @@
 // Process-wide state of the entry subsystem, one member of the editor state.
 #include <cstdint>
 
+struct language;
+
 // Low byte: screen rows wanted (0xFF: the rows the terminal has); high byte:
 // the fewest rows acceptable.
 constexpr uint16_t terminal_mode_keep_rows = 0x0AFF;
@@ -11,4 +13,7 @@ struct entry_state {
   int16_t exit_code = 0;   // the process's exit status once the main loop ends
   uint16_t restricted = 0; // -r: no shell and no filters
   uint16_t terminal_mode_request = terminal_mode_keep_rows; // -t asks for 25 rows
+  // The language start-up makes, kept for files no language matches once the
+  // configuration has renamed it.
+  language* built_in_language = nullptr;
 };

@@ -1,0 +1,216 @@
+// The zu.ini shipped with the editor: it runs without an error line, every
+// language it makes is picked for its files, and the keys the README lists
+// do what it says.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command/bindings.h"
+#include "command/command_state.h"
+#include "command/command_table.h"
+#include "command/key_names.h"
+#include "command/text_scan.h"
+#include "entry/configuration.h"
+#include "entry/entry_fixture.h"
+#include "text/buffer.h"
+
+namespace {
+
+std::string shipped_configuration() {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "zu.ini")
+      .string();
+}
+
+class shipped_configuration_test : public entry_test {
+protected:
+  void SetUp() override {
+    entry_test::SetUp();
+    language* top = make_language("top", "/*...", "*/", ".*\\.top", "_", 1, 0);
+    ASSERT_NE(top, nullptr);
+    ed().text.current_buffer = make_buffer("", -1, top);
+    ASSERT_NE(ed().text.current_buffer, nullptr);
+    ASSERT_TRUE(std::filesystem::exists(shipped_configuration()));
+    // No key is scripted: a line reporting an error would throw here.
+    ASSERT_NO_THROW(run_configuration_file(shipped_configuration()));
+  }
+
+  const binding* bound(std::string_view keys) {
+    std::string first, second;
+    std::size_t position = read_word(keys, skip_blanks(keys, 0), first);
+    read_word(keys, skip_blanks(keys, position), second);
+    int k1 = find_key_by_name(first);
+    int k2 = second.empty() ? -2 : find_key_by_name(second);
+    EXPECT_GE(k1, 0) << keys;
+    EXPECT_NE(k2, -1) << keys;
+    if (k1 < 0 || k2 == -1) return nullptr;
+    int index = find_binding(key_name_table[k1].code, k2 < 0 ? 0 : key_name_table[k2].code);
+    return index < 0 ? nullptr : &ed().command.bindings[std::size_t(index)];
+  }
+};
+
+TEST_F(shipped_configuration_test, runs_without_an_error_and_leaves_the_editor_running) {
+  EXPECT_TRUE(screen->messages_at_keys.empty());
+  EXPECT_EQ(ed().command.exit_requested, 0);
+  EXPECT_EQ(ed().display.text_colour, 7);
+  EXPECT_EQ(ed().display.marked_status_colour, 112);
+}
+
+struct sample_case {
+  const char* file_name;
+  const char* language;
+};
+
+class shipped_language_test : public shipped_configuration_test,
+                              public ::testing::WithParamInterface<sample_case> {};
+
+TEST_P(shipped_language_test, is_deduced_for_a_sample_name) {
+  language* found = deduce_language(GetParam().file_name);
+  ASSERT_NE(found, nullptr) << GetParam().file_name;
+  EXPECT_EQ(found->name, GetParam().language) << GetParam().file_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    samples, shipped_language_test,
+    ::testing::Values(sample_case{"src/main.c", "c"}, sample_case{"include/list.h", "c"},
+                      sample_case{"editor.cpp", "c++"}, sample_case{"lib/x.hpp", "c++"},
+                      sample_case{"a.cc", "c++"}, sample_case{"Main.java", "java/c#"},
+                      sample_case{"Program.cs", "java/c#"}, sample_case{"app.js", "js/ts"},
+                      sample_case{"web/view.tsx", "js/ts"}, sample_case{"types.ts", "js/ts"},
+                      sample_case{"cmd/zu/main.go", "go"}, sample_case{"src/lib.rs", "rust"},
+                      sample_case{"setup.py", "python"}, sample_case{"scripts/build.sh", "shell"},
+                      sample_case{"Makefile", "make"}, sample_case{"src/GNUmakefile", "make"},
+                      sample_case{"rules.mk", "make"}, sample_case{"CMakeLists.txt", "cmake"},
+                      sample_case{"tests/CMakeLists.txt", "cmake"},
+                      sample_case{"Find.cmake", "cmake"}, sample_case{"tool.pl", "perl"},
+                      sample_case{"Lib.pm", "perl"}, sample_case{"app.rb", "ruby"},
+                      sample_case{"Rakefile", "ruby"}, sample_case{".ci/config.yaml", "yaml/toml"},
+                      sample_case{"compose.yml", "yaml/toml"},
+                      sample_case{"Cargo.toml", "yaml/toml"}, sample_case{"index.html", "html/xml"},
+                      sample_case{"pom.xml", "html/xml"}, sample_case{"README.md", "markdown"},
+                      sample_case{"schema.sql", "sql"}, sample_case{"init.lua", "lua"},
+                      sample_case{"Main.hs", "haskell"}, sample_case{"init.el", "lisp"},
+                      sample_case{"core.lisp", "lisp"}, sample_case{"outline.top", "top"}),
+    [](const auto& info) {
+      std::string label;
+      for (const char* c = info.param.file_name; *c; ++c)
+        label += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return label;
+    });
+
+TEST_F(shipped_configuration_test, names_that_are_not_source_files_match_nothing) {
+  for (const char* name : {"notes.txt", "photo.jpeg", "archive.c.orig", "Makefile.bak"})
+    EXPECT_EQ(deduce_language(name), nullptr) << name;
+}
+
+TEST_F(shipped_configuration_test, every_language_comment_is_a_comment_of_its_kind) {
+  struct expected {
+    const char* language;
+    const char* start;
+    const char* end;
+  };
+  const expected table[] = {{"c", "/*...", "*/"},
+                            {"c++", "//...", ""},
+                            {"go", "//...", ""},
+                            {"python", "#...", ""},
+                            {"make", "#...", ""},
+                            {"html/xml", "<!--...", "-->"},
+                            {"markdown", "<!--...", "-->"},
+                            {"sql", "--...", ""},
+                            {"haskell", "--...", ""},
+                            {"lisp", ";...", ""}};
+  for (const expected& e : table) {
+    language* found = find_language(e.language);
+    ASSERT_NE(found, nullptr) << e.language;
+    EXPECT_EQ(found->comment_start, e.start) << e.language;
+    EXPECT_EQ(found->comment_end, e.end) << e.language;
+  }
+  EXPECT_EQ(find_language("make")->tab_size, 0); // recipes need real tabs
+  EXPECT_EQ(find_language("go")->tab_size, 0);
+}
+
+TEST_F(shipped_configuration_test, the_common_keys_are_bound_as_documented) {
+  struct expected {
+    const char* keys;
+    const char* action;
+  };
+  const expected table[] = {{"Left", "character_left"},
+                            {"Right", "character_right"},
+                            {"Up", "line_up"},
+                            {"Down", "line_down"},
+                            {"Home", "line_start"},
+                            {"End", "line_end"},
+                            {"PgUp", "page_up"},
+                            {"PgDn", "page_down"},
+                            {"^Left", "word_left"},
+                            {"^Right", "word_right"},
+                            {"^Home", "fold_start"},
+                            {"^End", "fold_end"},
+                            {"^H", "character_delete_left"},
+                            {"Del", "character_delete_right"},
+                            {"^M", "line_split"},
+                            {"^I", "character_tab"},
+                            {"Ins", "other_insert"},
+                            {"F5", "fold_open yes"},
+                            {"F6", "fold_open no"},
+                            {"F7", "fold_in"},
+                            {"F8", "fold_out"},
+                            {"F9", "block_fold ? no 0"},
+                            {"F10", "block_unfold"},
+                            {"^K ^B", "block_mark_1"},
+                            {"^K ^K", "block_mark_2"},
+                            {"^K ^Y", "block_delete"},
+                            {"^K ^C", "block_yank"},
+                            {"^K ^V", "other_put"},
+                            {"^U", "other_undelete"},
+                            {"^K ^W", "block_write ? no"},
+                            {"^K ^R", "block_read ?"},
+                            {"^K ^F", "block_filter ?"},
+                            {"^F", "search_for ? no no always never yes 1 no"},
+                            {"F3", "search_again"},
+                            {"^R", "search_replace ? ? no no always never yes 0 yes"},
+                            {"^]", "search_bracket"},
+                            {"^G", "line_goto ?"},
+                            {"^T", "tag_line"},
+                            {"F4", "tag_goto yes"},
+                            {"^X ^E", "other_shell ?"},
+                            {"^S", "buffer_write . no"},
+                            {"^Q", "other_exit yes"},
+                            {"^X ^A", "other_abort ?"},
+                            {"αS", "search_for ? yes yes always never yes 1 no"}};
+  for (const expected& e : table) {
+    const binding* b = bound(e.keys);
+    ASSERT_NE(b, nullptr) << e.keys;
+    EXPECT_EQ(b->action, e.action) << e.keys;
+  }
+}
+
+// Every command named in a binding is one of the command table: each action
+// is scanned command by command, its arguments skipped by their types.
+TEST_F(shipped_configuration_test, every_binding_names_only_real_commands) {
+  for (const binding& b : ed().command.bindings) {
+    std::string_view action = b.action;
+    std::size_t position = skip_blanks(action, 0);
+    while (position < action.size()) {
+      std::string name;
+      position = read_word(action, position, name);
+      const command_descriptor* command = find_command(name);
+      ASSERT_NE(command, nullptr) << "\"" << name << "\" in \"" << b.action << "\"";
+      for (int j = 0; j < command->argument_count; ++j) {
+        position = skip_blanks(action, position);
+        ASSERT_LT(position, action.size()) << b.action;
+        if (action[position] == '"') {
+          std::string ignored;
+          auto after = read_quoted_string(action, position, ignored);
+          ASSERT_TRUE(after.has_value()) << b.action;
+          position = *after;
+        } else {
+          std::string ignored;
+          position = read_word(action, position, ignored);
+        }
+      }
+      position = skip_blanks(action, position);
+    }
+  }
+}
+
+} // namespace
