@@ -1,6 +1,145 @@
 #include "entry/startup.h"
 
-// Start-up is built elsewhere; until then the editor only starts and ends.
-int start_editor(int, char**, uint16_t) {
+#include <sys/utsname.h>
+
+#include <new>
+#include <optional>
+#include <string>
+
+#include "command/editor_error.h"
+#include "command/main_loop.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/configuration.h"
+#include "entry/editor_state.h"
+#include "files/file_names.h"
+#include "terminal/terminal.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+#include "text/node.h"
+
+namespace {
+
+constexpr std::string_view top_name = "top";
+
+language* make_top_language() {
+  return make_language(top_name, "/*...", "*/", ".*\\.top", "_", 1, 0);
+}
+
+// The canonical form of a command-line word; an empty or invalid word gives
+// nothing and is skipped without a message.
+std::optional<std::string> argument_name(const char* word) {
+  if (!word || !*word) return std::nullopt;
+  auto name = canonical_name(word);
+  if (!name || name->empty()) return std::nullopt;
+  return name;
+}
+
+// One open virtual-fold line per valid name, in command-line order, with the
+// cursor back on the first of them.
+void list_argument_files(buffer& top, int count, char** words) {
+  fold& list = *top.top_fold;
+  for (int j = 1; j < count; ++j) {
+    auto name = argument_name(words[j]);
+    if (!name) continue;
+    insert_node(list, make_virtual_fold_node(*name, 0, 1));
+    top.line = uint16_t(top.line + step_forward(list));
+  }
+  top.line = uint16_t(top.line + rewind_fold(list));
+}
+
+bool language_in_table(const language* wanted) {
+  for (const auto& slot : ed().text.languages)
+    if (slot.get() == wanted) return true;
+  return false;
+}
+
+// The language of a file read at start-up: the one its name deduces, else the
+// one named "top"; when the configuration renamed or replaced that, the
+// built-in record if it still exists, else the language in force.
+language& language_for_file(std::string_view name) {
+  if (language* deduced = deduce_language(name)) return *deduced;
+  if (language* top = find_language(top_name)) return *top;
+  if (language* built_in = ed().entry.built_in_language; built_in && language_in_table(built_in))
+    return *built_in;
+  return current_language();
+}
+
+// The files named on the command line get buffers of their own; false when a
+// buffer could not be made.
+bool read_argument_files(int count, char** words) {
+  int opened = 0;
+  std::string first_name;
+  for (int j = 1; j < count; ++j) {
+    auto name = argument_name(words[j]);
+    if (!name) continue;
+    if (!open_argument_file(*name, int16_t(current_buffer().number))) return false;
+    if (opened++ == 0) first_name = *name;
+  }
+  if (opened == 1) {
+    if (buffer* only = find_buffer_by_name(first_name)) ed().text.current_buffer = only;
+  }
+  return true;
+}
+
+int file_word_count(int count, char** words) {
+  int files = 0;
+  for (int j = 1; j < count; ++j)
+    if (words[j]) ++files;
+  return files;
+}
+
+std::string banner() {
+  std::string system = "Linux";
+  struct utsname about {};
+  if (::uname(&about) == 0 && about.sysname[0]) system = about.sysname;
+  return "Zuvo Editor for " + system + ", release " ZU_VERSION;
+}
+
+// Everything before the main loop; false when memory or buffers ran out.
+bool prepare_editor(int count, char** words, bool read_all) {
+  language* top_language = make_top_language();
+  if (!top_language) return false;
+  ed().entry.built_in_language = top_language;
+
+  buffer* top = make_buffer("", -1, top_language);
+  if (!top) return false;
+  ed().text.current_buffer = top;
+  list_argument_files(*top, count, words);
+
+  read_configuration(count > 0 && words[0] ? words[0] : "zu");
+
+  if (read_all || file_word_count(count, words) == 1) {
+    if (!read_argument_files(count, words)) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int open_argument_file(std::string_view name, int16_t parent_number) {
+  buffer* b = make_buffer(name, parent_number, &language_for_file(name));
+  if (!b) return 0;
+  show_file_message("reading ", name);
+  if (!read_buffer_file(*b, name)) {
+    show_file_message("cannot read ", name);
+    terminal_read_key();
+  }
+  show_message("");
+  b->modified = 0;
+  return 1;
+}
+
+int start_editor(int argument_count, char** argument_vector, uint16_t read_all_files) {
+  try {
+    if (!prepare_editor(argument_count, argument_vector, read_all_files != 0)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const editor_exception&) {
+    return 0; // start-up raises no error; one that escapes is a failed start
+  }
+  full_redraw();
+  show_message(banner());
+  main_loop();
   return 1;
 }

@@ -40,7 +40,7 @@ protected:
     for (auto& name : names) words.push_back(name);
     pointers.clear();
     for (auto& word : words) pointers.push_back(word.data());
-    return start_editor(int(pointers.size()), pointers.data(), read_all);
+    return start_editor(int(pointers.size()), pointers.data(), read_all ? 1 : 0);
   }
 
   buffer& top_buffer() {
