@@ -1,13 +1,12 @@
-// Stand-ins until the buffer table lands; weak, so the real definitions win.
-#include "entry/editor_state.h"
+// Stand-ins until fold entry lands; weak, so the real definitions win. The
+// display tests call pending_display_linked() so that this file is linked
+// before the library that needs go_to_line.
+#include "command/editor_error.h"
 #include "text/buffer.h"
+#include "text/fold_entry.h"
 
-__attribute__((weak)) buffer& current_buffer() {
-  return *ed().text.current_buffer;
-}
-__attribute__((weak)) fold& current_fold() {
-  return *current_buffer().current_fold;
-}
-__attribute__((weak)) language& current_language() {
-  return *current_buffer().lang;
+void pending_display_linked() {}
+
+__attribute__((weak)) void go_to_line(buffer&, uint16_t) {
+  editor_error_message("not available yet: go_to_line");
 }
