@@ -59,6 +59,9 @@ constexpr cursor_key cursor_keys[] = {
     {TERMKEY_SYM_PAGEDOWN, key_pgdn, key_ctrl_pgdn, key_alt_pgdn},
     {TERMKEY_SYM_HOME, key_home, key_ctrl_home, key_alt_home},
     {TERMKEY_SYM_END, key_end, key_ctrl_end, key_alt_end},
+    // CSI 1 ~ and CSI 4 ~, which tmux, screen and the console send for Home and End
+    {TERMKEY_SYM_FIND, key_home, key_ctrl_home, key_alt_home},
+    {TERMKEY_SYM_SELECT, key_end, key_ctrl_end, key_alt_end},
     {TERMKEY_SYM_INSERT, key_ins, key_ctrl_ins, key_alt_ins},
     {TERMKEY_SYM_DELETE, key_del, key_ctrl_del, key_alt_del},
 };
