@@ -29,9 +29,9 @@ struct buffer {
   uint16_t number = 0;          // unique for the run, never reused
   int16_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
   uint16_t modified = 0;
-  std::string file_name;    // canonical, or empty
-  language* lang = nullptr; // not owned
-  uint16_t line = 0;        // 0-based absolute line of the cursor
+  std::string file_name;       // canonical, or empty
+  language* lang = nullptr;    // not owned
+  uint16_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
 };
 
@@ -60,6 +60,10 @@ language* make_language(std::string_view name, std::string_view comment_start,
 language* find_language(std::string_view name);
 int language_matches(std::string_view file_name, std::string_view pattern);
 language* deduce_language(std::string_view file_name);
+
+// The language for a file being opened: the deduced one, else "top"; error 20 when neither.
+language& language_for_file_name(std::string_view file_name);
+bool language_in_use(const language& l); // some buffer, current or not, has it
 
 buffer& current_buffer();     // the buffer every command works on
 fold& current_fold();         // its current fold

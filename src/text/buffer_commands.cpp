@@ -25,12 +25,6 @@ buffer& buffer_argument(int position) {
   return *b;
 }
 
-language& language_for(std::string_view file_name) {
-  if (language* l = deduce_language(file_name)) return *l;
-  if (language* l = find_language("top")) return *l;
-  editor_error(20);
-}
-
 void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
   if (!read_buffer_file(b, b.file_name)) editor_error(status_error());
@@ -39,11 +33,17 @@ void read_whole_buffer(buffer& b) {
 }
 } // namespace
 
+language& language_for_file_name(std::string_view file_name) {
+  if (language* l = deduce_language(file_name)) return *l;
+  if (language* l = find_language("top")) return *l;
+  editor_error(20);
+}
+
 void buffer_create() {
   const std::string name = user_file_name(argument(0).text());
   const bool read_too = argument(1).number;
   const bool select_too = argument(2).number;
-  language& lang = language_for(name);
+  language& lang = language_for_file_name(name);
   buffer* b = make_buffer(name, -1, &lang);
   if (!b) editor_error(1);
   if (read_too) read_whole_buffer(*b); // on failure the buffer stays, unselected

@@ -10,13 +10,13 @@ language& language_argument(int position) {
   if (!l) editor_error(14);
   return *l;
 }
+} // namespace
 
 bool language_in_use(const language& l) {
   for (const auto& b : ed().text.buffers)
     if (b && b->lang == &l) return true;
   return false;
 }
-} // namespace
 
 void language_create() {
   // The tab size is kept in 8 bits: a larger one is refused rather than cut.

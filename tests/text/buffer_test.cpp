@@ -1,0 +1,404 @@
+#include "text/buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "command/arguments.h"
+#include "command/editor_error.h"
+#include "entry/editor_state.h"
+#include "support/fresh_editor.h"
+#include "terminal/memory_screen.h"
+#include "text/tree_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh editor on the in-memory screen, working in an empty directory, with
+// argument slots the test fills before calling a handler.
+class buffers : public fresh_editor {
+protected:
+  void SetUp() override {
+    fresh_editor::SetUp();
+    screen = &use_memory_screen(25);
+    ed().terminal.screen_rows = 25;
+    old_directory = fs::current_path();
+    directory = fs::temp_directory_path() / ("zu_buffers_" + std::to_string(getpid()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    fs::current_path(directory);
+  }
+  void TearDown() override {
+    fs::current_path(old_directory);
+    fs::remove_all(directory);
+    fresh_editor::TearDown();
+  }
+
+  void set_string(int j, std::string text) {
+    strings[j] = std::move(text);
+    argument(j).string = strings[j].c_str();
+    argument(j).string_length = uint16_t(strings[j].size());
+  }
+  void set_number(int j, uint16_t n) { argument(j).number = n; }
+
+  // Runs a handler as the action interpreter would; the error code, 0 for none.
+  template <class Handler>
+  int run(Handler handler) {
+    try {
+      handler();
+      return 0;
+    } catch (const editor_exception& e) {
+      return e.code() ? e.code() : -1;
+    }
+  }
+
+  language* top_language() { return make_language("top", "", "", ".*\\.top", "", 0, 0); }
+  buffer* selected(std::string_view name) {
+    buffer* b = make_buffer(name, -1, find_language("top"));
+    ed().text.current_buffer = b;
+    return b;
+  }
+  static void write_file(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+  static std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  memory_screen* screen = nullptr;
+  fs::path old_directory, directory;
+  std::array<std::string, argument_slots> strings;
+};
+
+TEST_F(buffers, new_buffer_has_an_empty_closed_top_fold_and_the_next_number) {
+  language* l = top_language();
+  buffer* a = make_buffer("a.c", -1, l);
+  buffer* b = make_buffer("b.c", 0, l);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->number, 0);
+  EXPECT_EQ(b->number, 1);
+  EXPECT_EQ(b->parent_number, 0);
+  EXPECT_EQ(b->file_name, "b.c");
+  EXPECT_EQ(b->lang, l);
+  EXPECT_EQ(b->modified, 0);
+  EXPECT_EQ(b->line, 0);
+  EXPECT_EQ(b->current_fold, b->top_fold.get());
+  EXPECT_EQ(b->top_fold->tag(), "");
+  EXPECT_EQ(b->top_fold->open, 0);
+  EXPECT_EQ(b->top_fold->parent, nullptr);
+  EXPECT_EQ(ed().text.buffer_count, 2);
+}
+
+TEST_F(buffers, buffer_table_has_holes_and_never_reuses_numbers) {
+  language* l = top_language();
+  buffer* a = make_buffer("a", -1, l);
+  buffer* b = make_buffer("b", -1, l);
+  make_buffer("c", -1, l);
+  ed().text.current_buffer = a;
+  EXPECT_EQ(delete_buffer(b), 1);
+  EXPECT_EQ(ed().text.buffers[1], nullptr);
+  EXPECT_EQ(find_buffer_by_number(1), nullptr);
+  buffer* d = make_buffer("d", -1, l);
+  EXPECT_EQ(ed().text.buffers[1].get(), d);
+  EXPECT_EQ(d->number, 3);
+  EXPECT_EQ(find_buffer_by_number(3), d);
+  EXPECT_EQ(find_buffer_by_number(2)->file_name, "c");
+  EXPECT_EQ(ed().text.buffer_count, 3);
+
+  while (ed().text.buffer_count < buffer_slots) ASSERT_TRUE(make_buffer("x", -1, l));
+  EXPECT_EQ(make_buffer("one too many", -1, l), nullptr);
+  EXPECT_EQ(ed().text.buffer_count, buffer_slots);
+}
+
+TEST_F(buffers, lookup_by_name_finds_the_lowest_slot) {
+  language* l = top_language();
+  buffer* first = make_buffer("/x/same.c", -1, l);
+  buffer* second = make_buffer("/x/same.c", -1, l);
+  buffer* other = make_buffer("/x/other.c", -1, l);
+  EXPECT_EQ(find_buffer_by_name("/x/same.c"), first);
+  EXPECT_EQ(find_buffer_by_name("/x/other.c"), other);
+  EXPECT_EQ(find_buffer_by_name("/x/Same.c"), nullptr);
+  ed().text.current_buffer = other;
+  delete_buffer(first);
+  EXPECT_EQ(find_buffer_by_name("/x/same.c"), second);
+}
+
+TEST_F(buffers, delete_buffer_refuses_the_current_one_and_clears_parent_numbers) {
+  language* l = top_language();
+  buffer* parent = make_buffer("p", -1, l);
+  buffer* child = make_buffer("c", int16_t(parent->number), l);
+  buffer* unrelated = make_buffer("u", -1, l);
+  buffer* grandchild = make_buffer("g", int16_t(child->number), l);
+  ed().text.current_buffer = child;
+  EXPECT_EQ(delete_buffer(child), 0);
+  EXPECT_EQ(find_buffer_by_number(child->number), child);
+
+  append_node(*parent->top_fold, make_text_node("freed with the buffer"));
+  EXPECT_EQ(delete_buffer(parent), 1);
+  EXPECT_EQ(child->parent_number, -1);
+  EXPECT_EQ(grandchild->parent_number, int16_t(child->number));
+  EXPECT_EQ(unrelated->parent_number, -1);
+  EXPECT_EQ(ed().text.buffer_count, 3);
+}
+
+TEST_F(buffers, language_matches_covers_the_whole_name) {
+  const struct {
+    std::string_view name, pattern;
+    int matches;
+  } cases[] = {
+      {"a.top", ".*\\.top", 1},
+      {"/d/a.top", ".*\\.top", 1},
+      {"a.top.c", ".*\\.top", 0},
+      {"", ".*\\.top", 0},
+      {"/src/a.c", "/src/", 0}, // covers only the directory
+      {"/src/a.c", "/src/.*", 1},
+      {"src\\a.top", "src/a\\.top", 1},
+      {"a b.top", ".*\\.top", 0}, // not a valid name
+      {"a.c", "(", 0},            // does not compile
+      {"a.c", "[", 0},
+      {"A.C", "a\\.c", 0}, // names are case-sensitive
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(language_matches(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST_F(buffers, deduction_tries_slots_in_order_and_skips_holes) {
+  language* l1 = make_language("L1", "", "", ".*\\.c", "", 0, 0);
+  language* l2 = make_language("L2", "", "", ".*\\.[ch]", "", 0, 0);
+  language* l3 = make_language("L3", "", "", ".*\\.h", "", 0, 0);
+  language* never = make_language("never", "", "", "", "", 0, 0);
+  EXPECT_EQ(deduce_language("a.c"), l1);
+  EXPECT_EQ(deduce_language("a.h"), l2);
+  ed().text.languages[0].reset();
+  --ed().text.language_count;
+  EXPECT_EQ(deduce_language("a.c"), l2);
+  language* l4 = make_language("L4", "", "", ".*\\.h", "", 0, 0);
+  EXPECT_EQ(ed().text.languages[0].get(), l4);
+  EXPECT_EQ(deduce_language("a.h"), l4);
+  EXPECT_EQ(deduce_language("a.x"), nullptr);
+  EXPECT_EQ(deduce_language(""), nullptr);
+  (void)l3;
+
+  EXPECT_EQ(find_language("never"), never);
+  make_language("never", "", "", "", "", 0, 0);
+  EXPECT_EQ(find_language("never"), never);
+  EXPECT_EQ(find_language("Never"), nullptr);
+  while (ed().text.language_count < language_slots)
+    ASSERT_TRUE(make_language("", "", "", "(", "", 0, 0));
+  EXPECT_EQ(make_language("full", "", "", "", "", 0, 0), nullptr);
+}
+
+TEST_F(buffers, buffer_create_errors_leave_the_table_as_it_was) {
+  const struct {
+    std::string name;
+    bool top_exists;
+    int error;
+  } cases[] = {
+      {"bad name", true, 15},
+      {"x[1].c", true, 15},
+      {"a.c", false, 20},
+  };
+  for (const auto& c : cases) {
+    editor_reset();
+    if (c.top_exists) top_language();
+    set_string(0, c.name);
+    set_number(1, 0);
+    set_number(2, 1);
+    EXPECT_EQ(run(buffer_create), c.error) << c.name;
+    EXPECT_EQ(ed().text.buffer_count, 0) << c.name;
+    EXPECT_EQ(ed().text.current_buffer, nullptr);
+  }
+}
+
+TEST_F(buffers, buffer_create_deduces_or_falls_back_to_top) {
+  language* top = top_language();
+  language* c_lang = make_language("c", "/*", "*/", ".*\\.c", "", 0, 0);
+  set_string(0, "Dir\\Main.c");
+  set_number(1, 0);
+  set_number(2, 0);
+  EXPECT_EQ(run(buffer_create), 0);
+  buffer* b = find_buffer_by_name("Dir/Main.c");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->lang, c_lang);
+  EXPECT_EQ(b->parent_number, -1);
+  EXPECT_EQ(ed().text.current_buffer, nullptr);
+
+  set_string(0, "notes.txt");
+  set_number(2, 1);
+  EXPECT_EQ(run(buffer_create), 0);
+  EXPECT_EQ(current_buffer().lang, top);
+  EXPECT_EQ(current_buffer().file_name, "notes.txt");
+
+  while (ed().text.buffer_count < buffer_slots) ASSERT_TRUE(make_buffer("x", -1, top));
+  EXPECT_EQ(run(buffer_create), 1);
+}
+
+TEST_F(buffers, language_for_file_name) {
+  EXPECT_EQ(run([] { language_for_file_name("a.c"); }), 20);
+  language* top = top_language();
+  language* c_lang = make_language("c", "/*", "*/", ".*\\.c", "", 0, 0);
+  EXPECT_EQ(&language_for_file_name("a.c"), c_lang);
+  EXPECT_EQ(&language_for_file_name("a.h"), top);
+  EXPECT_EQ(&language_for_file_name(""), top);
+}
+
+TEST_F(buffers, buffer_create_with_read_too) {
+  top_language();
+  write_file("a.top", "one\ntwo\n");
+  set_string(0, "a.top");
+  set_number(1, 1);
+  set_number(2, 1);
+  EXPECT_EQ(run(buffer_create), 0);
+  EXPECT_EQ(list_texts(*current_buffer().top_fold), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(current_buffer().modified, 0);
+  EXPECT_EQ(screen->row_text(2), "");
+
+  // No file: the buffer stays, unselected and empty.
+  buffer* before = ed().text.current_buffer;
+  for (std::string name : {"", "missing.top"}) {
+    set_string(0, name);
+    EXPECT_EQ(run(buffer_create), 22) << name;
+    buffer* made = find_buffer_by_name(name);
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->top_fold->node_count, 1);
+    EXPECT_EQ(ed().text.current_buffer, before);
+  }
+}
+
+TEST_F(buffers, buffer_delete_and_select) {
+  top_language();
+  buffer* current = selected("a");
+  buffer* other = make_buffer("b", -1, find_language("top"));
+  argument(0).buffer = current;
+  EXPECT_EQ(run(buffer_delete), 25);
+  EXPECT_EQ(ed().text.buffer_count, 2);
+  argument(0).buffer = other;
+  other->modified = 1;
+  EXPECT_EQ(run(buffer_select), 0);
+  EXPECT_EQ(&current_buffer(), other);
+  argument(0).buffer = current;
+  EXPECT_EQ(run(buffer_delete), 0);
+  EXPECT_EQ(find_buffer_by_name("a"), nullptr);
+  EXPECT_EQ(ed().text.buffer_count, 1);
+}
+
+TEST_F(buffers, buffer_rename) {
+  top_language();
+  buffer* b = selected("old.c");
+  argument(0).buffer = b;
+  const struct {
+    std::string name;
+    int error;
+    std::string stored;
+  } cases[] = {
+      {"New\\Name.c", 0, "New/Name.c"},
+      {"bad name", 15, "New/Name.c"},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    b->modified = 0;
+    set_string(1, c.name);
+    EXPECT_EQ(run(buffer_rename), c.error) << c.name;
+    EXPECT_EQ(b->file_name, c.stored) << c.name;
+    EXPECT_EQ(b->modified, c.error ? 0 : 1) << c.name;
+  }
+}
+
+TEST_F(buffers, buffer_read_replaces_the_contents) {
+  top_language();
+  buffer* b = selected("f.top");
+  append_node(*b->top_fold, make_text_node("unsaved"));
+  b->modified = 1;
+  argument(0).buffer = b;
+  EXPECT_EQ(run(buffer_read), 22);
+  EXPECT_EQ(b->modified, 1);
+
+  write_file("f.top", "from file\n");
+  EXPECT_EQ(run(buffer_read), 0);
+  EXPECT_EQ(list_texts(*b->top_fold), std::vector<std::string>{"from file"});
+  EXPECT_EQ(b->modified, 0);
+  EXPECT_EQ(b->line, 0);
+}
+
+TEST_F(buffers, buffer_write_with_and_without_append) {
+  top_language();
+  buffer* b = selected("w.top");
+  append_node(*b->top_fold, make_text_node("new line"));
+  argument(0).buffer = b;
+
+  write_file("w.top", "old\n");
+  b->modified = 1;
+  set_number(1, 1);
+  EXPECT_EQ(run(buffer_write), 0);
+  EXPECT_EQ(read_file("w.top"), "old\nnew line\n");
+  EXPECT_FALSE(fs::exists("w.bak"));
+  EXPECT_EQ(b->modified, 0);
+
+  b->modified = 1;
+  set_number(1, 0);
+  EXPECT_EQ(run(buffer_write), 0);
+  EXPECT_EQ(read_file("w.top"), "new line\n");
+  EXPECT_EQ(read_file("w.bak"), "old\nnew line\n");
+  EXPECT_EQ(b->modified, 0);
+
+  fs::create_directory("dir.top");
+  b->file_name = "dir.top/";
+  b->modified = 1;
+  EXPECT_EQ(run(buffer_write), 19);
+  EXPECT_EQ(b->modified, 1);
+}
+
+TEST_F(buffers, language_commands) {
+  top_language();
+  buffer* current = selected("a");
+  buffer* other = make_buffer("b", -1, find_language("top"));
+  set_string(0, "pascal");
+  set_string(1, "(*");
+  set_string(2, "*)");
+  set_string(3, ".*\\.pas");
+  set_number(4, 1);
+  set_number(5, 4);
+  set_string(6, ";,");
+  EXPECT_EQ(run(language_create), 0);
+  language* p = find_language("pascal");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->comment_start, "(*");
+  EXPECT_EQ(p->comment_end, "*)");
+  EXPECT_EQ(p->match, ".*\\.pas");
+  EXPECT_EQ(p->autoindent, 1);
+  EXPECT_EQ(p->tab_size, 4);
+  EXPECT_EQ(p->word_separators, ";,");
+
+  set_number(5, 256);
+  EXPECT_EQ(run(language_create), 8);
+  EXPECT_EQ(ed().text.language_count, 2);
+
+  argument(0).language = p;
+  EXPECT_EQ(run(language_select), 0);
+  EXPECT_EQ(&current_language(), p);
+  EXPECT_EQ(run(language_delete), 24);
+  current->lang = find_language("top");
+  other->lang = p; // in use by a buffer that is not current
+  EXPECT_TRUE(language_in_use(*p));
+  EXPECT_EQ(run(language_delete), 24);
+  other->lang = find_language("top");
+
+  set_string(1, "renamed");
+  EXPECT_EQ(run(language_rename), 0);
+  EXPECT_EQ(find_language("renamed"), p);
+  EXPECT_EQ(run(language_delete), 0);
+  EXPECT_EQ(find_language("renamed"), nullptr);
+  EXPECT_EQ(ed().text.language_count, 1);
+
+  set_number(5, 0);
+  while (ed().text.language_count < language_slots)
+    ASSERT_TRUE(make_language("x", "", "", "", "", 0, 0));
+  EXPECT_EQ(run(language_create), 1);
+}
+
+} // namespace
