@@ -125,7 +125,9 @@ std::string running_executable(std::string_view executable_path) {
 }
 
 std::string configuration_beside(std::string_view executable) {
-  return directory_of(executable) + "/zu.ini";
+  std::string directory = directory_of(executable);
+  if (directory.back() != '/') directory += '/';
+  return directory + "zu.ini";
 }
 
 std::optional<std::string> user_configuration_path() {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct lines_case {
   const char* label;
   std::string contents;
   std::vector<std::string> lines;
+  friend std::ostream& operator<<(std::ostream& out, const lines_case& c) { return out << c.label; }
 };
 
 class configuration_lines_test : public ::testing::TestWithParam<lines_case> {};

@@ -2,6 +2,7 @@
 // language it makes is picked for its files, and the keys the README lists
 // do what it says.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ TEST_F(shipped_configuration_test, runs_without_an_error_and_leaves_the_editor_r
 struct sample_case {
   const char* file_name;
   const char* language;
+  friend std::ostream& operator<<(std::ostream& out, const sample_case& c) {
+    return out << c.file_name;
+  }
 };
 
 class shipped_language_test : public shipped_configuration_test,

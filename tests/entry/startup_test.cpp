@@ -2,6 +2,7 @@
 // are read, the current buffer afterwards, the banner and the main loop.
 #include "entry/startup.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ struct language_case {
   const char* configuration;
   const char* file_name;
   const char* language;
+  friend std::ostream& operator<<(std::ostream& out, const language_case& c) {
+    return out << c.label;
+  }
 };
 
 class startup_language_test : public startup_test,
