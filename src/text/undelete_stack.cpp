@@ -8,6 +8,10 @@ undelete_stack& undelete_entries() {
   return ed().commands.undelete;
 }
 
+undelete_stack::~undelete_stack() {
+  for (undelete_entry& entry : entries) delete entry.lines.release();
+}
+
 namespace {
 
 // Makes room for one more entry: a full stack frees its oldest entry and moves

@@ -30,6 +30,11 @@ struct undelete_entry {
 struct undelete_stack {
   std::array<undelete_entry, undelete_capacity> entries{};
   uint16_t count = 0;
+
+  undelete_stack() = default;
+  undelete_stack(const undelete_stack&) = delete;
+  undelete_stack& operator=(const undelete_stack&) = delete;
+  ~undelete_stack(); // frees what it holds without telling the window (it goes too)
 };
 
 undelete_stack& undelete_entries(); // the editor's one stack
