@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "regex/regex_record.h"
 #include "regex_fixture.h"
 
 namespace {
@@ -55,9 +56,9 @@ public:
     return p;
   }
 
-  std::string text(size_t longest) {
+  std::string text(size_t longest, size_t letters = 3) {
     std::string t(pick(longest + 1), 'a');
-    for (char& c : t) c = static_cast<char>('a' + pick(3));
+    for (char& c : t) c = static_cast<char>('a' + pick(letters));
     return t;
   }
 
@@ -122,13 +123,15 @@ std::vector<int> actual_ends(const regex* re, const std::string& text) {
   return ends;
 }
 
-void compare_on_texts(const random_pattern& p, const std::vector<std::string>& texts) {
+// The times the forwards expression's remembered sets were all forgotten.
+uint32_t compare_on_texts(const random_pattern& p, const std::vector<std::string>& texts) {
   const posix_whole_match posix(p.body);
-  ASSERT_TRUE(posix.ok()) << p.body;
+  EXPECT_TRUE(posix.ok()) << p.body;
   const regex_ptr forwards(regex_compile(p.text(), 1));
   const regex_ptr backwards(regex_compile(p.text(), 0));
-  ASSERT_NE(forwards, nullptr) << p.text();
-  ASSERT_NE(backwards, nullptr) << p.text();
+  EXPECT_NE(forwards, nullptr) << p.text();
+  EXPECT_NE(backwards, nullptr) << p.text();
+  if (!posix.ok() || !forwards || !backwards) return 0;
   for (const std::string& text : texts) {
     EXPECT_EQ(actual_ends(forwards.get(), text),
               expected_ends(posix, text, p.anchored_at_start, p.anchored_at_end, false))
@@ -138,6 +141,7 @@ void compare_on_texts(const random_pattern& p, const std::vector<std::string>& t
               expected_ends(posix, line_reversed, p.anchored_at_end, p.anchored_at_start, true))
         << "'" << p.text() << "' backwards on reversed '" << line_reversed << "'";
   }
+  return forwards->cache.resets;
 }
 
 TEST_F(regex_test, agrees_with_the_c_library_on_random_patterns) {
@@ -157,13 +161,13 @@ TEST_F(regex_test, agrees_with_the_c_library_when_many_state_sets_occur) {
   pattern_generator generate(7);
   const random_pattern patterns[] = {
       {"(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)", false, false},
-      {"(a|b|c)*a.b..c", false, true},
-      {"(.*a.*b)*c", true, false},
+      {"(a|b)*a......", false, true},
+      {"(a|b)*b.......", true, false},
   };
   for (const random_pattern& p : patterns) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < 3; ++i) texts.push_back(generate.text(90));
-    compare_on_texts(p, texts);
+    std::vector<std::string> texts = {std::string(60, 'a') + std::string(60, 'b')};
+    for (int i = 0; i < 8; ++i) texts.push_back(generate.text(120, 2));
+    EXPECT_GT(compare_on_texts(p, texts), 0u) << "'" << p.text() << "' never filled the memory";
   }
 }
 
