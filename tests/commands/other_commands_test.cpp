@@ -46,6 +46,12 @@ protected:
   bool file_exists(const std::string& relative) {
     return std::filesystem::exists(directory / relative);
   }
+  // The first text row showing exactly this text, 0 for none.
+  uint16_t row_of(const std::string& text) {
+    for (uint16_t r = 3; r < 25; ++r)
+      if (screen->row_text(r) == text) return r;
+    return 0;
+  }
   bool status_shows(const std::string& text) {
     return screen->row_text(0).find(text) != std::string::npos ||
            screen->row_text(1).find(text) != std::string::npos;
@@ -72,13 +78,14 @@ TEST_F(other_commands_test, insert_toggles_the_mode_and_the_next_redraw_shows_it
 TEST_F(other_commands_test, visible_twice_leaves_the_display_as_it_was) {
   insert_node(*first->top_fold, make_text_node("a b"));
   full_redraw();
-  std::string before = screen->row_text(3);
+  uint16_t row = row_of("a b");
+  ASSERT_NE(row, 0);
   ASSERT_TRUE(run_action("other_visible"));
   EXPECT_EQ(ed().display.visible_mode, 1);
-  EXPECT_EQ(screen->cell(3, 1).character, 0xFA); // the space is drawn as a dot
+  EXPECT_EQ(screen->cell(row, 1).character, 0xFA); // the space is drawn as a dot
   ASSERT_TRUE(run_action("other_visible"));
   EXPECT_EQ(ed().display.visible_mode, 0);
-  EXPECT_EQ(screen->row_text(3), before);
+  EXPECT_EQ(screen->row_text(row), "a b");
 }
 
 TEST_F(other_commands_test, colours_are_stored_in_order_and_drawn) {
@@ -91,7 +98,9 @@ TEST_F(other_commands_test, colours_are_stored_in_order_and_drawn) {
   EXPECT_EQ(d.marked_text_colour, 4);
   EXPECT_EQ(d.marked_fold_colour, 5);
   EXPECT_EQ(d.marked_status_colour, 6); // only the low 8 bits are an attribute
-  EXPECT_EQ(screen->attribute_at(3, 0), 1);
+  uint16_t row = row_of("text");
+  ASSERT_NE(row, 0);
+  EXPECT_EQ(screen->attribute_at(row, 0), 1);
   EXPECT_EQ(screen->attribute_at(2, 0), 3);
 
   ASSERT_TRUE(run_action("other_colours 7 14 78 23 30 112"));
@@ -102,7 +111,7 @@ TEST_F(other_commands_test, colours_are_stored_in_order_and_drawn) {
   EXPECT_EQ(d.marked_text_colour, fresh.marked_text_colour);
   EXPECT_EQ(d.marked_fold_colour, fresh.marked_fold_colour);
   EXPECT_EQ(d.marked_status_colour, fresh.marked_status_colour);
-  EXPECT_EQ(screen->attribute_at(3, 0), 7);
+  EXPECT_EQ(screen->attribute_at(row, 0), 7);
 }
 
 TEST_F(other_commands_test, abort_and_exit_answered_no_do_nothing) {
