@@ -1,0 +1,175 @@
+// Bytes the real terminal layer writes for one key stroke, with its output
+// captured from a pseudo-terminal: the point of the incremental window and the
+// remembered status fields is that an ordinary key costs almost nothing.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "command/editor_error.h"
+#include "command/handlers.h"
+#include "commands/character_edit.h"
+#include "display/page_commands.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "text/buffer.h"
+#include "text/fold_entry.h"
+#include "text/node.h"
+
+// Until fold entry lands, the line commands' jump needs a definition to link.
+__attribute__((weak)) void go_to_line(buffer&, uint16_t) {
+  editor_error_message("not available yet: go_to_line");
+}
+
+namespace {
+
+constexpr uint16_t rows = 25;
+
+// An editor on the real terminal layer writing into a pseudo-terminal whose
+// other side the benchmark reads.
+class captured_editor {
+public:
+  explicit captured_editor(int lines, const std::string& text) {
+    editor_reset();
+    winsize size{rows, 80, 0, 0};
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    setenv("TERM", "xterm", 1);
+    use_real_terminal_on(slave_, slave_);
+    if (!terminal_init(0x0A19)) std::abort();
+    language* lang = make_language("plain", "", "", "", "", 0, 8);
+    buffer* b = make_buffer("bench.txt", -1, lang);
+    ed().text.current_buffer = b;
+    fold& f = *b->current_fold;
+    for (int k = 0; k < lines; ++k) {
+      insert_node(f, make_text_node(text + std::to_string(k)));
+      b->line = uint16_t(b->line + step_forward(f));
+    }
+    b->line = uint16_t(b->line + rewind_fold(f));
+    full_redraw();
+    terminal_flush();
+    drain();
+  }
+  ~captured_editor() {
+    terminal_restore();
+    editor_reset();
+    close(master_);
+    close(slave_);
+  }
+  captured_editor(const captured_editor&) = delete;
+  captured_editor& operator=(const captured_editor&) = delete;
+
+  // One key as the main loop runs it: the command, the cleared message line,
+  // the update; returns the bytes that reached the terminal.
+  std::size_t key(const std::function<void()>& command) {
+    command();
+    show_message("");
+    redraw();
+    terminal_flush();
+    return drain();
+  }
+
+  std::size_t drain() {
+    std::size_t total = 0;
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      total += std::size_t(n);
+    }
+    return total;
+  }
+
+private:
+  int master_ = -1, slave_ = -1;
+};
+
+// Runs a key per iteration; reset puts the editor back (untimed, unmeasured)
+// when the key can no longer be repeated.
+void measure(benchmark::State& state, captured_editor& editor, const std::function<void()>& command,
+             const std::function<bool()>& needs_reset, const std::function<void()>& reset) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (needs_reset()) {
+      state.PauseTiming();
+      reset();
+      redraw();
+      terminal_flush();
+      editor.drain();
+      state.ResumeTiming();
+    }
+    bytes += editor.key(command);
+  }
+  state.counters["bytes_per_key"] =
+      benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
+}
+
+void bm_move_within_line(benchmark::State& state) {
+  captured_editor editor(50, std::string(60, 'w'));
+  measure(
+      state, editor, character_right, [] { return current_fold().cursor_column >= 60; },
+      [] { current_fold().cursor_column = 0; });
+}
+
+void bm_move_down_inside_window(benchmark::State& state) {
+  captured_editor editor(50, "a line of text ");
+  measure(
+      state, editor, line_down, [] { return current_fold().window_row >= rows - 2; },
+      [] {
+        fold& f = current_fold();
+        current_buffer().line = uint16_t(current_buffer().line + rewind_fold(f));
+        f.window_row = 4;
+      });
+}
+
+void bm_move_down_past_bottom(benchmark::State& state) {
+  captured_editor editor(60000, "a line of text ");
+  auto to_bottom_row = [] {
+    fold& f = current_fold();
+    current_buffer().line = uint16_t(current_buffer().line + seek_index(f, 30));
+    f.window_row = rows - 2;
+  };
+  to_bottom_row();
+  full_redraw();
+  terminal_flush();
+  editor.drain();
+  measure(
+      state, editor, line_down, [] { return current_fold().cursor_index >= 59990; }, to_bottom_row);
+}
+
+void bm_page_down(benchmark::State& state) {
+  captured_editor editor(60000, "a line of text ");
+  measure(
+      state, editor, page_down, [] { return current_fold().cursor_index >= 59900; },
+      [] {
+        fold& f = current_fold();
+        current_buffer().line = uint16_t(current_buffer().line + rewind_fold(f));
+      });
+}
+
+void bm_type_character(benchmark::State& state) {
+  captured_editor editor(50, "typing goes here ");
+  measure(
+      state, editor, [] { insert_character('x', 1); },
+      [] { return current_fold().cursor_column >= 70; },
+      [] {
+        fold& f = current_fold();
+        f.current->set_text(line_text("typing goes here"));
+        f.cursor_column = 0;
+      });
+}
+
+} // namespace
+
+BENCHMARK(bm_move_within_line);
+BENCHMARK(bm_move_down_inside_window);
+BENCHMARK(bm_move_down_past_bottom);
+BENCHMARK(bm_page_down);
+BENCHMARK(bm_type_character);
