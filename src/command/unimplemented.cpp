@@ -6,6 +6,7 @@
 
 #include "command/editor_error.h"
 #include "command/handlers.h"
+#include "text/fold_entry.h"
 
 namespace {
 [[noreturn]] void not_available(std::string_view command) {
@@ -102,4 +103,9 @@ void other_shell() {
 }
 void other_squeeze() {
   not_available("other_squeeze");
+}
+
+// Not a command: the move to an absolute line that line_goto relies on.
+void go_to_line(buffer&, uint16_t) {
+  not_available("go_to_line");
 }

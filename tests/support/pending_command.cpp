@@ -67,11 +67,6 @@ __attribute__((weak)) language& current_language() {
   return *current_buffer().lang;
 }
 
-// Line numbers reach the fold-entry code, which is not there yet.
-__attribute__((weak)) void go_to_line(buffer&, uint16_t) {
-  editor_error_message("not available yet: go_to_line");
-}
-
 #define ZU_PENDING_HANDLER(name)                                                                   \
   __attribute__((weak)) void name() {                                                              \
     editor_error_message("not available yet: " #name);                                             \
