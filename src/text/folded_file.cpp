@@ -67,11 +67,10 @@ node_ptr read_top_level_node(folded_file_state& s) {
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
-      if (!open_folds.empty()) s.status = read_status::unfinished_fold;
-      return nullptr;
-    }
-    if (s.file.failed()) {
-      s.status = read_status::cannot_open;
+      if (s.file.failed())
+        s.status = read_status::cannot_open; // a read error, not the end
+      else if (!open_folds.empty())
+        s.status = read_status::unfinished_fold;
       return nullptr;
     }
     s.status = read_status::out_of_memory;
@@ -193,12 +192,9 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   b.current_fold = b.top_fold.get();
   b.line = 0;
   set_marker_language(b.lang);
-  bool read = read_into_fold(*b.top_fold);
+  const bool read = read_into_fold(*b.top_fold);
   rewind_fold(*b.top_fold);
-  if (!file.close() && read) {
-    s.status = read_status::cannot_open;
-    read = false;
-  }
+  file.close();
   return read;
 }
 
