@@ -7,16 +7,22 @@ namespace {
 // state, or -1. Every path is followed until the text or the path ends.
 int longest_reach(const regex& re, std::string_view text, size_t start) {
   regex_match_cache& cache = re.cache;
-  int best = -1;
-  int16_t entry = 0;
-  for (size_t position = start;; ++position) {
-    if (cache.accepting[entry]) best = static_cast<int>(position);
-    if (position >= text.size()) break;
-    const uint8_t cls = cache.class_of[static_cast<uint8_t>(text[position])];
-    int16_t next = cache.next[entry * cache.class_count + cls];
-    if (next == regex_step_unknown) next = regex_match_cache_step(cache, *re.automaton, entry, cls);
-    if (next == regex_step_dead) break;
-    entry = next;
+  const auto* const first = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const last = first + text.size();
+  const uint8_t* const class_of = cache.class_of.data();
+  const int32_t* steps = cache.steps.data();
+  const int accept_column = cache.class_count;
+  int32_t row = 0;
+  int best = steps[accept_column] ? static_cast<int>(start) : -1;
+  for (const uint8_t* p = first + start; p != last; ++p) {
+    const uint8_t cls = class_of[*p];
+    int32_t next = steps[row + cls];
+    if (next < 0) {
+      if (next == regex_step_unknown) next = regex_match_cache_step(cache, *re.automaton, row, cls);
+      if (next == regex_step_dead) break;
+    }
+    row = next;
+    if (steps[row + accept_column]) best = static_cast<int>(p + 1 - first);
   }
   return best;
 }

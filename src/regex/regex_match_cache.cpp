@@ -38,28 +38,28 @@ bool set_accepts(const regex_automaton& a, const regex_state_set& set) {
   return false;
 }
 
-int16_t add_entry(regex_match_cache& cache, const regex_automaton& a, const regex_state_set& set) {
+int32_t add_row(regex_match_cache& cache, const regex_automaton& a, const regex_state_set& set) {
   const int entry = cache.used++;
   cache.sets[entry] = set;
-  cache.accepting[entry] = set_accepts(a, set);
-  std::fill_n(cache.next.begin() + entry * cache.class_count, cache.class_count,
-              regex_step_unknown);
-  return static_cast<int16_t>(entry);
+  const int32_t row = entry * cache.row_length;
+  std::fill_n(cache.steps.begin() + row, cache.class_count, regex_step_unknown);
+  cache.steps[row + cache.class_count] = set_accepts(a, set) ? 1 : 0;
+  return row;
 }
 
-void reset_entries(regex_match_cache& cache, const regex_automaton& a) {
+void reset_rows(regex_match_cache& cache, const regex_automaton& a) {
   const regex_state_set start = cache.sets[0];
   cache.used = 0;
   ++cache.resets;
-  add_entry(cache, a, start);
+  add_row(cache, a, start);
 }
 
-int16_t find_or_add(regex_match_cache& cache, const regex_automaton& a,
+int32_t find_or_add(regex_match_cache& cache, const regex_automaton& a,
                     const regex_state_set& set) {
   for (int i = 0; i < cache.used; ++i)
-    if (cache.sets[i] == set) return static_cast<int16_t>(i);
-  if (cache.used == regex_cache_capacity) reset_entries(cache, a);
-  return add_entry(cache, a, set);
+    if (cache.sets[i] == set) return i * cache.row_length;
+  if (cache.used == regex_cache_capacity) reset_rows(cache, a);
+  return add_row(cache, a, set);
 }
 
 regex_state_set successors(const regex_automaton& a, const regex_state_set& set, uint8_t c) {
@@ -77,22 +77,23 @@ regex_state_set successors(const regex_automaton& a, const regex_state_set& set,
 void regex_match_cache_init(regex_match_cache& cache, const regex_automaton& a,
                             uint16_t start_state) {
   find_classes(cache, a);
-  cache.next.assign(static_cast<size_t>(regex_cache_capacity) * cache.class_count,
-                    regex_step_unknown);
+  cache.row_length = cache.class_count + 1;
+  cache.steps.assign(static_cast<size_t>(regex_cache_capacity) * cache.row_length,
+                     regex_step_unknown);
   cache.used = 0;
   regex_state_set start;
   start.add(start_state);
-  add_entry(cache, a, start);
+  add_row(cache, a, start);
 }
 
-int16_t regex_match_cache_step(regex_match_cache& cache, const regex_automaton& a, int16_t entry,
+int32_t regex_match_cache_step(regex_match_cache& cache, const regex_automaton& a, int32_t row,
                                uint8_t cls) {
-  int16_t& step = cache.next[entry * cache.class_count + cls];
-  const regex_state_set next = successors(a, cache.sets[entry], cache.class_sample[cls]);
-  if (next.empty()) return step = regex_step_dead;
+  const regex_state_set& current = cache.sets[row / cache.row_length];
+  const regex_state_set next = successors(a, current, cache.class_sample[cls]);
+  if (next.empty()) return cache.steps[row + cls] = regex_step_dead;
   const uint32_t resets = cache.resets;
-  const int16_t found = find_or_add(cache, a, next);
-  // A reset renumbers the entries: the old one's step is then not recorded.
-  if (cache.resets == resets) step = found;
+  const int32_t found = find_or_add(cache, a, next);
+  // A reset renumbers the rows: the old row's step is then not recorded.
+  if (cache.resets == resets) cache.steps[row + cls] = found;
   return found;
 }

@@ -19,8 +19,8 @@ struct regex_state_set {
   bool operator==(const regex_state_set&) const = default;
 };
 
-constexpr int16_t regex_step_unknown = -2;
-constexpr int16_t regex_step_dead = -1;
+constexpr int32_t regex_step_unknown = -2;
+constexpr int32_t regex_step_dead = -1;
 constexpr int regex_cache_capacity = 64; // remembered sets; forgotten all at once when full
 
 struct regex_match_cache {
@@ -29,12 +29,16 @@ struct regex_match_cache {
   std::array<uint8_t, 256> class_sample{}; // one character of each class
   uint16_t class_count = 0;
 
-  // Entry 0 is always the set holding only the start state.
+  // A row per remembered set: the row reached over each class (as the offset
+  // of that row in `steps`, or dead, or unknown), then 1 when the set accepts.
+  // Row 0 is always the set holding only the start state.
+  int row_length = 0; // class_count + 1
   int used = 0;
   uint32_t resets = 0;
   std::array<regex_state_set, regex_cache_capacity> sets{};
-  std::array<bool, regex_cache_capacity> accepting{};
-  std::vector<int16_t> next; // [entry * class_count + class]: entry, dead or unknown
+  std::vector<int32_t> steps;
+
+  bool accepts(int32_t row) const { return steps[row + class_count] != 0; }
 };
 
 // Sizes the cache for the matching automaton; all its memory is taken here,
@@ -42,7 +46,7 @@ struct regex_match_cache {
 void regex_match_cache_init(regex_match_cache& cache, const regex_automaton& a,
                             uint16_t start_state);
 
-// The entry reached from `entry` over a character of class `cls`, or
-// regex_step_dead when no path goes on.
-int16_t regex_match_cache_step(regex_match_cache& cache, const regex_automaton& a, int16_t entry,
+// The row reached from `row` over a character of class `cls`, recorded in
+// the cache, or regex_step_dead when no path goes on.
+int32_t regex_match_cache_step(regex_match_cache& cache, const regex_automaton& a, int32_t row,
                                uint8_t cls);

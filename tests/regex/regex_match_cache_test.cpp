@@ -11,7 +11,6 @@ void fill_cache(regex_match_cache& cache) {
     cache.sets[i] = regex_state_set{};
     cache.sets[i].words[1] = uint64_t{1} << 63;
     cache.sets[i].words[0] = static_cast<uint64_t>(i);
-    cache.accepting[i] = false;
   }
   cache.used = regex_cache_capacity;
 }
