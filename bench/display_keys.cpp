@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "command/editor_error.h"
 #include "command/handlers.h"
 #include "commands/character_edit.h"
 #include "display/page_commands.h"
@@ -20,13 +19,7 @@
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
-#include "text/fold_entry.h"
 #include "text/node.h"
-
-// Until fold entry lands, the line commands' jump needs a definition to link.
-__attribute__((weak)) void go_to_line(buffer&, uint16_t) {
-  editor_error_message("not available yet: go_to_line");
-}
 
 namespace {
 

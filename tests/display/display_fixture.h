@@ -12,13 +12,10 @@
 #include "text/buffer.h"
 #include "text/node.h"
 
-void pending_display_linked(); // tests/support/pending_display.cpp, until fold entry lands
-
 class display_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    pending_display_linked();
     open_screen(25);
     auto lang = std::make_unique<language>();
     lang->name = "plain";
