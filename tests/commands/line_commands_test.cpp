@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/line_commands.h"
+#include "display/window.h"
 #include "editing_fixture.h"
 
 namespace {
@@ -370,6 +371,32 @@ TEST_F(line_commands, split_at_the_line_limit_changes_nothing) {
   EXPECT_FALSE(run("line_insert \"x\""));
   EXPECT_EQ(lines(), (lines_t{"{{{big", "hello", "^"}));
   expect_line_in_step();
+}
+
+} // namespace
+
+namespace {
+
+// A fold of more than 500 lines is announced on the message line while it is
+// copied; the announcement is cleared afterwards.
+TEST_F(line_commands, yank_of_a_large_fold_is_announced) {
+  struct size_case {
+    uint16_t line_count;
+    bool announced;
+  };
+  for (const size_case& c : {size_case{500, false}, size_case{501, true}}) {
+    editor_reset();
+    SetUp();
+    load({"{{{big", "}}}"});
+    fold& big = *cursor_node().fold_record();
+    while (big.line_count < c.line_count) insert_node(big, make_text_node("x"));
+    full_redraw();
+    screen->reset_counts();
+    ASSERT_TRUE(run("line_yank"));
+    EXPECT_EQ(bool(screen->rows_touched[2]), c.announced) << c.line_count << " lines";
+    EXPECT_EQ(screen->row_text(2), "");
+    EXPECT_EQ(undelete_entries().count, 1);
+  }
 }
 
 } // namespace
