@@ -1,14 +1,20 @@
 #include "entry/editor_state.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 std::unique_ptr<editor_state> the_editor = std::make_unique<editor_state>();
 }
 
-editor_state& ed() { return *the_editor; }
+editor_state& ed() {
+  return *the_editor;
+}
 
+// The fresh state is in place before the old one is destroyed, so whatever
+// the old state's members do while they go (freeing nodes tells the window to
+// forget them) reaches a live editor.
 void editor_reset() {
-  the_editor.reset();
-  the_editor = std::make_unique<editor_state>();
+  auto old_editor = std::exchange(the_editor, std::make_unique<editor_state>());
+  old_editor.reset();
 }
