@@ -87,9 +87,10 @@ void bm_search_corpus(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& line : lines)
       benchmark::DoNotOptimize(search_every_start(re.get(), line));
-  state.counters["ns_per_line"] = benchmark::Counter(static_cast<double>(lines.size()) * 1e-9,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  // Seconds per line, shown with an SI prefix (for example "1.2us").
+  state.counters["per_line"] = benchmark::Counter(static_cast<double>(lines.size()),
+                                                  benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
 }
 BENCHMARK(bm_search_corpus)->DenseRange(0, std::size(typical_patterns) - 1);
 

@@ -1,5 +1,6 @@
 // The characters a bracketed class holds, read back by matching each of the
 // 256 codes alone.
+#include <ostream>
 #include <string>
 
 #include "regex_fixture.h"
@@ -31,6 +32,10 @@ struct class_case {
   std::string pattern;
   std::string holds;
 };
+
+void PrintTo(const class_case& c, std::ostream* out) {
+  *out << "'" << c.pattern << "'";
+}
 
 class regex_class : public regex_test, public ::testing::WithParamInterface<class_case> {};
 

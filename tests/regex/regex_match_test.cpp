@@ -1,4 +1,5 @@
 // Longest matches at one start position, forwards and over reversed texts.
+#include <ostream>
 #include <string>
 
 #include "regex/regex_tree.h"
@@ -13,6 +14,10 @@ struct match_case {
   uint16_t start;
   int end;
 };
+
+void PrintTo(const match_case& c, std::ostream* out) {
+  *out << "'" << c.pattern << "' " << (c.forwards ? "forwards" : "backwards") << " at " << c.start;
+}
 
 class regex_matching : public regex_test, public ::testing::WithParamInterface<match_case> {};
 

@@ -1,4 +1,5 @@
 // Which patterns compile, and the code and message of those refused.
+#include <ostream>
 #include <string>
 
 #include "regex_fixture.h"
@@ -10,6 +11,10 @@ struct refused_case {
   uint16_t code;
   const char* message;
 };
+
+void PrintTo(const refused_case& c, std::ostream* out) {
+  *out << "'" << c.pattern << "'";
+}
 
 class regex_syntax : public regex_test, public ::testing::WithParamInterface<refused_case> {};
 
