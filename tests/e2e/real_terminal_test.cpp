@@ -1,0 +1,290 @@
+// The real terminal platform driving a pseudo-terminal in this process, its
+// output read back by libvterm: glyphs, colours, scrolling, cursor and keys.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/fresh_editor.h"
+#include "terminal/pc_keys.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+class real_terminal_screen : public fresh_editor {
+protected:
+  void SetUp() override {
+    fresh_editor::SetUp();
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+  }
+  void TearDown() override {
+    terminal_restore();
+    fresh_editor::TearDown(); // closes nothing of ours: the descriptors stay ours
+    if (vterm_) vterm_free(vterm_);
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  void open_terminal(uint16_t rows, uint16_t columns) {
+    struct winsize size = {};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    vterm_ = vterm_new(rows, columns);
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+    columns_ = columns;
+    use_real_terminal_on(slave_, slave_);
+  }
+
+  // Feeds what the program wrote so far to the emulator.
+  void pump() {
+    char buffer[8192];
+    ssize_t got;
+    while ((got = read(master_, buffer, sizeof buffer)) > 0) {
+      written_.append(buffer, size_t(got));
+      vterm_input_write(vterm_, buffer, size_t(got));
+    }
+  }
+  void show() {
+    terminal_flush();
+    pump();
+  }
+
+  std::string row(int r) {
+    std::string text;
+    for (int column = 0; column < columns_; ++column) {
+      VTermScreenCell c = cell(r, column);
+      uint32_t ch = c.chars[0] ? c.chars[0] : ' ';
+      if (ch < 0x80) {
+        text += char(ch);
+      } else if (ch < 0x800) {
+        text += char(0xC0 | (ch >> 6));
+        text += char(0x80 | (ch & 0x3F));
+      } else {
+        text += char(0xE0 | (ch >> 12));
+        text += char(0x80 | ((ch >> 6) & 0x3F));
+        text += char(0x80 | (ch & 0x3F));
+      }
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  VTermScreenCell cell(int r, int column) {
+    VTermScreenCell c = {};
+    vterm_screen_get_cell(screen_, VTermPos{r, column}, &c);
+    return c;
+  }
+  VTermPos cursor() {
+    VTermPos position = {};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return position;
+  }
+  void type(const std::string& bytes) {
+    ssize_t written = write(master_, bytes.data(), bytes.size());
+    ASSERT_EQ(written, ssize_t(bytes.size()));
+  }
+
+  int master_ = -1, slave_ = -1, columns_ = 0;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  std::string written_;
+};
+
+TEST_F(real_terminal_screen, code_page_437_bytes_appear_as_their_glyphs) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  terminal_move_row(3);
+  terminal_put_string("\x01 \x1a \xe0 \xfa \xdb \x7f A");
+  show();
+  EXPECT_EQ(row(3), "\u263A \u2192 \u03B1 \u00B7 \u2588 \u2302 A");
+}
+
+struct colour_case {
+  uint8_t attribute;
+  int foreground, background; // ANSI palette indexes
+};
+
+TEST_F(real_terminal_screen, pc_attributes_become_ansi_colours) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  const colour_case cases[] = {
+      {0x07, 7, 0},  // light grey on black, not the default colours
+      {0x1E, 11, 4}, // yellow on blue
+      {0x4F, 15, 1}, // white on red
+      {0x31, 4, 6},  // blue on cyan
+      {0x62, 2, 3},  // green on brown
+      {0x95, 5, 12}, // magenta on bright blue (the blink bit)
+      {0x0C, 9, 0},  // bright red
+  };
+  uint16_t column = 0;
+  for (const colour_case& c : cases) {
+    terminal_set_attribute(c.attribute);
+    terminal_move(column, 5);
+    terminal_put_char('x');
+    column += 2;
+  }
+  show();
+  column = 0;
+  for (const colour_case& c : cases) {
+    VTermScreenCell shown = cell(5, column);
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&shown.fg)) << int(c.attribute);
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&shown.bg)) << int(c.attribute);
+    EXPECT_EQ(shown.fg.indexed.idx, c.foreground) << std::hex << int(c.attribute);
+    EXPECT_EQ(shown.bg.indexed.idx, c.background) << std::hex << int(c.attribute);
+    column += 2;
+  }
+}
+
+TEST_F(real_terminal_screen, line_insert_and_delete_stay_inside_the_editors_rows) {
+  open_terminal(30, 80); // 0x0A19 asks for 25 rows: 5 rows below stay the terminal's
+  ASSERT_EQ(terminal_init(0x0A19), 1);
+  ASSERT_EQ(ed().terminal.screen_rows, 25);
+  for (uint16_t r = 0; r < 25; ++r) {
+    terminal_move_row(r);
+    terminal_put_string("row " + std::to_string(r));
+  }
+  show();
+  const char outside[] = "\x1b[28;1Hbelow the editor";
+  ASSERT_EQ(write(slave_, outside, sizeof outside - 1), ssize_t(sizeof outside - 1));
+  pump();
+  ASSERT_EQ(row(27), "below the editor");
+
+  terminal_set_attribute(0x17);
+  terminal_move(4, 5);
+  terminal_insert_line();
+  show();
+  EXPECT_EQ(row(4), "row 4");
+  EXPECT_EQ(row(5), "");
+  EXPECT_EQ(cell(5, 0).bg.indexed.idx, 4);
+  EXPECT_EQ(row(6), "row 5");
+  EXPECT_EQ(row(24), "row 23");
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(row(27), "below the editor");
+  EXPECT_EQ(cursor().row, 5);
+  EXPECT_EQ(cursor().col, 4);
+
+  terminal_move(0, 2);
+  terminal_delete_line();
+  show();
+  EXPECT_EQ(row(1), "row 1");
+  EXPECT_EQ(row(2), "row 3");
+  EXPECT_EQ(row(23), "row 23");
+  EXPECT_EQ(row(24), "");
+  EXPECT_EQ(row(27), "below the editor");
+}
+
+TEST_F(real_terminal_screen, a_wider_terminal_keeps_the_screen_in_its_left_80_columns) {
+  open_terminal(25, 120);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  terminal_move(75, 1);
+  terminal_put_string("0123456789"); // runs on at column 0 of the next row
+  terminal_set_attribute(0x70);
+  terminal_move(10, 4);
+  terminal_put_string("end");
+  terminal_clear_to_eol();
+  show();
+  EXPECT_EQ(row(1), std::string(75, ' ') + "01234");
+  EXPECT_EQ(row(2), "56789");
+  EXPECT_EQ(cell(4, 79).bg.indexed.idx, 7);
+  VTermScreenCell outside = cell(4, 80);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&outside.bg));
+}
+
+TEST_F(real_terminal_screen, cursor_position_and_shape) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  terminal_move(33, 7);
+  show();
+  EXPECT_EQ(cursor().row, 7);
+  EXPECT_EQ(cursor().col, 33);
+  struct shape_case {
+    int shape;
+    const char* sequence;
+  };
+  const shape_case cases[] = {{1, "\x1b[4 q"}, {2, "\x1b[6 q"}, {0, "\x1b[2 q"}, {3, "\x1b[?25l"}};
+  for (const shape_case& c : cases) {
+    written_.clear();
+    terminal_set_cursor_shape(c.shape);
+    show();
+    EXPECT_NE(written_.find(c.sequence), std::string::npos) << c.shape;
+  }
+  written_.clear();
+  terminal_restore();
+  pump();
+  EXPECT_NE(written_.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(written_.find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST_F(real_terminal_screen, output_waits_for_a_flush_or_a_key_read) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  show();
+  written_.clear();
+  terminal_move_row(2);
+  terminal_put_string("reading file");
+  pump();
+  EXPECT_EQ(written_, "");
+  terminal_flush();
+  pump();
+  EXPECT_EQ(row(2), "reading file");
+}
+
+TEST_F(real_terminal_screen, keys_arrive_as_pc_codes_and_unknown_characters_beep) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  show();
+  type("\x1b[1;5A"
+       "\xe2\x82\xac"
+       "\xc3\xa9"
+       "\x1b[1;2P");
+  EXPECT_EQ(terminal_read_key(), key_ctrl_up);
+  written_.clear();
+  EXPECT_EQ(terminal_read_key(), 0x82); // the euro sign before it is dropped
+  pump();
+  EXPECT_NE(written_.find('\a'), std::string::npos);
+  EXPECT_EQ(terminal_read_key(), key_shift_f(1));
+}
+
+TEST_F(real_terminal_screen, raw_mode_while_taken_and_the_settings_back_after) {
+  open_terminal(25, 80);
+  struct termios before = {};
+  tcgetattr(slave_, &before);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  struct termios during = {};
+  tcgetattr(slave_, &during);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(during.c_iflag & (IXON | ICRNL), 0u);
+  terminal_restore();
+  struct termios after = {};
+  tcgetattr(slave_, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(real_terminal_screen, taken_again_after_being_given_back) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  terminal_restore();
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  terminal_move_row(0);
+  terminal_put_string("again");
+  show();
+  EXPECT_EQ(row(0), "again");
+  type("x");
+  EXPECT_EQ(terminal_read_key(), 'x');
+}
+
+} // namespace

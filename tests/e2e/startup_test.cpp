@@ -1,0 +1,142 @@
+// The real editor on a pseudo-terminal: taking the screen and giving it back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "e2e/pty_session.h"
+
+namespace {
+
+constexpr const char* banner = "Zuvo Editor for";
+constexpr const char* leave = "\x11"; // ^Q, bound to leaving by the shipped configuration
+
+void expect_terminal_given_back(const pty_session& session, const char* what) {
+  EXPECT_TRUE(session.was_on_alternate_screen()) << what;
+  EXPECT_FALSE(session.on_alternate_screen()) << what;
+  EXPECT_TRUE(session.echo_on()) << what;
+  EXPECT_TRUE(session.canonical_input()) << what;
+  EXPECT_TRUE(session.cursor_visible()) << what;
+}
+
+struct size_case {
+  const char* what;
+  uint16_t rows, columns;
+  int screen_rows; // rows the editor draws on
+};
+
+TEST(startup, good_terminals_start_and_end_cleanly) {
+  const size_case cases[] = {
+      {"80x10", 10, 80, 10},
+      {"80x60", 60, 80, 60},
+      {"100x70 runs at 80x60", 70, 100, 60},
+  };
+  for (const size_case& c : cases) {
+    pty_options options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    options.arguments = {"first.txt", "second.txt"};
+    pty_session session(options);
+    ASSERT_TRUE(session.wait_for_text(banner)) << c.what << "\n" << session.standard_error();
+    EXPECT_TRUE(session.on_alternate_screen()) << c.what;
+    EXPECT_FALSE(session.echo_on()) << c.what;
+    EXPECT_EQ(session.row(2).rfind(banner, 0), 0u) << c.what << ": " << session.row(2);
+    EXPECT_NE(session.row(c.screen_rows - 1), "") << c.what;
+    for (int row = 0; row < c.rows; ++row) {
+      std::string text = session.row(row);
+      if (row >= c.screen_rows) {
+        EXPECT_EQ(text, "") << c.what << " row " << row;
+      }
+      if (c.columns > 80) { // nothing right of the editor's 80 columns
+        EXPECT_EQ(session.cell(row, 80).chars[0], 0u) << c.what << " row " << row;
+      }
+    }
+    session.send(leave);
+    ASSERT_TRUE(session.wait_for_exit()) << c.what;
+    EXPECT_EQ(session.exit_status(), 0) << c.what;
+    EXPECT_EQ(session.standard_error(), "") << c.what;
+    expect_terminal_given_back(session, c.what);
+  }
+}
+
+TEST(startup, t_asks_for_25_rows) {
+  pty_options options;
+  options.rows = 43;
+  options.arguments = {"-t"};
+  pty_session session(options);
+  ASSERT_TRUE(session.wait_for_text(banner));
+  EXPECT_NE(session.row(24), "");
+  EXPECT_EQ(session.row(25), "");
+  session.send(leave);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(session.exit_status(), 0);
+}
+
+struct refusal_case {
+  const char* what;
+  std::vector<std::string> arguments;
+  uint16_t rows, columns;
+  std::map<std::string, std::string> environment;
+  const char* message;
+};
+
+TEST(startup, refusals_end_with_status_2_before_the_screen_is_touched) {
+  const refusal_case cases[] = {
+      {"79 columns", {}, 25, 79, {}, "zu: unable to initialise screen\n"},
+      {"9 rows", {}, 9, 80, {}, "zu: unable to initialise screen\n"},
+      {"-t on 9 rows", {"-t"}, 9, 80, {}, "zu: unable to initialise screen\n"},
+      {"unknown terminal type",
+       {},
+       25,
+       80,
+       {{"TERM", "no-such-terminal"}},
+       "zu: unable to initialise screen\n"},
+      {"bad option", {"-x"}, 25, 80, {}, "usage: zu [-lrt] {filename}\n"},
+      {"bad option after a file",
+       {"a.txt", "-l", "-q"},
+       25,
+       80,
+       {},
+       "usage: zu [-lrt] {filename}\n"},
+  };
+  for (const refusal_case& c : cases) {
+    pty_options options;
+    options.arguments = c.arguments;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    options.environment = c.environment;
+    pty_session session(options);
+    ASSERT_TRUE(session.wait_for_exit()) << c.what;
+    EXPECT_EQ(session.exit_status(), 2) << c.what;
+    EXPECT_EQ(session.standard_error(), c.message) << c.what;
+    EXPECT_EQ(session.output(), "") << c.what; // nothing on standard output or the screen
+    EXPECT_FALSE(session.was_on_alternate_screen()) << c.what;
+    EXPECT_TRUE(session.echo_on()) << c.what;
+  }
+}
+
+TEST(startup, a_fatal_signal_still_gives_the_terminal_back) {
+  const int signals[] = {SIGTERM, SIGHUP, SIGSEGV};
+  for (int signal_number : signals) {
+    pty_options options;
+    pty_session session(options);
+    ASSERT_TRUE(session.wait_for_text(banner));
+    session.signal(signal_number);
+    ASSERT_TRUE(session.wait_for_exit()) << signal_number;
+    EXPECT_EQ(session.terminating_signal(), signal_number);
+    expect_terminal_given_back(session, strsignal(signal_number));
+  }
+}
+
+TEST(startup, sigint_does_not_end_the_editor) {
+  pty_session session(pty_options{});
+  ASSERT_TRUE(session.wait_for_text(banner));
+  session.signal(SIGINT);
+  session.send("\x03"); // Ctrl-C is an ordinary key
+  EXPECT_FALSE(
+      session.wait_until([&] { return session.exited(); }, std::chrono::milliseconds(300)));
+  session.send(leave);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(session.exit_status(), 0);
+}
+
+} // namespace
