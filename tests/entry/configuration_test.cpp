@@ -118,10 +118,13 @@ TEST_F(configuration_place_test, without_a_user_file_the_one_beside_the_executab
 
 TEST_F(configuration_place_test, running_executable_is_the_real_program) {
   std::string running = running_executable("anything");
-  struct stat status {};
-  ASSERT_EQ(::stat(running.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISREG(status.st_mode));
-  EXPECT_NE(running.find("test_entry"), std::string::npos);
+  struct stat found {
+  }, self{};
+  ASSERT_EQ(::stat(running.c_str(), &found), 0);
+  ASSERT_EQ(::stat("/proc/self/exe", &self), 0);
+  EXPECT_TRUE(S_ISREG(found.st_mode));
+  EXPECT_EQ(found.st_ino, self.st_ino);
+  EXPECT_EQ(found.st_dev, self.st_dev);
 }
 
 class run_configuration_test : public entry_test {
