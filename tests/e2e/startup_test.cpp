@@ -115,15 +115,21 @@ TEST(startup, refusals_end_with_status_2_before_the_screen_is_touched) {
 }
 
 TEST(startup, a_fatal_signal_still_gives_the_terminal_back) {
-  const int signals[] = {SIGTERM, SIGHUP, SIGSEGV};
-  for (int signal_number : signals) {
-    pty_options options;
-    pty_session session(options);
+  struct fatal_case {
+    int signal_number;
+    bool sanitizer_may_report; // a sanitizer build reports SIGSEGV and exits with a status
+  };
+  const fatal_case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGABRT, false}, {SIGSEGV, true}};
+  for (const fatal_case& c : cases) {
+    pty_session session(pty_options{});
     ASSERT_TRUE(session.wait_for_text(banner));
-    session.signal(signal_number);
-    ASSERT_TRUE(session.wait_for_exit()) << signal_number;
-    EXPECT_EQ(session.terminating_signal(), signal_number);
-    expect_terminal_given_back(session, strsignal(signal_number));
+    session.signal(c.signal_number);
+    ASSERT_TRUE(session.wait_for_exit()) << c.signal_number;
+    bool reported = c.sanitizer_may_report && session.exit_status() > 0;
+    if (!reported) {
+      EXPECT_EQ(session.terminating_signal(), c.signal_number);
+    }
+    expect_terminal_given_back(session, strsignal(c.signal_number));
   }
 }
 
