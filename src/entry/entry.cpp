@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/window.h"
 #include "entry/editor_state.h"
 #include "entry/startup.h"
 #include "options/options.h"
@@ -46,9 +47,9 @@ int zu_main(int argc, char** argv) {
   if (!terminal_init(entry.terminal_mode_request)) abort_startup("unable to initialise screen");
   if (!screen_size_is_good()) abort_startup("bad screen size");
 
-  // Display and tables start empty here: clear_screen_areas, invalidate_window,
-  // then the language table (20 slots) and the buffer table (50 slots) emptied.
-  // (wired in with the display and text subsystems)
+  // The buffer and language tables of a new editor state are already empty.
+  clear_screen_areas();
+  invalidate_window();
 
   if (!start_editor(argc, argv, option_value("l"))) abort_startup("initialisation error");
   shut_down();
