@@ -348,8 +348,15 @@ void real_terminal::place_cursor(uint16_t row, uint16_t column) {
   cursor_column_ = column;
 }
 
+// The shape is sent with the next flush, and only when it differs from what the
+// terminal shows: an update that hides the cursor while it draws and shows it
+// again costs nothing on the wire, since the whole update goes out in one write.
 void real_terminal::set_cursor_shape(int shape) {
-  if (shape < 0 || shape > 3) shape = -1;
+  wanted_shape_ = shape < 0 || shape > 3 ? -1 : shape;
+}
+
+void real_terminal::send_cursor_shape() {
+  const int shape = wanted_shape_;
   if (shape == sent_shape_ || !taken_over_) return;
   sent_shape_ = shape;
   if (shape == 3) {
@@ -391,6 +398,7 @@ void real_terminal::flush() {
     uint16_t column = std::min<uint16_t>(cursor_column_, editor_columns - 1);
     move_to(row, column);
   }
+  send_cursor_shape();
   write_all(output_);
   output_.clear();
 }

@@ -44,6 +44,7 @@ private:
   std::string restore_bytes() const;
   void emit(std::string_view bytes) { output_ += bytes; }
   void move_to(uint16_t row, uint16_t column);
+  void send_cursor_shape();
   void use_attribute(uint8_t attribute);
   void use_region(uint16_t top, uint16_t bottom);
   void blank_cells(uint16_t row, uint16_t left, uint16_t right);
@@ -62,7 +63,7 @@ private:
   std::string output_;
   uint16_t cursor_row_ = 0, cursor_column_ = 0; // where the cursor is to be
   int sent_row_ = -1, sent_column_ = -1;        // where the terminal's cursor is; -1 unknown
-  int sent_attribute_ = -1, sent_shape_ = -2;
+  int sent_attribute_ = -1, sent_shape_ = -2, wanted_shape_ = 0;
   int region_top_ = -1, region_bottom_ = -1;
   std::unique_ptr<key_decoder> keys_;
 };
