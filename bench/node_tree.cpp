@@ -77,8 +77,8 @@ void bench_build(benchmark::State& state) {
   state.counters["lines"] = total_lines;
   state.counters["heap_bytes_per_line"] = double(heap) / total_lines;
   state.counters["overhead_bytes_per_text_line"] = double(heap - text_bytes) / text_lines;
-  // The structure's own share: the node record plus the text's length and terminator.
-  state.counters["fixed_overhead_bytes"] = double(sizeof(node) + 3);
+  // The structure's own share: the node record plus the text's length.
+  state.counters["fixed_overhead_bytes"] = double(sizeof(node) + 2);
 }
 BENCHMARK(bench_build)->Unit(benchmark::kMillisecond);
 

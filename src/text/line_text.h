@@ -1,7 +1,8 @@
 #pragma once
 // An owned line text: any byte values (a NUL byte is an ordinary character of a
-// line), always followed by a terminating NUL so that it can also be read as a C
-// string. An empty text holds no memory.
+// line) after a 16-bit length. An empty text holds no memory. The storage is
+// 16-byte aligned, so a node can keep its kind and flags in the low bits of the
+// pointer to it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,6 @@ public:
   line_text& operator=(line_text&&) noexcept = default;
 
   std::string_view view() const;
-  const char* c_str() const; // "" when empty
   std::size_t size() const;
   bool empty() const { return !bytes_; }
   line_text copy() const { return line_text(view()); }
@@ -27,7 +27,12 @@ public:
   // Reads storage that was handed over, without taking it back.
   static std::string_view view_of(const unsigned char* bytes);
 
+  static constexpr std::size_t alignment = 16;
+
 private:
-  // bytes_[0..1]: the length (16 bits), then the characters, then NUL.
-  std::unique_ptr<unsigned char[]> bytes_;
+  struct storage_deleter {
+    void operator()(unsigned char* bytes) const;
+  };
+  // bytes_[0..1]: the length (16 bits), then the characters.
+  std::unique_ptr<unsigned char[], storage_deleter> bytes_;
 };

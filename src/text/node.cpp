@@ -5,15 +5,14 @@
 
 // The one place that reads and writes a node's content pointer.
 struct node_access {
-  static void*& content(node& n) { return n.content_; }
-  static void* content(const node& n) { return n.content_; }
+  static void* content(const node& n) { return n.content(); }
+  static void set_content(node& n, void* content) { n.set_content(content); }
 };
 
 namespace {
 node_ptr make_node(node_kind kind, void* content) {
-  node_ptr n(new node);
-  n->kind_and_flags = uint8_t(kind);
-  node_access::content(*n) = content;
+  node_ptr n(new node(kind));
+  node_access::set_content(*n, content);
   return n;
 }
 
@@ -42,8 +41,8 @@ void delete_list(node* first) {
 } // namespace
 
 node::~node() {
-  void* content = content_;
-  content_ = nullptr;
+  void* content = this->content();
+  set_content(nullptr);
   switch (kind()) {
   case node_kind::text_line: line_text::adopt(static_cast<unsigned char*>(content)); break;
   case node_kind::fold: delete static_cast<fold*>(content); break;
@@ -52,32 +51,24 @@ node::~node() {
   }
 }
 
-void node::set_tagged(bool on) {
-  kind_and_flags = on ? kind_and_flags | node_tagged_flag : kind_and_flags & ~node_tagged_flag;
-}
-
-void node::set_changed(bool on) {
-  kind_and_flags = on ? kind_and_flags | node_changed_flag : kind_and_flags & ~node_changed_flag;
-}
-
 std::string_view node::text() const {
   if (!is(node_kind::text_line)) return {};
-  return line_text::view_of(static_cast<const unsigned char*>(content_));
+  return line_text::view_of(static_cast<const unsigned char*>(content()));
 }
 
 void node::set_text(line_text text) {
   if (!is(node_kind::text_line)) return;
-  line_text old = line_text::adopt(static_cast<unsigned char*>(content_));
-  content_ = text.release();
+  line_text old = line_text::adopt(static_cast<unsigned char*>(content()));
+  set_content(text.release());
   set_changed(true);
 }
 
 fold* node::fold_record() const {
-  return is(node_kind::fold) ? static_cast<fold*>(content_) : nullptr;
+  return is(node_kind::fold) ? static_cast<fold*>(content()) : nullptr;
 }
 
 virtual_fold* node::virtual_record() const {
-  return is(node_kind::virtual_fold) ? static_cast<virtual_fold*>(content_) : nullptr;
+  return is(node_kind::virtual_fold) ? static_cast<virtual_fold*>(content()) : nullptr;
 }
 
 fold_heading* node::heading() const {
@@ -100,7 +91,7 @@ void fold_deleter::operator()(fold* f) const {
 node_ptr make_text_node(std::string_view text) {
   line_text copy(text);
   node_ptr n = make_node(node_kind::text_line, nullptr);
-  node_access::content(*n) = copy.release();
+  node_access::set_content(*n, copy.release());
   return n;
 }
 
@@ -109,8 +100,7 @@ fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open) {
   f->title = line_text(tag);
   f->indent = indent;
   f->open = open;
-  node* end = new node;
-  end->kind_and_flags = uint8_t(node_kind::end_marker);
+  node* end = new node(node_kind::end_marker);
   f->first = f->current = f->end_marker = end;
   return f;
 }
@@ -159,7 +149,7 @@ void free_node(node* n) {
   forget_node(n);
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
-    node_access::content(*n) = nullptr;
+    node_access::set_content(*n, nullptr);
     free_fold(f);
   }
   delete n;

@@ -6,6 +6,7 @@
 // are those of the buffer written as a folded file: a fold adds a start and an
 // end line, a virtual fold is one line, open and closed folds count alike.
 // Counts are unsigned 16 bits.
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -15,7 +16,6 @@
 
 enum class node_kind : uint8_t { text_line = 0, fold = 1, virtual_fold = 2, end_marker = 3 };
 
-constexpr uint8_t node_kind_bits = 0x0F;
 constexpr uint8_t node_tagged_flag = 0x40;
 constexpr uint8_t node_changed_flag = 0x80;
 constexpr uint16_t mark_unset = 0xFFFF;
@@ -32,28 +32,37 @@ struct fold_heading {
   uint16_t open = 0;
 };
 
-struct virtual_fold : fold_heading {
+struct alignas(16) virtual_fold : fold_heading {
   std::string_view file_name() const { return title.view(); }
 };
 
 // A node owns its content: the text of a text line, the record of a fold or a
 // virtual fold. Its destructor frees the content (a fold with its whole list).
+//
+// A text line costs one small allocation besides its text, so the node is three
+// words: the kind and the two flags live in the low four bits of the content
+// pointer, whose targets are all 16-byte aligned.
 struct node {
-  uint8_t kind_and_flags = 0;
   node* next = nullptr;
   node* prev = nullptr;
 
   node() = default;
+  explicit node(node_kind k) : content_word_(uintptr_t(k)) {}
   node(const node&) = delete;
   node& operator=(const node&) = delete;
   ~node(); // frees the content; free_node also tells the window first
 
-  node_kind kind() const { return node_kind(kind_and_flags & node_kind_bits); }
+  node_kind kind() const { return node_kind(content_word_ & kind_bits); }
   bool is(node_kind k) const { return kind() == k; }
-  bool tagged() const { return kind_and_flags & node_tagged_flag; }
-  bool changed() const { return kind_and_flags & node_changed_flag; }
-  void set_tagged(bool on);
-  void set_changed(bool on);
+  bool tagged() const { return content_word_ & tagged_bit; }
+  bool changed() const { return content_word_ & changed_bit; }
+  void set_tagged(bool on) { set_bit(tagged_bit, on); }
+  void set_changed(bool on) { set_bit(changed_bit, on); }
+  // The kind in the low four bits, the tagged flag 0x40, the changed flag 0x80.
+  uint8_t kind_and_flags() const {
+    return uint8_t(uint8_t(kind()) | (tagged() ? node_tagged_flag : 0) |
+                   (changed() ? node_changed_flag : 0));
+  }
 
   std::string_view text() const;        // text_line; "" for any other kind
   void set_text(line_text text);        // text_line: the old text is freed, changed is set
@@ -63,7 +72,21 @@ struct node {
 
 private:
   friend struct node_access;
-  void* content_ = nullptr;
+  static constexpr uintptr_t kind_bits = 0x3;
+  static constexpr uintptr_t tagged_bit = 0x4;
+  static constexpr uintptr_t changed_bit = 0x8;
+  static constexpr uintptr_t bit_mask = 0xF;
+
+  void set_bit(uintptr_t bit, bool on) {
+    content_word_ = on ? content_word_ | bit : content_word_ & ~bit;
+  }
+  void* content() const { return reinterpret_cast<void*>(content_word_ & ~bit_mask); }
+  void set_content(void* content) {
+    assert((reinterpret_cast<uintptr_t>(content) & bit_mask) == 0);
+    content_word_ = reinterpret_cast<uintptr_t>(content) | (content_word_ & bit_mask);
+  }
+
+  uintptr_t content_word_ = 0;
 };
 
 struct node_deleter {
@@ -71,7 +94,7 @@ struct node_deleter {
 };
 using node_ptr = std::unique_ptr<node, node_deleter>;
 
-struct fold : fold_heading {
+struct alignas(16) fold : fold_heading {
   uint16_t node_count = 1;
   uint16_t line_count = 1;
   uint16_t cursor_index = 0;

@@ -47,7 +47,7 @@ TEST_F(node_tree, new_fold_is_empty_with_its_initial_cursor) {
   EXPECT_EQ(f->first, f->end_marker);
   EXPECT_EQ(f->current, f->end_marker);
   EXPECT_TRUE(f->end_marker->is(node_kind::end_marker));
-  EXPECT_EQ(f->end_marker->kind_and_flags, uint8_t(node_kind::end_marker));
+  EXPECT_EQ(f->end_marker->kind_and_flags(), uint8_t(node_kind::end_marker));
   EXPECT_EQ(f->node_count, 1);
   EXPECT_EQ(f->line_count, 1);
   EXPECT_EQ(f->window_row, 4);
@@ -226,7 +226,7 @@ TEST_F(node_tree, copy_node_is_deep_and_carries_no_flags_or_marks) {
   t.f->set_changed(true);
   node_ptr copy = copy_node(*t.f);
   const fold& c = *copy->fold_record();
-  EXPECT_EQ(copy->kind_and_flags, uint8_t(node_kind::fold));
+  EXPECT_EQ(copy->kind_and_flags(), uint8_t(node_kind::fold));
   EXPECT_EQ(c.tag(), "F");
   EXPECT_EQ(c.indent, 2);
   EXPECT_EQ(c.open, 1);
@@ -239,7 +239,7 @@ TEST_F(node_tree, copy_node_is_deep_and_carries_no_flags_or_marks) {
   EXPECT_EQ(c.cursor_index, c.node_count - 1);
   EXPECT_EQ(c.cursor_line, c.line_count - 1);
   EXPECT_NE(c.first, t.t2);
-  EXPECT_EQ(c.first->kind_and_flags, uint8_t(node_kind::text_line));
+  EXPECT_EQ(c.first->kind_and_flags(), uint8_t(node_kind::text_line));
   EXPECT_NE(c.first->text().data(), t.t2->text().data());
   EXPECT_TRUE(fold_is_sound(c));
 
@@ -343,7 +343,7 @@ TEST_F(node_tree, node_flags_and_texts) {
   EXPECT_TRUE(n->changed());
   n->set_tagged(false);
   n->set_changed(false);
-  EXPECT_EQ(n->kind_and_flags, uint8_t(node_kind::text_line));
+  EXPECT_EQ(n->kind_and_flags(), uint8_t(node_kind::text_line));
   EXPECT_EQ(n->fold_record(), nullptr);
   EXPECT_EQ(n->heading(), nullptr);
 
@@ -359,18 +359,17 @@ TEST_F(node_tree, node_flags_and_texts) {
   EXPECT_EQ(f->fold_record()->tag(), "t");
 }
 
-TEST(line_text, holds_any_bytes_with_a_terminator) {
+TEST(line_text, holds_any_bytes) {
   line_text empty;
   EXPECT_TRUE(empty.empty());
   EXPECT_EQ(empty.size(), 0u);
-  EXPECT_STREQ(empty.c_str(), "");
   EXPECT_TRUE(line_text("").empty());
 
   const std::string bytes("x\0\xff\x1a", 4);
   line_text t(bytes);
   EXPECT_EQ(t.size(), 4u);
   EXPECT_EQ(t.view(), bytes);
-  EXPECT_EQ(t.c_str()[4], '\0');
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(t.view().data() - 2) % line_text::alignment, 0u);
   line_text c = t.copy();
   EXPECT_NE(c.view().data(), t.view().data());
   EXPECT_EQ(c.view(), bytes);
