@@ -1,4 +1,6 @@
 // zu: the program's entry.
 #include "entry/entry.h"
 
-int main(int argc, char** argv) { return zu_main(argc, argv); }
+int main(int argc, char** argv) {
+  return zu_main(argc, argv);
+}
