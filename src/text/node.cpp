@@ -30,10 +30,22 @@ void subtract_lines_up(fold* f, uint16_t lines) {
   for (; f; f = f->parent) f->line_count = uint16_t(f->line_count - lines);
 }
 
+// Freeing walks one list without recursion, however deep the folds nest: a
+// fold node's own list is spliced in before the node that follows it, so its
+// record is empty by the time it is freed.
+node* splice_nested_list(node& n, node* next) {
+  fold* inner = n.fold_record();
+  if (!inner || !inner->first) return next;
+  inner->end_marker->next = next;
+  next = inner->first;
+  inner->first = inner->current = inner->end_marker = nullptr;
+  return next;
+}
+
 // The plain teardown of a list: no window is told (the owner knows it shows none).
 void delete_list(node* first) {
   while (first) {
-    node* next = first->next;
+    node* next = splice_nested_list(*first, first->next);
     delete first;
     first = next;
   }
@@ -160,7 +172,11 @@ void free_fold(fold* f) {
   node* p = f->first;
   f->first = f->current = f->end_marker = nullptr;
   while (p) {
-    node* next = p->next;
+    node* next = splice_nested_list(*p, p->next);
+    if (fold* inner = p->fold_record()) {
+      node_access::set_content(*p, nullptr);
+      free_fold(inner); // its list is already spliced out: no deeper call
+    }
     free_node(p);
     p = next;
   }

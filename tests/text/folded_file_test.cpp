@@ -337,8 +337,8 @@ TEST_F(folded_file_test, writing_to_a_device_a_pipe_or_a_directory_fails) {
       EXPECT_FALSE(write_buffer_file(b, name, append)) << name;
 }
 
-// Deep nesting must not exhaust the stack either way.
-TEST_F(folded_file_test, deeply_nested_folds_read_and_write) {
+// Deep nesting must not exhaust the stack when read, written or freed.
+TEST_F(folded_file_test, deeply_nested_folds_read_write_and_free) {
   const int depth = 30000;
   std::string file;
   for (int i = 0; i < depth; ++i) file += "/*...Sf:" + std::to_string(i % 70000) + ":*/\n";
@@ -346,16 +346,10 @@ TEST_F(folded_file_test, deeply_nested_folds_read_and_write) {
   ASSERT_TRUE(read_bytes(file));
   EXPECT_EQ(b.top_fold->line_count, 2 * depth + 1);
   EXPECT_EQ(written_bytes(), file);
-  // Free the chain from the innermost fold outwards: the tree's own freeing is
-  // not what is tested here.
-  std::vector<node_ptr> chain;
-  fold* f = b.top_fold.get();
-  while (f->first != f->end_marker) {
-    rewind_fold(*f);
-    chain.push_back(remove_node(*f));
-    f = chain.back()->fold_record();
-  }
-  while (!chain.empty()) chain.pop_back();
+  rewind_fold(*b.top_fold);
+  free_node(remove_node(*b.top_fold).release());
+  EXPECT_EQ(b.top_fold->line_count, 1);
+  ASSERT_TRUE(read_bytes(file)); // and the editor's own teardown frees this one
 }
 
 // Random trees written and read back come out identical, and write again to
