@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +33,7 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   char chunk[8192];
   for (;;) {
     ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue; // a Ctrl-Break signal, not a fault
     if (got < 0) {
       ::close(fd);
       return std::nullopt;
