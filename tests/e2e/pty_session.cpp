@@ -45,6 +45,8 @@ std::vector<std::string> child_environment(const pty_options& options) {
   }
   variables["TERM"] = "xterm";
   variables["LC_ALL"] = "C.UTF-8";
+  // The shipped configuration beside the executable, never the tester's own.
+  variables["XDG_CONFIG_HOME"] = "/nonexistent/zu-test-config";
   for (const auto& [name, value] : options.environment) variables[name] = value;
   for (const std::string& name : options.unset) variables.erase(name);
   std::vector<std::string> result;

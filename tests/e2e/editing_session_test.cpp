@@ -1,0 +1,99 @@
+// Whole workflows on the real editor with the shipped configuration: open a
+// folded file, edit it, save it and leave, then look at what is on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keys as an xterm sends them.
+constexpr const char* key_down = "\x1b[B";
+constexpr const char* key_end = "\x1b[F";
+constexpr const char* key_right = "\x1b[C";
+constexpr const char* key_save = "\x13"; // ^S
+constexpr const char* key_exit = "\x11"; // ^Q
+
+class editing_session : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zu-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override { fs::remove_all(directory); }
+
+  void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(directory / name, std::ios::binary) << bytes;
+  }
+  std::string read_file(const std::string& name) {
+    std::ifstream in(directory / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  pty_options options_for(const std::string& name) {
+    pty_options options;
+    options.arguments = {name};
+    options.directory = directory.string();
+    return options;
+  }
+
+  fs::path directory;
+};
+
+const std::string folded_python = "import sys\n"
+                                  "#...Shelpers:0:\n"
+                                  "def helper():\n"
+                                  "    return 1\n"
+                                  "#...e\n"
+                                  "print(helper())\n";
+
+TEST_F(editing_session, a_folded_file_is_shown_edited_saved_with_a_backup_and_left) {
+  write_file("tool.py", folded_python);
+  pty_session session(options_for("tool.py"));
+  ASSERT_TRUE(session.wait_for_text("{{{ helpers")) << session.standard_error();
+  EXPECT_EQ(session.row(4), "import sys");
+  EXPECT_EQ(session.row(5), "{{{ helpers");
+  EXPECT_EQ(session.row(8), "}}}");
+
+  // Down passes over the open fold as one line; type at the end of the last line.
+  session.send(std::string(key_down) + key_down + key_end + "  # checked");
+  ASSERT_TRUE(session.wait_for_text("print(helper())  # checked"));
+  session.send(key_save);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(session.exit_status(), 0);
+
+  EXPECT_EQ(read_file("tool.py"), "import sys\n"
+                                  "#...Shelpers:0:\n"
+                                  "def helper():\n"
+                                  "    return 1\n"
+                                  "#...e\n"
+                                  "print(helper())  # checked\n");
+  EXPECT_EQ(read_file("tool.bak"), folded_python);
+}
+
+TEST_F(editing_session, leaving_a_changed_buffer_asks_and_no_keeps_the_file) {
+  write_file("notes.txt", "first\n");
+  pty_session session(options_for("notes.txt"));
+  ASSERT_TRUE(session.wait_for_text("first"));
+  session.send("new ");
+  ASSERT_TRUE(session.wait_for_text("new first"));
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_text("not written, write: "));
+  session.send(std::string(key_right) + "\r"); // "no"
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(session.exit_status(), 0);
+  EXPECT_EQ(read_file("notes.txt"), "first\n");
+  EXPECT_FALSE(fs::exists(directory / "notes.bak"));
+}
+
+} // namespace
