@@ -6,7 +6,6 @@
 
 #include "command/editor_error.h"
 #include "command/handlers.h"
-#include "text/fold_entry.h"
 
 namespace {
 [[noreturn]] void not_available(std::string_view command) {
@@ -34,21 +33,6 @@ void tag_error() {
 }
 void tag_goto() {
   not_available("tag_goto");
-}
-void fold_start() {
-  not_available("fold_start");
-}
-void fold_end() {
-  not_available("fold_end");
-}
-void fold_open() {
-  not_available("fold_open");
-}
-void fold_in() {
-  not_available("fold_in");
-}
-void fold_out() {
-  not_available("fold_out");
 }
 void block_mark_1() {
   not_available("block_mark_1");
@@ -103,9 +87,4 @@ void other_shell() {
 }
 void other_squeeze() {
   not_available("other_squeeze");
-}
-
-// Not a command: the move to an absolute line that line_goto relies on.
-void go_to_line(buffer&, uint16_t) {
-  not_available("go_to_line");
 }

@@ -1,0 +1,240 @@
+#include "text/fold_entry.h"
+
+#include <optional>
+
+#include "command/arguments.h"
+#include "command/editor_error.h"
+#include "command/handlers.h"
+#include "commands/cursor_line.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "files/file_names.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+#include "text/node.h"
+
+namespace {
+
+constexpr uint16_t error_aborted = 2;
+constexpr uint16_t error_not_a_fold_line = 4;
+constexpr uint16_t error_bad_file_name = 15;
+constexpr uint16_t error_no_parent = 21;
+constexpr uint16_t error_out_of_memory = 1;
+
+// Line numbers add in 16 bits: a change of more than 32767 lines wraps and
+// still lands on the right line.
+uint16_t add_lines(uint16_t line, int change) {
+  return uint16_t(line + change);
+}
+
+// The window redraws the end line of a fold entered or left.
+void touch_end_marker(fold& f) {
+  f.end_marker->set_changed(true);
+}
+
+bool is_current_buffer(const buffer& b) {
+  return ed().text.current_buffer == &b;
+}
+
+// go_to_line forward: out of every fold that ends before the target, then
+// down into the folds that hold it.
+uint16_t walk_forward(fold*& f, uint16_t a, uint16_t target) {
+  while (f->parent && uint32_t(target) >= uint32_t(a) - f->cursor_line + f->line_count) {
+    const int16_t d = rewind_fold(*f);
+    touch_end_marker(*f);
+    f = f->parent;
+    a = add_lines(a, step_forward(*f) + d - 1);
+  }
+  while (a < target) {
+    node& n = *f->current;
+    if (n.is(node_kind::end_marker)) break;
+    if (fold* inner = n.fold_record();
+        inner && uint32_t(target) <= uint32_t(a) + inner->line_count) {
+      f = inner;
+      rewind_fold(*f);
+      touch_end_marker(*f);
+      a = add_lines(a, 1);
+    } else {
+      a = add_lines(a, step_forward(*f));
+    }
+  }
+  return a;
+}
+
+// go_to_line backward: out of every fold that starts after the target, then
+// back into the folds that hold it, each entered from its end line.
+uint16_t walk_backward(fold*& f, uint16_t a, uint16_t target) {
+  while (f->parent && target < uint32_t(a) - f->cursor_line) {
+    const int16_t d = rewind_fold(*f);
+    touch_end_marker(*f);
+    a = add_lines(a, d - 1);
+    f = f->parent;
+  }
+  while (a > target && f->current != f->first) {
+    a = add_lines(a, step_back(*f));
+    if (fold* inner = f->current->fold_record(); inner && target > a) {
+      f = inner;
+      rewind_fold(*f);
+      a = add_lines(a, go_to_fold_end(*f) + 1);
+      touch_end_marker(*f);
+    }
+  }
+  return a;
+}
+
+bool on_top_fold(const buffer& b) {
+  return b.current_fold->parent == nullptr;
+}
+
+buffer* parent_of(const buffer& b) {
+  if (b.parent_number < 0) return nullptr;
+  return find_buffer_by_number(uint16_t(b.parent_number));
+}
+
+// The answer to "use the copy already in memory?"; error 2 when aborted.
+bool use_existing_copy() {
+  uint16_t answer = 0;
+  if (!prompt_yes_no("already have file in memory, use existing copy: ", answer))
+    editor_error(error_aborted);
+  return answer != 0;
+}
+
+void enter_virtual_fold_or_existing(node& n) {
+  buffer& cur = current_buffer();
+  const std::string name = virtual_fold_file(n, cur);
+  buffer* existing = find_buffer_by_name(name);
+  if (!existing || !use_existing_copy()) {
+    enter_virtual_fold(n);
+    return;
+  }
+  if (existing == &cur) return;
+  existing->parent_number = int16_t(cur.number);
+  ed().text.current_buffer = existing;
+}
+
+} // namespace
+
+void enter_fold(node& fold_node) {
+  fold* f = fold_node.fold_record();
+  if (!f) return;
+  buffer& b = current_buffer();
+  b.current_fold = f;
+  b.line = add_lines(b.line, 1);
+  rewind_fold(*f);
+  set_cursor_column(0);
+  touch_end_marker(*f);
+}
+
+void leave_fold() {
+  buffer& b = current_buffer();
+  fold& f = *b.current_fold;
+  if (!f.parent) return;
+  b.line = add_lines(b.line, rewind_fold(f) - 1);
+  touch_end_marker(f);
+  b.current_fold = f.parent;
+}
+
+void go_to_line(buffer& b, uint16_t target) {
+  const uint16_t last = uint16_t(b.top_fold->line_count - 1);
+  if (target > last) target = last;
+  const uint16_t a = b.line;
+  if (target == a) return;
+  fold* f = b.current_fold;
+  const bool forward = target > a;
+  b.line = forward ? walk_forward(f, a, target) : walk_backward(f, a, target);
+  b.current_fold = f;
+  if (!is_current_buffer(b)) return;
+  if (forward)
+    anchor_row_below();
+  else
+    anchor_row_above();
+}
+
+std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holder) {
+  const virtual_fold* v = virtual_fold_node.virtual_record();
+  const std::string expanded = expand_environment(v ? v->file_name() : std::string_view());
+  std::optional<std::string> name = resolve_file_name(holder.file_name, expanded);
+  if (!name) editor_error(error_bad_file_name);
+  return std::move(*name);
+}
+
+void enter_virtual_fold(node& virtual_fold_node) {
+  buffer& cur = current_buffer();
+  const std::string name = virtual_fold_file(virtual_fold_node, cur);
+  language& lang = language_for_file_name(name);
+  buffer* entered = make_buffer(name, int16_t(cur.number), &lang);
+  if (!entered) editor_error(error_out_of_memory);
+  ed().text.current_buffer = entered;
+  show_file_message("reading ", name);
+  if (!read_buffer_file(*entered, name)) editor_error(status_error());
+  show_message("");
+  entered->modified = 0;
+}
+
+void leave_virtual_fold(bool without_asking) {
+  buffer& cur = current_buffer();
+  buffer* parent = parent_of(cur);
+  if (!parent) editor_error(error_no_parent);
+  if (offer_write(cur, without_asking)) {
+    save_buffer(cur);
+    show_message("");
+  }
+  ed().text.current_buffer = parent;
+  delete_buffer(&cur);
+}
+
+int file_in_ancestry(const buffer& b, std::string_view name) {
+  // Parent numbers can form a cycle; no chain without one is longer than the table.
+  const buffer* at = &b;
+  for (int visited = 0; at && visited < buffer_slots; ++visited) {
+    if (at->file_name == name) return 1;
+    at = parent_of(*at);
+  }
+  return 0;
+}
+
+void fold_start() {
+  buffer& b = current_buffer();
+  b.line = add_lines(b.line, rewind_fold(*b.current_fold));
+  set_cursor_column(0);
+  anchor_row_above();
+}
+
+void fold_end() {
+  buffer& b = current_buffer();
+  b.line = add_lines(b.line, go_to_fold_end(*b.current_fold));
+  show_message("");
+  set_cursor_column(0);
+  anchor_row_below();
+}
+
+void fold_open() {
+  node& n = *current_fold().current;
+  fold_heading* heading = n.heading();
+  if (!heading) editor_error(error_not_a_fold_line);
+  heading->open = argument(0).number ? 1 : 0;
+  n.set_changed(true);
+  current_buffer().modified = 1;
+}
+
+void fold_in() {
+  node& n = *current_fold().current;
+  if (n.is(node_kind::fold))
+    enter_fold(n);
+  else if (n.is(node_kind::virtual_fold))
+    enter_virtual_fold_or_existing(n);
+  else
+    editor_error(error_not_a_fold_line);
+  current_fold().window_row = top_cursor_row;
+}
+
+void fold_out() {
+  if (!on_top_fold(current_buffer()))
+    leave_fold();
+  else if (current_buffer().parent_number < 0)
+    editor_error(error_no_parent);
+  else
+    leave_virtual_fold(false);
+  current_fold().window_row = uint16_t(ed().terminal.screen_rows / 2);
+}
