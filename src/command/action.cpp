@@ -10,18 +10,6 @@
 #include "entry/editor_state.h"
 
 namespace {
-// Error codes of malformed arguments and of a cancelled question.
-constexpr uint16_t error_aborted = 2;
-constexpr uint16_t error_command_not_found = 6;
-constexpr uint16_t error_insufficient_arguments = 7;
-constexpr uint16_t error_bad_number = 8;
-constexpr uint16_t error_bad_string = 9;
-constexpr uint16_t error_bad_character = 10;
-constexpr uint16_t error_bad_yes_no = 11;
-constexpr uint16_t error_bad_fold_entry_mode = 12;
-constexpr uint16_t error_bad_buffer = 13;
-constexpr uint16_t error_bad_language = 14;
-
 constexpr std::array<std::string_view, 3> fold_entry_mode_names = {"never", "if_open", "always"};
 
 std::string_view action() {
@@ -106,7 +94,7 @@ void read_written_fold_entry_mode(argument_value& slot) {
       return;
     }
   }
-  editor_error(error_bad_fold_entry_mode);
+  editor_error(error_bad_search_criterion);
 }
 
 buffer* the_current_buffer() {

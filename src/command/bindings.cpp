@@ -24,14 +24,14 @@ void set_binding(uint16_t key, uint16_t second_key, std::string_view action) {
     bindings[existing].action = std::move(copy);
     return;
   }
-  if (bindings.size() >= binding_limit) editor_error(35);
+  if (bindings.size() >= binding_limit) editor_error(error_too_many_bindings);
   bindings.push_back({key, second_key, std::move(copy)});
 }
 
 namespace {
 int key_index_or_error(std::string_view name) {
   int index = find_key_by_name(name);
-  if (index < 0) editor_error(16);
+  if (index < 0) editor_error(error_bad_key_name);
   return index;
 }
 } // namespace

@@ -18,7 +18,7 @@ std::size_t text_position(const fold& f, const node& n, std::string_view text) {
 
 // On a fold line's indentation or mark only a blank may be typed.
 void refuse_non_blank_on_indentation(uint8_t character) {
-  if (character != ' ') editor_error(17);
+  if (character != ' ') editor_error(error_cant_type_on_fold_indentation);
 }
 
 void replace_text(node& n, std::string_view head, std::string_view middle, std::string_view tail) {
@@ -45,7 +45,7 @@ void insert_character(uint8_t character, int advance) {
     ++n.heading()->indent; // the whole fold line moves one column right
   } else {
     std::string_view text = node_text(n);
-    if (text.size() >= max_text_length) editor_error(18);
+    if (text.size() >= max_text_length) editor_error(error_line_too_long);
     std::size_t p = text_position(f, n, text);
     char inserted = char(character);
     replace_text(n, text.substr(0, p), {&inserted, 1}, text.substr(p));
@@ -63,7 +63,7 @@ void overtype_character(uint8_t character, int advance) {
   } else {
     std::string_view text = node_text(n);
     std::size_t p = text_position(f, n, text);
-    if (p == text.size() && text.size() >= max_text_length) editor_error(18);
+    if (p == text.size() && text.size() >= max_text_length) editor_error(error_line_too_long);
     char put = char(character);
     std::size_t after = std::min(p + 1, text.size());
     replace_text(n, text.substr(0, p), {&put, 1}, text.substr(after));

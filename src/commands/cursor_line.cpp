@@ -33,7 +33,7 @@ void set_cursor_column(uint16_t position) {
 
 node& editable_current_node() {
   node* n = current_fold().current;
-  if (n->is(node_kind::end_marker)) editor_error(5);
+  if (n->is(node_kind::end_marker)) editor_error(error_expected_text_fold_or_virtual_fold_line);
   return *n;
 }
 
@@ -70,7 +70,7 @@ line_text duplicate_text(std::string_view text) {
   try {
     return line_text(text);
   } catch (const std::bad_alloc&) {
-    editor_error(1);
+    editor_error(error_out_of_memory);
   }
 }
 
@@ -80,5 +80,5 @@ void mark_line_edited(node& n) {
 }
 
 void ensure_room_for_lines(uint32_t lines) {
-  if (!fold_has_room(current_fold(), lines)) editor_error(1);
+  if (!fold_has_room(current_fold(), lines)) editor_error(error_out_of_memory);
 }

@@ -15,13 +15,13 @@ namespace {
 std::string user_file_name(std::string_view typed) {
   if (typed.empty()) return {};
   std::optional<std::string> name = canonical_name(typed);
-  if (!name) editor_error(15);
+  if (!name) editor_error(error_bad_filename);
   return *name;
 }
 
 buffer& buffer_argument(int position) {
   buffer* b = argument(position).buffer;
-  if (!b) editor_error(13);
+  if (!b) editor_error(error_bad_buffer);
   return *b;
 }
 
@@ -36,7 +36,7 @@ void read_whole_buffer(buffer& b) {
 language& language_for_file_name(std::string_view file_name) {
   if (language* l = deduce_language(file_name)) return *l;
   if (language* l = find_language("top")) return *l;
-  editor_error(20);
+  editor_error(error_cant_deduce_language);
 }
 
 void buffer_create() {
@@ -45,13 +45,13 @@ void buffer_create() {
   const bool select_too = argument(2).number;
   language& lang = language_for_file_name(name);
   buffer* b = make_buffer(name, -1, &lang);
-  if (!b) editor_error(1);
+  if (!b) editor_error(error_out_of_memory);
   if (read_too) read_whole_buffer(*b); // on failure the buffer stays, unselected
   if (select_too) ed().text.current_buffer = b;
 }
 
 void buffer_delete() {
-  if (!delete_buffer(&buffer_argument(0))) editor_error(25);
+  if (!delete_buffer(&buffer_argument(0))) editor_error(error_cant_delete_current_buffer);
 }
 
 void buffer_select() {
@@ -72,7 +72,7 @@ void buffer_write() {
   buffer& b = buffer_argument(0);
   if (argument(1).number) {
     show_file_message("writing ", b.file_name);
-    if (!write_buffer_file(b, b.file_name, true)) editor_error(19);
+    if (!write_buffer_file(b, b.file_name, true)) editor_error(error_cant_write_file);
   } else {
     save_buffer(b);
   }

@@ -40,7 +40,7 @@ std::optional<int> make_backup(std::string_view file_name) {
   const std::optional<std::string> backup = backup_name(file_name);
   if (!backup) return std::nullopt;
   delete_file(*backup);
-  if (!rename_file(file_name, *backup)) editor_error(34);
+  if (!rename_file(file_name, *backup)) editor_error(error_backup_rename_failed);
   return mode;
 }
 
@@ -51,7 +51,7 @@ void save_buffer(buffer& b) {
   // never readable by others while it is written.
   const bool written = mode ? write_buffer_file_with_mode(b, b.file_name, *mode)
                             : write_buffer_file(b, b.file_name, false);
-  if (!written) editor_error(19);
+  if (!written) editor_error(error_cant_write_file);
 }
 
 int offer_write(buffer& b, bool without_asking) {
@@ -62,7 +62,7 @@ int offer_write(buffer& b, bool without_asking) {
       screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
   const std::string question = fitting_part(b.file_name, 0, width) + " not written, write: ";
   uint16_t answer = 0;
-  if (!prompt_yes_no(question, answer)) editor_error(2);
+  if (!prompt_yes_no(question, answer)) editor_error(error_aborted);
   return answer ? 1 : 0;
 }
 

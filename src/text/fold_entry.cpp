@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr uint16_t error_aborted = 2;
-constexpr uint16_t error_not_a_fold_line = 4;
-constexpr uint16_t error_bad_file_name = 15;
-constexpr uint16_t error_no_parent = 21;
-constexpr uint16_t error_out_of_memory = 1;
-
 // Line numbers add in 16 bits: a change of more than 32767 lines wraps and
 // still lands on the right line.
 uint16_t add_lines(uint16_t line, int change) {
@@ -155,7 +149,7 @@ std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holde
   const virtual_fold* v = virtual_fold_node.virtual_record();
   const std::string expanded = expand_environment(v ? v->file_name() : std::string_view());
   std::optional<std::string> name = resolve_file_name(holder.file_name, expanded);
-  if (!name) editor_error(error_bad_file_name);
+  if (!name) editor_error(error_bad_filename);
   return std::move(*name);
 }
 
@@ -175,7 +169,7 @@ void enter_virtual_fold(node& virtual_fold_node) {
 void leave_virtual_fold(bool without_asking) {
   buffer& cur = current_buffer();
   buffer* parent = parent_of(cur);
-  if (!parent) editor_error(error_no_parent);
+  if (!parent) editor_error(error_fold_has_no_parent);
   if (offer_write(cur, without_asking)) {
     save_buffer(cur);
     show_message("");
@@ -212,7 +206,7 @@ void fold_end() {
 void fold_open() {
   node& n = *current_fold().current;
   fold_heading* heading = n.heading();
-  if (!heading) editor_error(error_not_a_fold_line);
+  if (!heading) editor_error(error_expected_fold_or_virtual_fold_line);
   heading->open = argument(0).number ? 1 : 0;
   n.set_changed(true);
   current_buffer().modified = 1;
@@ -225,7 +219,7 @@ void fold_in() {
   else if (n.is(node_kind::virtual_fold))
     enter_virtual_fold_or_existing(n);
   else
-    editor_error(error_not_a_fold_line);
+    editor_error(error_expected_fold_or_virtual_fold_line);
   current_fold().window_row = top_cursor_row;
 }
 
@@ -233,7 +227,7 @@ void fold_out() {
   if (!on_top_fold(current_buffer()))
     leave_fold();
   else if (current_buffer().parent_number < 0)
-    editor_error(error_no_parent);
+    editor_error(error_fold_has_no_parent);
   else
     leave_virtual_fold(false);
   current_fold().window_row = uint16_t(ed().terminal.screen_rows / 2);

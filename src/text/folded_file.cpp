@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "command/editor_error.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 
@@ -200,9 +201,9 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
 
 uint16_t status_error() {
   switch (state().status) {
-  case read_status::out_of_memory: return 1;
-  case read_status::cannot_open: return 22;
-  default: return 23;
+  case read_status::out_of_memory: return error_out_of_memory;
+  case read_status::cannot_open: return error_cant_open_file;
+  default: return error_fold_structure_corrupt;
   }
 }
 

@@ -7,7 +7,7 @@
 namespace {
 language& language_argument(int position) {
   language* l = argument(position).language;
-  if (!l) editor_error(14);
+  if (!l) editor_error(error_bad_language);
   return *l;
 }
 } // namespace
@@ -21,16 +21,16 @@ bool language_in_use(const language& l) {
 void language_create() {
   // The tab size is kept in 8 bits: a larger one is refused rather than cut.
   const uint16_t tab_size = argument(5).number;
-  if (tab_size > 255) editor_error(8);
+  if (tab_size > 255) editor_error(error_bad_number);
   language* l =
       make_language(argument(0).text(), argument(1).text(), argument(2).text(), argument(3).text(),
                     argument(6).text(), argument(4).number ? 1 : 0, uint8_t(tab_size));
-  if (!l) editor_error(1);
+  if (!l) editor_error(error_out_of_memory);
 }
 
 void language_delete() {
   language& l = language_argument(0);
-  if (language_in_use(l)) editor_error(24);
+  if (language_in_use(l)) editor_error(error_language_in_use);
   for (auto& slot : ed().text.languages) {
     if (slot.get() != &l) continue;
     slot.reset();
