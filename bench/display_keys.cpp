@@ -13,7 +13,6 @@
 
 #include "command/handlers.h"
 #include "commands/character_edit.h"
-#include "display/page_commands.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"

@@ -1,8 +1,7 @@
 #pragma once
 // The handlers of the 77 commands. A handler takes no parameters: it reads its
 // converted arguments through argument(j) and reports failure only by raising
-// an editor error. Handlers of other subsystems are declared again in their
-// own headers (text/buffer.h, display/page_commands.h).
+// an editor error. This is the one place they are declared.
 
 void character_left();
 void character_right();

@@ -1,4 +1,4 @@
-#include "commands/character_commands.h"
+#include "command/handlers.h"
 
 #include <algorithm>
 #include <string>

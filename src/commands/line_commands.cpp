@@ -4,6 +4,7 @@
 
 #include "command/arguments.h"
 #include "command/editor_error.h"
+#include "command/handlers.h"
 #include "commands/cursor_line.h"
 #include "display/prompt.h"
 #include "display/window.h"

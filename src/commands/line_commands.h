@@ -1,20 +1,6 @@
 #pragma once
-// Commands on whole lines of the current fold, and the cursor helpers the
-// other editing commands share.
+// The cursor helpers the line commands share with the other editing commands.
 #include <cstdint>
-
-// Command handlers (arguments in the argument slots).
-void line_insert();
-void line_insert_fold();         // line_insert...
-void line_insert_virtual_fold(); // line_insert:::
-void line_delete();
-void line_yank();
-void line_up();
-void line_down();
-void line_start();
-void line_end();
-void line_goto();
-void line_split();
 
 // On the end marker: an empty text line is made there and becomes the cursor line.
 void ensure_text_line();

@@ -1,4 +1,4 @@
-#include "commands/other_commands.h"
+#include "command/handlers.h"
 
 #include "command/arguments.h"
 #include "display/prompt.h"

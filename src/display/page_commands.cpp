@@ -1,8 +1,7 @@
 // The page commands: a page is screen_rows - 5 lines; the scrolling commands
 // move the text by one row while the cursor keeps its line where it can.
-#include "display/page_commands.h"
-
 #include "command/handlers.h"
+
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"

@@ -69,14 +69,3 @@ buffer& current_buffer();     // the buffer every command works on
 fold& current_fold();         // its current fold
 language& current_language(); // the language in force
 
-// Command handlers (arguments in argument_values).
-void buffer_create();
-void buffer_delete();
-void buffer_select();
-void buffer_rename();
-void buffer_read();
-void buffer_write();
-void language_create();
-void language_delete();
-void language_select();
-void language_rename();

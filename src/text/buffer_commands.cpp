@@ -4,6 +4,7 @@
 
 #include "command/arguments.h"
 #include "command/editor_error.h"
+#include "command/handlers.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_names.h"

@@ -1,6 +1,7 @@
 // The language commands: create, delete, select and rename.
 #include "command/arguments.h"
 #include "command/editor_error.h"
+#include "command/handlers.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "commands/character_commands.h"
+#include "command/handlers.h"
 #include "commands/character_edit.h"
 #include "editing_fixture.h"
 

@@ -1,6 +1,6 @@
 // The other_ commands: display settings, insert mode, and leaving the editor
 // with and without writing.
-#include "commands/other_commands.h"
+#include "command/handlers.h"
 
 #include <fstream>
 #include <sstream>

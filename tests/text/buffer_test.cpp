@@ -9,6 +9,7 @@
 
 #include "command/arguments.h"
 #include "command/editor_error.h"
+#include "command/handlers.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
 #include "terminal/memory_screen.h"
