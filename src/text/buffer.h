@@ -68,4 +68,3 @@ bool language_in_use(const language& l); // some buffer, current or not, has it
 buffer& current_buffer();     // the buffer every command works on
 fold& current_fold();         // its current fold
 language& current_language(); // the language in force
-
