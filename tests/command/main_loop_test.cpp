@@ -109,6 +109,26 @@ TEST_F(main_loop_test, overtype_mode_replaces_the_character_under_the_cursor) {
   EXPECT_EQ(line_text_at_cursor(), "Xbc");
 }
 
+// The loop runs key after key until a bound exit or abort ends it; the keys
+// after that one stay unread.
+TEST_F(main_loop_test, main_loop_runs_until_a_bound_exit_or_abort) {
+  struct ending_case {
+    const char* action;
+    int16_t exit_code;
+  };
+  for (const ending_case& c :
+       {ending_case{"other_abort yes", 1}, ending_case{"other_exit yes", 0}}) {
+    ed().command.exit_requested = 0;
+    ASSERT_TRUE(run_action(std::string(R"(key_bind "^Q" ")") + c.action + "\""));
+    type_text(*screen, "ab");
+    push_keys(*screen, {"^Q", "F1"});
+    main_loop();
+    EXPECT_EQ(ed().entry.exit_code, c.exit_code) << c.action;
+    EXPECT_TRUE(screen->keys_left()) << c.action; // F1, read first by the next loop
+  }
+  EXPECT_EQ(line_text_at_cursor(), "abab");
+}
+
 TEST_F(main_loop_test, main_loop_returns_at_once_when_the_editor_is_to_end) {
   ed().command.exit_requested = 1;
   push_keys(*screen, {"F1"});
