@@ -2,14 +2,8 @@
 // Process-wide state of the commands subsystem, one member of the editor state.
 #include <cstdint>
 
-#include "text/undelete_stack.h"
-
 struct commands_state {
   // Cleared by character_left and character_right when they cannot move; the
   // word commands set it and read it.
   uint16_t move_succeeded = 1;
-
-  // Kept last so that it is destroyed first: freeing what it holds may still
-  // consult the other state above.
-  undelete_stack undelete;
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "text/node.h"
+#include "text/undelete_stack.h"
 
 constexpr int buffer_slots = 50;
 constexpr int language_slots = 20;
@@ -43,6 +44,7 @@ struct text_state {
   uint16_t language_count = 0;
   buffer* current_buffer = nullptr;
   fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
+  undelete_stack undelete;      // shared by all buffers
 
   text_state() = default;
   text_state(const text_state&) = delete;

@@ -5,7 +5,7 @@
 #include "entry/editor_state.h"
 
 undelete_stack& undelete_entries() {
-  return ed().commands.undelete;
+  return ed().text.undelete;
 }
 
 undelete_stack::~undelete_stack() {
