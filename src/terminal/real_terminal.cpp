@@ -19,8 +19,6 @@
 #include "terminal/real_terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -31,6 +29,7 @@
 
 #include "entry/editor_state.h"
 #include "terminal/code_page_437.h"
+#include "terminal/locale_charset.h"
 #include "terminal/terminfo.h"
 
 namespace {
@@ -90,15 +89,6 @@ std::string capability(const char* name) {
 
 std::string with_parameters(const std::string& capability_string, long first, long second = 0) {
   return terminfo_format(capability_string, first, second);
-}
-
-bool locale_is_utf8() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, locale);
-  bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  freelocale(locale);
-  return utf8;
 }
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI.
