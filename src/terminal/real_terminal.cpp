@@ -72,8 +72,12 @@ void arm_fatal_restore(int fd, const struct termios& saved, const std::string& b
   struct sigaction action = {};
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < fatal_signal_count; ++i)
-    sigaction(fatal_signals[i], &action, &fatal_saved_actions[i]);
+  // A signal ignored when the editor started (nohup, a service manager) stays
+  // ignored: catching it would give the terminal back to an editor still running.
+  for (size_t i = 0; i < fatal_signal_count; ++i) {
+    sigaction(fatal_signals[i], nullptr, &fatal_saved_actions[i]);
+    if (fatal_saved_actions[i].sa_handler != SIG_IGN) sigaction(fatal_signals[i], &action, nullptr);
+  }
 }
 
 void disarm_fatal_restore() {

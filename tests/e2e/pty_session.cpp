@@ -89,6 +89,7 @@ pty_session::pty_session(const pty_options& options)
     close(error_pipe[0]);
     close(error_pipe[1]);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    for (int ignored : options.ignored_signals) ::signal(ignored, SIG_IGN);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -17,6 +17,7 @@ struct pty_options {
   std::map<std::string, std::string> environment; // set over the test's own
   std::vector<std::string> unset;                 // taken out of it
   std::string directory;                          // working directory; empty: the test's
+  std::vector<int> ignored_signals;               // ignored when the editor starts (as nohup does)
   uint16_t rows = 25, columns = 80;
   std::string executable = ZU_EXECUTABLE;
 };

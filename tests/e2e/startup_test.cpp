@@ -133,6 +133,24 @@ TEST(startup, a_fatal_signal_still_gives_the_terminal_back) {
   }
 }
 
+TEST(startup, a_signal_ignored_at_start_leaves_the_editor_running_on_its_screen) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    pty_options options;
+    options.ignored_signals = {signal_number};
+    pty_session session(options);
+    ASSERT_TRUE(session.wait_for_text(banner)) << signal_number;
+    session.signal(signal_number);
+    EXPECT_FALSE(session.wait_until([&] { return !session.on_alternate_screen(); },
+                                    std::chrono::milliseconds(300)))
+        << strsignal(signal_number);
+    EXPECT_FALSE(session.echo_on()) << strsignal(signal_number);
+    session.send(leave);
+    ASSERT_TRUE(session.wait_for_exit()) << signal_number;
+    EXPECT_EQ(session.exit_status(), 0) << signal_number;
+    expect_terminal_given_back(session, strsignal(signal_number));
+  }
+}
+
 TEST(startup, sigint_does_not_end_the_editor) {
   pty_session session(pty_options{});
   ASSERT_TRUE(session.wait_for_text(banner));
