@@ -52,13 +52,15 @@ void decode_marker_fields(std::string_view after_letter, marker_fields& fields) 
   fields.name.clear();
   fields.indent = 0;
   std::size_t at = 0;
+  bool name_ended = false; // a decoded NUL ends the name; the rest is decoded and dropped
   while (at < after_letter.size() && after_letter[at] != ':') {
     char byte = after_letter[at++];
     if (byte == '\\') {
       byte = char(uint8_t(read_digits(after_letter, at)));
       if (at < after_letter.size()) ++at; // the closing character, whatever it is
     }
-    if (fields.name.size() < marker_name_limit) fields.name += byte;
+    if (byte == '\0') name_ended = true;
+    if (!name_ended && fields.name.size() < marker_name_limit) fields.name += byte;
   }
   if (at == after_letter.size()) return; // no indent field
   ++at;

@@ -16,7 +16,8 @@ void append_escaped_name(std::string& line, std::string_view name);
 
 // The name and the indent of a start line, decoded from what follows the
 // letter. The name ends at the first ":" that is not part of an escape (or at
-// the end of the line); the indent is the digits after it, modulo 65536.
+// the end of the line); a decoded NUL ends the text kept of it. The indent is
+// the digits after it, modulo 65536.
 struct marker_fields {
   std::string name;
   uint16_t indent = 0;

@@ -46,7 +46,12 @@ const read_case good_files[] = {
     {"indent taken modulo 65536", "/*...sf:65539:*/\n/*...e*/\n", "s3[f]{\n}\n"},
     {"hand-written punctuation", "/*...sa-b(c)!:0:*/\n/*...e*/\n", "s0[a-b(c)!]{\n}\n"},
     {"escape without closing character", "/*...sa\\58\n/*...e*/\n", "s0[a:]{\n}\n"},
-    {"escape without digits stands for NUL", "/*...sa\\xb:1:*/\n/*...e*/\n", "s1[a\\x00b]{\n}\n"},
+    {"escape without digits is a NUL, which ends the tag", "/*...sa\\xb:1:*/\n/*...e*/\n",
+     "s1[a]{\n}\n"},
+    {"an escaped NUL ends the name, the indent still counts", "/*...Vb\\0\\\\58\\c:7:*/\n",
+     "V7<b>\n"},
+    {"a raw NUL in the name ends it too", std::string("/*...sx\0y:2:*/\n/*...e*/\n", 24),
+     "s2[x]{\n}\n"},
     {"escape value modulo 256", "/*...s\\321\\:0:*/\n/*...e*/\n", "s0[A]{\n}\n"},
     {"anything after the indent ignored", "/*...sf:3junk:more*/\n/*...e trailing\n", "s3[f]{\n}\n"},
     {"nested fold with a smaller absolute indent",
@@ -286,7 +291,8 @@ TEST_F(folded_file_test, every_byte_value_is_escaped_and_read_back) {
               visible("/*...s\\60\\" + expected_name + "\\62\\:0:*/\n/*...e*/\n"))
         << value;
     ASSERT_TRUE(read_buffer_file(b, path("out")));
-    EXPECT_EQ(b.top_fold->first->fold_record()->tag(), std::string("<") + byte + ">") << value;
+    const std::string read_back = value == 0 ? "<" : std::string("<") + byte + ">"; // NUL ends it
+    EXPECT_EQ(b.top_fold->first->fold_record()->tag(), read_back) << value;
   }
 }
 
@@ -364,6 +370,14 @@ struct tree_maker {
     return text;
   }
 
+  // A tag or a file name: any byte but NUL, which ends a name when read.
+  std::string name() {
+    std::string text = bytes(240);
+    for (char& c : text)
+      if (c == '\0') c = '0';
+    return text;
+  }
+
   std::string text_line() {
     std::string text = bytes(240);
     for (char& c : text)
@@ -381,13 +395,13 @@ struct tree_maker {
       switch (random() % 5) {
       case 0:
         if (depth < 6) {
-          node_ptr child = make_fold_node(bytes(240), indent(), random() % 2);
+          node_ptr child = make_fold_node(name(), indent(), random() % 2);
           fill(*child->fold_record(), depth + 1);
           append_node(f, std::move(child));
           break;
         }
         [[fallthrough]];
-      case 1: append_node(f, make_virtual_fold_node(bytes(240), indent(), random() % 2)); break;
+      case 1: append_node(f, make_virtual_fold_node(name(), indent(), random() % 2)); break;
       default: append_node(f, make_text_node(text_line()));
       }
     }
