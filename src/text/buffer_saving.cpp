@@ -1,5 +1,7 @@
 // Saving a buffer over its file with a backup of the old version, offering
 // to save a modified buffer, and the message naming the file being worked on.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "command/editor_error.h"
@@ -32,11 +34,19 @@ uint16_t screen_width() {
   return ed().terminal.screen_columns;
 }
 
+// A device, a pipe or a socket is never renamed away: the write refuses it
+// afterwards, and the special file must stay where it is.
+bool is_special_file(std::string_view file_name) {
+  struct stat status {};
+  return ::stat(std::string(file_name).c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+         !S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
 std::optional<int> make_backup(std::string_view file_name) {
   const int mode = file_mode(file_name);
-  if (mode < 0) return std::nullopt;
+  if (mode < 0 || is_special_file(file_name)) return std::nullopt;
   const std::optional<std::string> backup = backup_name(file_name);
   if (!backup) return std::nullopt;
   delete_file(*backup);

@@ -67,8 +67,9 @@ bool write_buffer_file(buffer& b, std::string_view file_name, bool append);
 // any text reaches it.
 bool write_buffer_file_with_mode(buffer& b, std::string_view file_name, int mode);
 
-// Renames an existing file to its backup name; the old permission mode, or
-// none when no backup was made. A failed rename raises error 34.
+// Renames an existing regular file to its backup name; the old permission
+// mode, or none when no backup was made (no file, a directory, a device or a
+// pipe, or a ".bak" file). A failed rename raises error 34.
 std::optional<int> make_backup(std::string_view file_name);
 void save_buffer(buffer& b);                     // raises 19 or 34
 int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted

@@ -113,6 +113,16 @@ TEST_F(file_saving_test, a_failed_rename_raises_34_and_writes_nothing) {
   EXPECT_TRUE(std::filesystem::is_directory(path("main.bak/full")));
 }
 
+TEST_F(file_saving_test, a_pipe_is_neither_backed_up_nor_replaced) {
+  ASSERT_EQ(mkfifo(path("main.c").c_str(), 0600), 0);
+  EXPECT_EQ(make_backup(b.file_name), std::nullopt);
+  EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
+  struct stat status {};
+  ASSERT_EQ(stat(path("main.c").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+}
+
 TEST_F(file_saving_test, a_file_that_cannot_be_written_raises_19) {
   b.file_name = path("no/such/directory/main.c");
   EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
