@@ -147,6 +147,8 @@ TEST_F(shipped_configuration_test, the_common_keys_are_bound_as_documented) {
                             {"PgDn", "page_down"},
                             {"^Left", "word_left"},
                             {"^Right", "word_right"},
+                            {"^Up", "page_scroll_down"}, // the view up: the text moves down
+                            {"^Down", "page_scroll_up"},
                             {"^Home", "fold_start"},
                             {"^End", "fold_end"},
                             {"^H", "character_delete_left"},
