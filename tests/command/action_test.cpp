@@ -113,6 +113,18 @@ TEST_F(action_test, answered_questions_fill_the_slots_in_table_order) {
   for (int j = 1; j < 8; ++j) EXPECT_EQ(argument(j).number, expected[j]) << j;
 }
 
+// Each argument is converted before the next is read: the first is asked for
+// before the bad second one is reported, and nothing is bound.
+TEST_F(action_test, a_bad_argument_is_reported_after_the_questions_before_it) {
+  type_text(*screen, "F1\r");
+  EXPECT_EQ(run_action("key_bind ? x"), 0);
+  EXPECT_EQ(message(), "bad string");
+  ASSERT_FALSE(screen->message_lines.empty());
+  EXPECT_EQ(screen->message_lines[0], "key(s) to bind to:");
+  EXPECT_FALSE(screen->keys_left());
+  EXPECT_TRUE(ed().command.bindings.empty());
+}
+
 TEST_F(action_test, cancelling_a_question_skips_the_rest_of_the_action) {
   push_keys(*screen, {"Esc"});
   EXPECT_EQ(run_action(R"(key_prefix ? key_prefix "^B")"), 0);

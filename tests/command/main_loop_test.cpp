@@ -136,6 +136,32 @@ TEST_F(main_loop_test, main_loop_returns_at_once_when_the_editor_is_to_end) {
   EXPECT_TRUE(screen->keys_left());
 }
 
+// The command after a granted exit or abort in the same action does not run;
+// after a refused one it does. other_insert shows it through the typing mode.
+TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_skipped) {
+  struct row {
+    const char* action;
+    uint16_t exit_requested;
+    int16_t exit_code;
+    uint16_t insert_mode;
+  };
+  const row rows[] = {
+      {"other_exit yes other_insert", 1, 0, 1},
+      {"other_abort yes other_insert", 1, 1, 1},
+      {"other_exit no other_insert", 0, -1, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.action);
+    ed().command.exit_requested = 0;
+    ed().command.insert_mode = 1;
+    ed().entry.exit_code = -1;
+    EXPECT_EQ(run_action(r.action), 1);
+    EXPECT_EQ(ed().command.exit_requested, r.exit_requested);
+    EXPECT_EQ(ed().entry.exit_code, r.exit_code);
+    EXPECT_EQ(ed().command.insert_mode, r.insert_mode);
+  }
+}
+
 TEST_F(main_loop_test, an_action_stops_at_its_next_command_once_the_editor_is_to_end) {
   run_action(R"(key_bind "F1" "key_prefix \"^A\" key_prefix \"^B\"")");
   ed().command.exit_requested = 1;
