@@ -3,6 +3,8 @@
 #include <curses.h>
 #include <term.h>
 
+#include <string_view>
+
 bool terminfo_load(int fd) {
   int error = 0;
   return setupterm(nullptr, fd, &error) == OK;
@@ -14,10 +16,33 @@ void terminfo_release() {
   cur_term = nullptr;
 }
 
+namespace {
+
+// Terminfo writes delays for slow hardware terminals as "$<5>", "$<2*>" or
+// "$<100/>" inside a capability. They are for tputs to turn into pauses; sent
+// as they stand they would show on the screen, and emulators need no delays.
+std::string without_padding(std::string_view capability) {
+  std::string result;
+  size_t at = 0;
+  while (at < capability.size()) {
+    if (capability.compare(at, 2, "$<") == 0) {
+      size_t end = capability.find_first_not_of("0123456789.*/", at + 2);
+      if (end != std::string_view::npos && end > at + 2 && capability[end] == '>') {
+        at = end + 1;
+        continue;
+      }
+    }
+    result += capability[at++];
+  }
+  return result;
+}
+
+} // namespace
+
 std::string terminfo_string(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return without_padding(value);
 }
 
 int terminfo_number(const char* name) {
