@@ -120,6 +120,40 @@ TEST_F(regex_test, capacity_of_matching_transitions) {
   EXPECT_EQ(last_error(), 1);
 }
 
+std::string repeated(std::string_view piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+struct capacity_case {
+  const char* why;
+  std::string pattern;
+  bool compiles;
+};
+
+// Patterns with few atoms that still meet a limit of the automaton: each
+// nested '?' makes two states and each '*' one; in a run of 'a*' every live
+// state reaches every later 'a', so n of them need n + n(n+1)/2 transitions.
+TEST_F(regex_test, capacity_at_the_automaton_limits) {
+  const capacity_case cases[] = {
+      {"100 states", repeated("(", 49) + "a" + repeated(")?", 49), true},
+      {"102 states", repeated("(", 50) + "a" + repeated(")?", 50), false},
+      {"100 states", repeated("(", 98) + "a" + repeated(")*", 98), true},
+      {"101 states", repeated("(", 99) + "a" + repeated(")*", 99), false},
+      {"299 transitions", repeated("a*", 23), true},
+      {"324 transitions", repeated("a*", 24), false},
+  };
+  for (const capacity_case& c : cases) {
+    for (int forwards : {1, 0}) {
+      editor_reset();
+      const auto re = compile(c.pattern, forwards);
+      EXPECT_EQ(re != nullptr, c.compiles) << c.why << " forwards " << forwards;
+      EXPECT_EQ(last_error(), c.compiles ? 0 : 1) << c.why << " forwards " << forwards;
+    }
+  }
+}
+
 // A syntax error is reported as such even in a pattern too big to compile.
 TEST_F(regex_test, syntax_error_wins_over_capacity) {
   EXPECT_EQ(compile(std::string(60, 'a') + ")"), nullptr);
