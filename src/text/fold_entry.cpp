@@ -27,6 +27,15 @@ void touch_end_marker(fold& f) {
   f.end_marker->set_changed(true);
 }
 
+// Coming back to a fold, its cursor column can be stale: go_to_line leaves the
+// column of every fold it passes through as it was on another line, and a
+// parent buffer's line can be edited while another buffer is current. The
+// cursor is kept within the line it stands on.
+void keep_cursor_in_line(fold& f) {
+  const uint16_t length = uint16_t(text_start_column(*f.current) + node_text(*f.current).size());
+  if (f.cursor_column > length) f.cursor_column = length;
+}
+
 bool is_current_buffer(const buffer& b) {
   return ed().text.current_buffer == &b;
 }
@@ -127,6 +136,7 @@ void leave_fold() {
   b.line = add_lines(b.line, rewind_fold(f) - 1);
   touch_end_marker(f);
   b.current_fold = f.parent;
+  keep_cursor_in_line(*b.current_fold);
 }
 
 void go_to_line(buffer& b, uint16_t target) {
@@ -175,6 +185,7 @@ void leave_virtual_fold(bool without_asking) {
     show_message("");
   }
   ed().text.current_buffer = parent;
+  keep_cursor_in_line(*parent->current_fold);
   delete_buffer(&cur);
 }
 

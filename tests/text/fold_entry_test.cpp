@@ -432,6 +432,37 @@ TEST_F(fold_entry_test, fold_in_and_out_of_closed_open_and_empty_folds) {
   }
 }
 
+// go_to_line passes through folds without touching the column of the folds
+// around the target; leaving them later keeps the cursor within the fold line.
+TEST_F(fold_entry_test, fold_out_after_a_jump_keeps_the_cursor_within_the_fold_line) {
+  struct jump_case {
+    const char* name;
+    uint16_t from_index, from_column, target;
+    uint16_t folds_left;
+    uint16_t column_after;
+  };
+  const jump_case cases[] = {
+      {"forward from a long line", 0, 20, 3, 1, 6},
+      {"forward two folds deep, out of both", 0, 20, 4, 2, 6},
+      {"backward from a long line", 2, 15, 2, 1, 6},
+      {"a short column is kept", 0, 3, 3, 1, 3},
+  };
+  for (const jump_case& c : cases) {
+    restart();
+    buffer& b = *top;
+    load(b,
+         {"a long text line here", "{{{ab", "x", "{{{cd", "y", "}}}", "}}}", "another long line"});
+    b.line = uint16_t(b.line + seek_index(*b.top_fold, c.from_index));
+    set_cursor_column(c.from_column);
+    go_to_line(b, c.target);
+    ASSERT_NE(b.current_fold, b.top_fold.get()) << c.name;
+    for (uint16_t k = 0; k < c.folds_left; ++k) keys({"F8"});
+    EXPECT_EQ(b.current_fold->current->kind(), node_kind::fold) << c.name;
+    EXPECT_EQ(b.current_fold->cursor_column, c.column_after) << c.name;
+    EXPECT_EQ(line_from_tree(b), b.line) << c.name;
+  }
+}
+
 TEST_F(fold_entry_test, fold_start_and_fold_end_move_within_the_fold) {
   load(*top, {"a", "{{{f", "x", "y", "z", "}}}"});
   top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
