@@ -22,6 +22,25 @@ int first_empty_slot(const Table& table) {
 bool is_parent_number(int16_t parent_number, uint16_t number) {
   return parent_number != -1 && uint16_t(parent_number) == number;
 }
+
+bool number_in_use(uint16_t number) {
+  for (auto& b : text().buffers)
+    if (b && b->number == number) return true;
+  return false;
+}
+
+// Buffer numbers count up from 0. A parent number is a signed 16-bit field, so
+// numbers stay below 32768: past that the counter starts again at 0, skipping
+// the numbers live buffers hold. A number no live buffer holds is named by no
+// parent number either (deleting a buffer clears them), so taking it again
+// cannot link a buffer to the wrong parent.
+uint16_t take_buffer_number() {
+  constexpr uint16_t numbers = 0x8000;
+  uint16_t number = uint16_t(text().next_buffer_number % numbers);
+  while (number_in_use(number)) number = uint16_t((number + 1) % numbers);
+  text().next_buffer_number = uint16_t((number + 1) % numbers);
+  return number;
+}
 } // namespace
 
 text_state::~text_state() {
@@ -38,14 +57,13 @@ buffer* make_buffer(std::string_view file_name, int16_t parent_number, language*
     b->top_fold = make_fold("", 0, 0);
     b->current_fold = b->top_fold.get();
     b->file_name = std::string(file_name);
-    b->number = text().next_buffer_number;
     b->parent_number = parent_number;
     b->lang = lang;
+    b->number = take_buffer_number();
     text().buffers[slot] = std::move(b);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  ++text().next_buffer_number;
   ++text().buffer_count;
   return text().buffers[slot].get();
 }

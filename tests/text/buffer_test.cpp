@@ -116,6 +116,31 @@ TEST_F(buffers, buffer_table_has_holes_and_never_reuses_numbers) {
   EXPECT_EQ(ed().text.buffer_count, buffer_slots);
 }
 
+// A parent number is signed 16 bits: every number must fit it, and a number
+// taken again after the counter wraps is never one a live buffer holds.
+TEST_F(buffers, buffer_numbers_fit_the_parent_number_field) {
+  language* l = top_language();
+  buffer* first = make_buffer("first", -1, l);
+  ed().text.next_buffer_number = 32766;
+  buffer* a = make_buffer("a", -1, l);
+  buffer* b = make_buffer("b", int16_t(a->number), l);
+  buffer* c = make_buffer("c", int16_t(b->number), l);
+  buffer* d = make_buffer("d", int16_t(c->number), l);
+  const struct {
+    buffer* made;
+    uint16_t number;
+    buffer* parent;
+  } cases[] = {{first, 0, nullptr}, {a, 32766, nullptr}, {b, 32767, a}, {c, 1, b}, {d, 2, c}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(row.made->number, row.number) << row.made->file_name;
+    EXPECT_EQ(find_buffer_by_number(row.number), row.made) << row.made->file_name;
+    if (!row.parent) continue;
+    ASSERT_GE(row.made->parent_number, 0) << row.made->file_name;
+    EXPECT_EQ(find_buffer_by_number(uint16_t(row.made->parent_number)), row.parent)
+        << row.made->file_name;
+  }
+}
+
 TEST_F(buffers, lookup_by_name_finds_the_lowest_slot) {
   language* l = top_language();
   buffer* first = make_buffer("/x/same.c", -1, l);
