@@ -61,9 +61,13 @@ public:
   void back() {
     if (i_ == 0) return;
     --i_;
+    // After a prompt that ends right of the limit the end never falls left of
+    // it; the window must still slide back over a character it no longer
+    // shows, or the erase below would wipe the prompt.
     int slide_limit = screen_columns() - slide_back_margin;
-    if (first_ > 0 && end_column(i_) < slide_limit) {
-      while (first_ > 0 && end_column(i_) < slide_limit) --first_;
+    auto slide_back = [&] { return first_ > 0 && (end_column(i_) < slide_limit || first_ > i_); };
+    if (slide_back()) {
+      while (slide_back()) --first_;
       return;
     }
     for (int k = columns_[i_ + 1] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");

@@ -188,6 +188,29 @@ TEST_F(prompt_test, answer_slides_left_at_the_right_edge_and_back) {
   EXPECT_EQ(before_key(76).cursor_column, 72);
 }
 
+// A prompt ending right of column 72 leaves room for only a few characters:
+// deleting back over characters that slid out of view must never erase the
+// prompt or move the cursor into it.
+TEST_F(prompt_test, backspace_after_a_long_prompt_keeps_the_prompt) {
+  std::string prompt(74, 'p');
+  rec->push_text("abcdefghij");
+  for (int k = 0; k < 10; ++k) keys({key_backspace});
+  rec->push_text("xy");
+  keys({key_enter});
+  std::string answer;
+  ASSERT_EQ(prompt_string(prompt, answer), 1);
+  EXPECT_EQ(answer, "xy");
+  for (std::size_t k = 0; k < rec->seen.size(); ++k) {
+    const snapshot& s = rec->seen[k];
+    EXPECT_EQ(s.message_row.substr(0, 74), prompt) << "before key " << k;
+    EXPECT_GE(s.cursor_column, 74) << "before key " << k;
+    EXPECT_LT(s.cursor_column, 80) << "before key " << k;
+  }
+  EXPECT_EQ(before_key(10).message_row, prompt + "fghij");
+  EXPECT_EQ(before_key(22).message_row, prompt + "xy");
+  EXPECT_EQ(before_key(22).cursor_column, 76);
+}
+
 TEST_F(prompt_test, answer_holds_at_most_240_characters) {
   rec->push_text(std::string(250, 'w'));
   keys({key_backspace, 'e', 'f', key_enter});
