@@ -2,6 +2,7 @@
 // to save a modified buffer, and the message naming the file being worked on.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "command/editor_error.h"
@@ -42,6 +43,18 @@ bool is_special_file(std::string_view file_name) {
          !S_ISDIR(status.st_mode);
 }
 
+// A file reached through a symbolic link is saved where the link leads: the
+// link stays a link and its target gets the new text and the backup beside it.
+std::string saving_path(const std::string& file_name) {
+  struct stat status {};
+  if (::lstat(file_name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file_name;
+  char* target = ::realpath(file_name.c_str(), nullptr);
+  if (!target) return file_name; // a dangling link: the write follows it and creates the target
+  std::string path(target);
+  std::free(target);
+  return path;
+}
+
 } // namespace
 
 std::optional<int> make_backup(std::string_view file_name) {
@@ -56,11 +69,12 @@ std::optional<int> make_backup(std::string_view file_name) {
 
 void save_buffer(buffer& b) {
   show_file_message("writing ", b.file_name);
-  const std::optional<int> mode = make_backup(b.file_name);
+  const std::string path = saving_path(b.file_name);
+  const std::optional<int> mode = make_backup(path);
   // The old mode is given as the file is made, so that a private file is
   // never readable by others while it is written.
-  const bool written = mode ? write_buffer_file_with_mode(b, b.file_name, *mode)
-                            : write_buffer_file(b, b.file_name, false);
+  const bool written =
+      mode ? write_buffer_file_with_mode(b, path, *mode) : write_buffer_file(b, path, false);
   if (!written) editor_error(error_cant_write_file);
 }
 

@@ -225,10 +225,7 @@ TEST_F(line_commands, goto_goes_to_file_lines) {
   };
   load({"a", "{{{f", "x", "y", "}}}", ":::v"});
   for (const goto_case& c : cases) {
-    bool done = run("line_goto " + std::to_string(c.number));
-    if (!done && screen->row_text(2).starts_with("not available yet"))
-      GTEST_SKIP() << "moving to a line across folds is not built yet";
-    ASSERT_TRUE(done) << screen->row_text(2);
+    ASSERT_TRUE(run("line_goto " + std::to_string(c.number))) << screen->row_text(2);
     EXPECT_EQ(buf->line, c.line_after) << "line " << c.number;
     EXPECT_EQ(lines(), c.fold_after) << "line " << c.number;
     EXPECT_EQ(cur().cursor_index, c.index_after) << "line " << c.number;

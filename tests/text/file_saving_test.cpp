@@ -123,6 +123,18 @@ TEST_F(file_saving_test, a_pipe_is_neither_backed_up_nor_replaced) {
   EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
 }
 
+// Saving through a symbolic link writes where it leads and keeps the link.
+TEST_F(file_saving_test, a_link_stays_a_link_and_its_target_is_saved) {
+  std::filesystem::create_directories(path("real"));
+  put_file("real/main.c", "old text\n");
+  std::filesystem::create_symlink(path("real/main.c"), path("main.c"));
+  save_buffer(b);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("main.c")));
+  EXPECT_EQ(file_bytes("real/main.c"), "new text\n");
+  EXPECT_EQ(file_bytes("real/main.bak"), "old text\n");
+  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+}
+
 TEST_F(file_saving_test, a_file_that_cannot_be_written_raises_19) {
   b.file_name = path("no/such/directory/main.c");
   EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
