@@ -2,7 +2,6 @@
 // move the text by one row while the cursor keeps its line where it can.
 #include "command/handlers.h"
 
-#include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
@@ -16,33 +15,13 @@ uint16_t bottom_cursor_row() {
   return uint16_t(ed().terminal.screen_rows - 2);
 }
 
-void cursor_to_line_start(fold& f) {
-  f.cursor_column = 0;
-  f.wanted_column = 0;
-}
-
-// What fold_start does: the fold's first line, column 0.
-void to_fold_start(fold& f) {
-  current_buffer().line = uint16_t(current_buffer().line + rewind_fold(f));
-  cursor_to_line_start(f);
-  anchor_row_above();
-}
-
-// What fold_end does: the fold's end marker, column 0, message line cleared.
-void to_fold_end(fold& f) {
-  current_buffer().line = uint16_t(current_buffer().line + go_to_fold_end(f));
-  show_message("");
-  cursor_to_line_start(f);
-  anchor_row_below();
-}
-
 } // namespace
 
 void page_up() {
   fold& f = current_fold();
   uint16_t page = page_lines();
   if (f.cursor_index < page) {
-    to_fold_start(f);
+    fold_start();
     return;
   }
   buffer& b = current_buffer();
@@ -54,7 +33,7 @@ void page_down() {
   fold& f = current_fold();
   uint16_t page = page_lines();
   if (uint32_t(f.cursor_index) + page >= f.node_count) {
-    to_fold_end(f);
+    fold_end();
     return;
   }
   buffer& b = current_buffer();
