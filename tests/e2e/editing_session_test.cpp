@@ -2,13 +2,11 @@
 // folded file, edit it, save it and leave, then look at what is on disk.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -23,30 +21,19 @@ constexpr const char* key_exit = "\x11"; // ^Q
 
 class editing_session : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zu-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(directory / name, std::ios::binary) << bytes;
+    scratch.put_file(name, bytes);
   }
-  std::string read_file(const std::string& name) {
-    std::ifstream in(directory / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string read_file(const std::string& name) { return scratch.file_bytes(name); }
   pty_options options_for(const std::string& name) {
     pty_options options;
     options.arguments = {name};
-    options.directory = directory.string();
+    options.directory = scratch.root().string();
     return options;
   }
 
-  fs::path directory;
+  scratch_directory scratch;
+  const fs::path& directory = scratch.root();
 };
 
 const std::string folded_python = "import sys\n"

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/scratch_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -14,17 +16,6 @@ namespace fs = std::filesystem;
 // Runs each case in an empty directory of its own, made the current one.
 class file_access : public ::testing::Test {
 protected:
-  void SetUp() override {
-    old_directory_ = fs::current_path();
-    directory_ = fs::temp_directory_path() / ("zu_files_" + std::to_string(getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(old_directory_);
-    fs::remove_all(directory_);
-  }
   static void write(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary) << text;
   }
@@ -32,7 +23,8 @@ protected:
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  fs::path old_directory_, directory_;
+  scratch_directory scratch_;
+  scoped_current_directory inside_{scratch_.root()};
 };
 
 TEST_F(file_access, temporary_names_are_new_private_files) {

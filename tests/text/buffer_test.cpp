@@ -12,6 +12,7 @@
 #include "command/handlers.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
+#include "support/scratch_directory.h"
 #include "terminal/memory_screen.h"
 #include "text/tree_checks.h"
 
@@ -27,16 +28,6 @@ protected:
     fresh_editor::SetUp();
     screen = &use_memory_screen(25);
     ed().terminal.screen_rows = 25;
-    old_directory = fs::current_path();
-    directory = fs::temp_directory_path() / ("zu_buffers_" + std::to_string(getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::current_path(directory);
-  }
-  void TearDown() override {
-    fs::current_path(old_directory);
-    fs::remove_all(directory);
-    fresh_editor::TearDown();
   }
 
   void set_string(int j, std::string text) {
@@ -72,7 +63,8 @@ protected:
   }
 
   memory_screen* screen = nullptr;
-  fs::path old_directory, directory;
+  scratch_directory scratch;
+  scoped_current_directory inside{scratch.root()};
   std::array<std::string, argument_slots> strings;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
 #include "support/keys.h"
+#include "support/scratch_directory.h"
 #include "terminal/memory_screen.h"
 #include "text/buffer.h"
 #include "text/node.h"
@@ -58,9 +60,8 @@ protected:
     auto installed = std::make_unique<question_screen>(screen_rows, 80);
     screen = installed.get();
     ed().terminal.platform = std::move(installed);
-    char pattern[] = "/tmp/zu_fold_entry_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    scratch.emplace();
+    directory = scratch->root().string();
     c_lang = make_language("c", "/*...", "*/", ".*\\.c", "", 0, 0);
     top_lang = make_language("top", "", "", ".*\\.top", "", 0, 0);
     top = make_buffer("", -1, top_lang);
@@ -76,7 +77,7 @@ protected:
 
   void TearDown() override {
     fresh_editor::TearDown();
-    std::filesystem::remove_all(directory);
+    scratch.reset();
   }
 
   // A fresh editor and directory for the next case of a table.
@@ -85,16 +86,11 @@ protected:
     SetUp();
   }
 
-  std::string path(const std::string& name) const { return directory + "/" + name; }
+  std::string path(const std::string& name) const { return scratch->path(name); }
   void put_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    scratch->put_file(name, bytes);
   }
-  std::string file_bytes(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string file_bytes(const std::string& name) const { return scratch->file_bytes(name); }
 
   // Fills a buffer's top fold: "text", "{{{tag" a closed fold, "{{+tag" an open
   // one, "}}}" ends it, ":::name" a virtual fold. Every cursor ends rewound.
@@ -232,6 +228,7 @@ protected:
 
   question_screen* screen = nullptr;
   bool drawn = false;
+  std::optional<scratch_directory> scratch;
   std::string directory;
   language* c_lang = nullptr;
   language* top_lang = nullptr;

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "support/fresh_editor.h"
+#include "support/scratch_directory.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 #include "text/node.h"
@@ -72,9 +72,8 @@ class folded_file_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    char pattern[] = "/tmp/zu_folded_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
+    scratch.emplace();
+    directory = scratch->root().string();
     lang = c_like_language();
     make_empty(b);
     b.lang = &lang;
@@ -82,22 +81,15 @@ protected:
 
   void TearDown() override {
     b.top_fold.reset();
-    std::filesystem::remove_all(directory);
+    scratch.reset();
     fresh_editor::TearDown();
   }
 
-  std::string path(const std::string& name) const { return directory + "/" + name; }
-
+  std::string path(const std::string& name) const { return scratch->path(name); }
   void put_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    scratch->put_file(name, bytes);
   }
-
-  std::string file_bytes(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string file_bytes(const std::string& name) const { return scratch->file_bytes(name); }
 
   // Reads bytes as the file "in" into the buffer.
   bool read_bytes(const std::string& bytes) {
@@ -111,6 +103,7 @@ protected:
     return file_bytes("out");
   }
 
+  std::optional<scratch_directory> scratch;
   std::string directory;
   language lang;
   buffer b;
