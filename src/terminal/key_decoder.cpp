@@ -119,7 +119,7 @@ key_code pc_key_code(const TermKeyKey& key) {
 namespace {
 int decoder_flags(bool utf8) {
   return TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART |
-         (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
+         TERMKEY_FLAG_EINTR | (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
 }
 } // namespace
 
@@ -146,15 +146,16 @@ key_decoder::~key_decoder() {
   if (termkey_) termkey_destroy(termkey_);
 }
 
-std::optional<key_code> key_decoder::wait_key() {
+std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_signal) {
   if (!termkey_) return std::nullopt;
   TermKeyKey key;
   for (;;) {
     switch (termkey_waitkey(termkey_, &key)) {
     case TERMKEY_RES_KEY: return pc_key_code(key);
     case TERMKEY_RES_ERROR:
-      if (errno == EINTR) continue;
-      return std::nullopt;
+      if (errno != EINTR) return std::nullopt;
+      if (on_signal) on_signal();
+      continue;
     case TERMKEY_RES_EOF: return std::nullopt;
     default: continue;
     }

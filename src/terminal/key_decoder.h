@@ -2,6 +2,7 @@
 // Turns the bytes a terminal sends into PC key codes, through libtermkey.
 #include <termkey.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -24,8 +25,9 @@ public:
   bool ready() const { return termkey_ != nullptr; }
 
   // Waits for the next key on the descriptor: its code (0 when it has none),
-  // or nothing when the terminal is gone.
-  std::optional<key_code> wait_key();
+  // or nothing when the terminal is gone. A signal that interrupts the wait
+  // runs on_signal, then the wait goes on.
+  std::optional<key_code> wait_key(const std::function<void()>& on_signal = {});
 
   void push_bytes(std::string_view bytes);
   // The next key of the pushed bytes, a sequence left unfinished at the end

@@ -80,6 +80,28 @@ void arm_fatal_restore(int fd, const struct termios& saved, const std::string& b
   }
 }
 
+// A change of the terminal's size interrupts the key wait; the screen is then
+// painted again from what the editor last drew, since a terminal that shrank
+// and grew again has lost rows.
+volatile sig_atomic_t resize_pending = 0;
+struct sigaction saved_resize_action;
+
+void on_resize(int) {
+  resize_pending = 1;
+}
+
+void arm_resize_repaint() {
+  struct sigaction action = {};
+  action.sa_handler = on_resize;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGWINCH, &action, &saved_resize_action);
+}
+
+void disarm_resize_repaint() {
+  sigaction(SIGWINCH, &saved_resize_action, nullptr);
+  resize_pending = 0;
+}
+
 void disarm_fatal_restore() {
   if (!fatal_restore.armed) return;
   fatal_restore.armed = 0;
@@ -212,6 +234,7 @@ void real_terminal::take_over() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
+  arm_resize_repaint();
   tcsetattr(input_fd_, TCSAFLUSH, &raw);
   taken_over_ = true;
   sent_row_ = sent_column_ = -1;
@@ -231,6 +254,7 @@ void real_terminal::give_back() {
   keys_.reset(); // libtermkey sends rmkx as it stops
   write_all(restore_bytes());
   tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  disarm_resize_repaint();
   disarm_fatal_restore();
   taken_over_ = false;
 }
@@ -294,8 +318,9 @@ void real_terminal::use_region(uint16_t top, uint16_t bottom) {
 }
 
 void real_terminal::repaint_rows(uint16_t top, uint16_t bottom) {
+  const uint16_t columns = std::min(editor_columns, device_columns_);
   for (uint32_t row = top; row <= bottom; ++row) {
-    for (uint16_t column = 0; column < editor_columns; ++column) {
+    for (uint16_t column = 0; column < columns; ++column) {
       const screen_cell& cell = grid_.cell(uint16_t(row), column);
       move_to(uint16_t(row), column);
       use_attribute(cell.attribute);
@@ -397,10 +422,24 @@ void real_terminal::flush() {
   output_.clear();
 }
 
+void real_terminal::repaint_after_resize() {
+  if (!resize_pending || !taken_over_) return;
+  resize_pending = 0;
+  read_device_size();
+  region_top_ = region_bottom_ = -1;
+  sent_row_ = sent_column_ = sent_attribute_ = -1;
+  emit(caps_.attributes_off);
+  emit(caps_.clear_all);
+  const uint16_t rows = std::min(rows_, device_rows_);
+  if (rows > 0) repaint_rows(0, uint16_t(rows - 1));
+  flush();
+}
+
 key_code real_terminal::read_key() {
   for (;;) {
     flush();
-    std::optional<key_code> key = keys_ ? keys_->wait_key() : std::nullopt;
+    std::optional<key_code> key =
+        keys_ ? keys_->wait_key([this] { repaint_after_resize(); }) : std::nullopt;
     if (!key) {
       // The terminal has gone away: there is no one left to edit for.
       raise(SIGHUP);

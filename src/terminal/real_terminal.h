@@ -49,6 +49,7 @@ private:
   void use_region(uint16_t top, uint16_t bottom);
   void blank_cells(uint16_t row, uint16_t left, uint16_t right);
   void repaint_rows(uint16_t top, uint16_t bottom);
+  void repaint_after_resize();
   void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
   void write_all(std::string_view bytes);
 

@@ -83,4 +83,22 @@ TEST_F(editing_session, leaving_a_changed_buffer_asks_and_no_keeps_the_file) {
   EXPECT_FALSE(fs::exists(directory / "notes.bak"));
 }
 
+// A terminal that shrinks drops rows; when it grows back the editor paints
+// them again, without a key being pressed.
+TEST_F(editing_session, the_screen_is_painted_again_after_the_terminal_is_resized) {
+  std::string text;
+  for (int i = 1; i <= 20; ++i) text += "line " + std::to_string(i) + "\n";
+  write_file("lines.txt", text);
+  pty_session session(options_for("lines.txt"));
+  ASSERT_TRUE(session.wait_for_text("line 20"));
+  session.resize(8, 80);
+  session.resize(25, 80);
+  EXPECT_TRUE(session.wait_until([&] { return session.row(23) == "line 20"; })) << session.row(23);
+  EXPECT_EQ(session.row(4), "line 1");
+  EXPECT_EQ(session.row(0).rfind("lines.txt", 0), 0u) << session.row(0);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(session.exit_status(), 0);
+}
+
 } // namespace

@@ -107,6 +107,17 @@ pty_session::pty_session(const pty_options& options)
   vterm_screen_reset(screen_, 1);
 }
 
+void pty_session::resize(uint16_t rows, uint16_t columns) {
+  read_available(0);
+  struct winsize size = {};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  vterm_set_size(vterm_, rows, columns);
+  rows_ = rows;
+  columns_ = columns;
+  ioctl(master_, TIOCSWINSZ, &size); // the editor is told by SIGWINCH
+}
+
 pty_session::~pty_session() {
   if (!exited_ && child_ > 0) {
     kill(child_, SIGKILL);

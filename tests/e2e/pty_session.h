@@ -30,6 +30,8 @@ public:
   pty_session& operator=(const pty_session&) = delete;
 
   void send(std::string_view bytes);
+  // Gives the terminal a new size, as a terminal emulator's window does.
+  void resize(uint16_t rows, uint16_t columns);
   // Reads output until the condition holds or the time is up; false then.
   bool wait_until(const std::function<bool()>& condition,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
