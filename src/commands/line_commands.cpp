@@ -138,7 +138,11 @@ void line_split() {
   std::string_view head = text.substr(0, cut);
   std::string_view tail = text.substr(cut);
   uint16_t k = 0;
-  if (n.is(node_kind::text_line) && current_language().autoindent) k = leading_blanks(head);
+  // Pasted text brings its own indentation: copying the blanks again would
+  // push every pasted line further right.
+  if (n.is(node_kind::text_line) && current_language().autoindent &&
+      !ed().terminal.paste_in_progress)
+    k = leading_blanks(head);
 
   // The head is replaced before the tail's line is linked in: make sure the
   // link cannot fail on the buffer's line limit.

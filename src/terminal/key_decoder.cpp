@@ -146,12 +146,28 @@ key_decoder::~key_decoder() {
   if (termkey_) termkey_destroy(termkey_);
 }
 
+// Bracketed paste: the terminal sends CSI 200 ~ before pasted text and
+// CSI 201 ~ after it.
+bool key_decoder::paste_bracket(const TermKeyKey& key) {
+  if (key.type != TERMKEY_TYPE_UNKNOWN_CSI) return false;
+  long arguments[1];
+  size_t count = 1;
+  unsigned long command = 0;
+  if (termkey_interpret_csi(termkey_, &key, arguments, &count, &command) != TERMKEY_RES_KEY ||
+      command != '~' || count != 1 || (arguments[0] != 200 && arguments[0] != 201))
+    return false;
+  pasting_ = arguments[0] == 200;
+  return true;
+}
+
 std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_signal) {
   if (!termkey_) return std::nullopt;
   TermKeyKey key;
   for (;;) {
     switch (termkey_waitkey(termkey_, &key)) {
-    case TERMKEY_RES_KEY: return pc_key_code(key);
+    case TERMKEY_RES_KEY:
+      if (paste_bracket(key)) continue;
+      return pc_key_code(key);
     case TERMKEY_RES_ERROR:
       if (errno != EINTR) return std::nullopt;
       if (on_signal) on_signal();
@@ -169,8 +185,10 @@ void key_decoder::push_bytes(std::string_view bytes) {
 std::optional<key_code> key_decoder::next_pushed_key() {
   if (!termkey_) return std::nullopt;
   TermKeyKey key;
-  TermKeyResult result = termkey_getkey(termkey_, &key);
-  if (result == TERMKEY_RES_AGAIN) result = termkey_getkey_force(termkey_, &key);
-  if (result != TERMKEY_RES_KEY) return std::nullopt;
-  return pc_key_code(key);
+  for (;;) {
+    TermKeyResult result = termkey_getkey(termkey_, &key);
+    if (result == TERMKEY_RES_AGAIN) result = termkey_getkey_force(termkey_, &key);
+    if (result != TERMKEY_RES_KEY) return std::nullopt;
+    if (!paste_bracket(key)) return pc_key_code(key);
+  }
 }

@@ -29,6 +29,9 @@ public:
   // runs on_signal, then the wait goes on.
   std::optional<key_code> wait_key(const std::function<void()>& on_signal = {});
 
+  // Between the brackets a terminal puts around pasted text.
+  bool pasting() const { return pasting_; }
+
   void push_bytes(std::string_view bytes);
   // The next key of the pushed bytes, a sequence left unfinished at the end
   // taken as it stands (as after the escape delay); nothing when none is left.
@@ -36,5 +39,7 @@ public:
 
 private:
   void start();
+  bool paste_bracket(const TermKeyKey& key);
   TermKey* termkey_ = nullptr;
+  bool pasting_ = false;
 };

@@ -40,6 +40,7 @@ public:
   void beep() override;
   void flush() override;
   key_code read_key() override; // next scripted key; throws out_of_scripted_keys when none is left
+  bool pasting() const override { return paste_active; }
 
   // For tests.
   void push_key(key_code code);
@@ -57,6 +58,7 @@ public:
   uint16_t cursor_row = 0, cursor_column = 0;
   int cursor_shape = cursor_shape_found;
   bool taken_over = false;
+  bool paste_active = false; // the keys read now count as pasted text
 
   // Counts since the last reset_counts().
   int strings_written = 0; // put_cells calls

@@ -14,6 +14,8 @@
 //                  bright 100-107 (the blink bit shows as a bright background)
 //   CSI n SP q     DECSCUSR cursor style: 2 steady block, 4 steady underline,
 //                  6 steady bar, 0 the terminal's own (unless terminfo has Ss/Se)
+//   CSI ?2004 h/l  bracketed paste on and off: pasted text then arrives between
+//                  CSI 200 ~ and CSI 201 ~, so it is not autoindented again
 // Without el, ech, il1/dl1 or csr the same effect is reached by writing blanks or
 // by repainting the rows that moved.
 #include "terminal/real_terminal.h"
@@ -33,6 +35,9 @@
 #include "terminal/terminfo.h"
 
 namespace {
+
+constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
+constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
 
 // What a fatal signal needs to give the terminal back, prepared while the
 // terminal is taken so that the handler only calls write(2) and tcsetattr.
@@ -219,6 +224,7 @@ std::string real_terminal::restore_bytes() const {
   bytes += caps_.cursor_normal;
   bytes += caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset;
   bytes += caps_.keypad_off;
+  bytes += bracketed_paste_off;
   bytes += caps_.leave_alternate;
   return bytes;
 }
@@ -242,6 +248,7 @@ void real_terminal::take_over() {
   sent_shape_ = -2;
   region_top_ = region_bottom_ = -1;
   emit(caps_.enter_alternate);
+  emit(bracketed_paste_on);
   emit(caps_.attributes_off);
   emit(caps_.clear_all);
   flush();

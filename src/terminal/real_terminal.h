@@ -31,6 +31,7 @@ public:
   void beep() override;
   void flush() override;
   key_code read_key() override;
+  bool pasting() const override { return keys_ && keys_->pasting(); }
 
 private:
   struct capabilities {

@@ -206,6 +206,7 @@ key_code terminal_read_key() {
   key_code key;
   do key = platform()->read_key();
   while (key == 0);
+  ed().terminal.paste_in_progress = platform()->pasting() ? 1 : 0;
   return key;
 }
 

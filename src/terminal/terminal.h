@@ -34,8 +34,9 @@ public:
   virtual void
   set_cursor_shape(int shape) = 0; // 0 block, 1 underline, 2 half, 3 hidden, else as found
   virtual void beep() = 0;
-  virtual void flush() = 0;        // send buffered output
-  virtual key_code read_key() = 0; // waits; never 0
+  virtual void flush() = 0;                      // send buffered output
+  virtual key_code read_key() = 0;               // waits; never 0
+  virtual bool pasting() const { return false; } // the last key came from a paste
 };
 
 struct terminal_state {
@@ -46,6 +47,7 @@ struct terminal_state {
   uint8_t current_attribute = 0;
   uint16_t blank_cell = 0;
   uint16_t terminal_ready = 0;
+  uint16_t paste_in_progress = 0;           // the key just read was pasted text, not typed
   struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
   std::unique_ptr<terminal_platform> platform;
 };

@@ -243,6 +243,7 @@ struct split_case {
   uint16_t index, column;
   lines_t after;
   uint16_t index_after, column_after, line_after, modified;
+  uint16_t pasted = 0; // the Enter came inside pasted text
 };
 
 const split_case split_cases[] = {
@@ -262,6 +263,17 @@ const split_case split_cases[] = {
      1},
     {"autoindent copies a tab", {"\tabc"}, 1, 0, 2, {"\ta", "\tbc", "^"}, 1, 1, 1, 1},
     {"without autoindent no blanks", {"    ab cd"}, 0, 0, 6, {"    ab", " cd", "^"}, 1, 0, 1, 1},
+    {"pasted text keeps its own indentation",
+     {"    ab cd"},
+     1,
+     0,
+     6,
+     {"    ab", " cd", "^"},
+     1,
+     0,
+     1,
+     1,
+     1},
     {"blank head", {"    x"}, 1, 0, 2, {"  ", "    x", "^"}, 1, 2, 1, 1},
     {"fold line keeps the head as its tag",
      {"{{{tagxyz", "in", "}}}"},
@@ -283,6 +295,7 @@ class split : public editing_test, public ::testing::WithParamInterface<split_ca
 TEST_P(split, leaves_the_head_and_moves_the_tail_down) {
   const split_case& c = GetParam();
   lang->autoindent = c.autoindent;
+  ed().terminal.paste_in_progress = c.pasted;
   std::vector<std::string_view> v(c.before.begin(), c.before.end());
   switch (v.size()) {
   case 1: load({v[0]}); break;

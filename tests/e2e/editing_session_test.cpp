@@ -83,6 +83,20 @@ TEST_F(editing_session, leaving_a_changed_buffer_asks_and_no_keeps_the_file) {
   EXPECT_FALSE(fs::exists(directory / "notes.bak"));
 }
 
+// Pasted lines keep their own indentation where typed ones are autoindented.
+TEST_F(editing_session, pasted_lines_are_not_indented_again) {
+  write_file("paste.c", "");
+  pty_session session(options_for("paste.c"));
+  ASSERT_TRUE(session.wait_for_text("paste.c"));
+  session.send("\x1b[200~  if (x)\r    y = 1;\r\x1b[201~");
+  session.send("  z\rw");
+  ASSERT_TRUE(session.wait_for_text("  w"));
+  session.send(key_save);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(read_file("paste.c"), "  if (x)\n    y = 1;\n  z\n  w\n");
+}
+
 // A terminal that shrinks drops rows; when it grows back the editor paints
 // them again, without a key being pressed.
 TEST_F(editing_session, the_screen_is_painted_again_after_the_terminal_is_resized) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/key_decoder.h"
@@ -152,6 +153,17 @@ TEST(key_decoding, alt_letters_follow_the_scan_codes) {
 
 TEST(key_decoding, keys_in_a_row_stay_apart) {
   EXPECT_EQ(decode("ab\x1bOP\x1b[1;5Ac"), (std::vector<key_code>{'a', 'b', 0x3B00, 0x8D00, 'c'}));
+}
+
+// Bracketed paste: the brackets are no keys, and the keys between them are
+// told apart from typed ones.
+TEST(key_decoding, pasted_text_arrives_as_keys_marked_as_pasted) {
+  key_decoder decoder("xterm", true);
+  decoder.push_bytes("a\x1b[200~b\r\x1b[201~c");
+  std::vector<std::pair<key_code, bool>> keys;
+  while (auto key = decoder.next_pushed_key()) keys.emplace_back(*key, decoder.pasting());
+  EXPECT_EQ(keys, (std::vector<std::pair<key_code, bool>>{
+                      {'a', false}, {'b', true}, {13, true}, {'c', false}}));
 }
 
 TEST(key_decoding, a_terminal_that_is_not_utf8_sends_bytes) {
