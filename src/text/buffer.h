@@ -27,13 +27,16 @@ struct language {
 struct buffer {
   fold_ptr top_fold;            // tag "", indent 0, closed, no parent
   fold* current_fold = nullptr; // the fold the window shows
-  uint16_t number = 0;          // unique for the run, never reused
+  uint16_t number = 0;          // unique among the open buffers (see make_buffer)
   int16_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
   uint16_t modified = 0;
   std::string file_name;       // canonical, or empty
   language* lang = nullptr;    // not owned
   uint16_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
+  // The last read of the file stopped at a fault: the buffer holds only part
+  // of it, and writing it over that file would cut the file short.
+  bool read_incomplete = false;
 };
 
 struct text_state {

@@ -62,6 +62,7 @@ void buffer_select() {
 void buffer_rename() {
   buffer& b = buffer_argument(0);
   b.file_name = user_file_name(argument(1).text());
+  b.read_incomplete = false; // what it holds can go to a new file whole
   b.modified = 1;
 }
 

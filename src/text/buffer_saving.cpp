@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint16_t offer_write_margin = 27; // room for the question's own text
+constexpr std::string_view incomplete_read_message =
+    "file was not read whole, write it under another name";
 
 // The leading characters of the name whose display columns, counted from
 // column start, end within width.
@@ -68,6 +70,7 @@ std::optional<int> make_backup(std::string_view file_name) {
 }
 
 void save_buffer(buffer& b) {
+  if (b.read_incomplete) editor_error_message(incomplete_read_message);
   show_file_message("writing ", b.file_name);
   const std::string path = saving_path(b.file_name);
   const std::optional<int> mode = make_backup(path);

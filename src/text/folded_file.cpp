@@ -194,6 +194,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   b.line = 0;
   set_marker_language(b.lang);
   const bool read = read_into_fold(*b.top_fold);
+  b.read_incomplete = !read;
   rewind_fold(*b.top_fold);
   file.close();
   return read;

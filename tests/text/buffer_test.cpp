@@ -320,10 +320,12 @@ TEST_F(buffers, buffer_rename) {
   };
   for (const auto& c : cases) {
     b->modified = 0;
+    b->read_incomplete = true; // a new name may take what was read in part
     set_string(1, c.name);
     EXPECT_EQ(run(buffer_rename), c.error) << c.name;
     EXPECT_EQ(b->file_name, c.stored) << c.name;
     EXPECT_EQ(b->modified, c.error ? 0 : 1) << c.name;
+    EXPECT_EQ(b->read_incomplete, c.error != 0) << c.name;
   }
 }
 

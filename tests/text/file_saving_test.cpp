@@ -123,6 +123,28 @@ TEST_F(file_saving_test, a_pipe_is_neither_backed_up_nor_replaced) {
   EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
 }
 
+// A file that read only up to a fault is never written back over itself: the
+// part in memory would cut it short. A whole read, or another name, allows it.
+TEST_F(file_saving_test, a_partly_read_file_is_not_written_over_itself) {
+  const std::string corrupt = "kept\n/*...e*/\nlost after the stray end line\n";
+  put_file("main.c", corrupt);
+  ASSERT_FALSE(read_buffer_file(b, b.file_name));
+  std::string message;
+  try {
+    save_buffer(b);
+  } catch (const editor_exception& error) {
+    message = error.message();
+  }
+  EXPECT_EQ(message, "file was not read whole, write it under another name");
+  EXPECT_EQ(file_bytes("main.c"), corrupt);
+  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+
+  put_file("main.c", "whole\n");
+  ASSERT_TRUE(read_buffer_file(b, b.file_name));
+  save_buffer(b);
+  EXPECT_EQ(file_bytes("main.c"), "whole\n");
+}
+
 // Saving through a symbolic link writes where it leads and keeps the link.
 TEST_F(file_saving_test, a_link_stays_a_link_and_its_target_is_saved) {
   std::filesystem::create_directories(path("real"));
