@@ -130,7 +130,7 @@ int open_argument_file(std::string_view name, int16_t parent_number) {
   return 1;
 }
 
-int start_editor(int argument_count, char** argument_vector, uint16_t read_all_files) {
+int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_files) {
   try {
     if (!prepare_editor(argument_count, argument_vector, read_all_files != 0)) return 0;
   } catch (const std::bad_alloc&) {
@@ -140,6 +140,11 @@ int start_editor(int argument_count, char** argument_vector, uint16_t read_all_f
   }
   full_redraw();
   show_message(banner());
+  return 1;
+}
+
+int start_editor(int argument_count, char** argument_vector, uint16_t read_all_files) {
+  if (!begin_editor(argument_count, argument_vector, read_all_files)) return 0;
   main_loop();
   return 1;
 }
