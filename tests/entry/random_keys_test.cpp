@@ -259,7 +259,8 @@ private:
       for (int k = f.cursor_index; k < target; ++k) push_name(keys, "Down");
       for (int k = f.cursor_index; k > target; --k) push_name(keys, "Up");
     }
-    push_name(keys, one_of({"F7", "F7", "F7", "F5", "F6", "F10", "Home", "End", "Tab"}));
+    push_name(keys, one_of({"F7", "F7", "F7", "F5", "F6", "F10", "Home", "End", "Tab", "Backspace",
+                            "Del", "Enter", "^Y", "^E", "^Right"}));
   }
   void goto_line(std::vector<key_code>& keys) {
     push_name(keys, "^G");
