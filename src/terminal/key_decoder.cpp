@@ -1,6 +1,9 @@
 #include "terminal/key_decoder.h"
 
+#include <poll.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,7 +122,7 @@ key_code pc_key_code(const TermKeyKey& key) {
 namespace {
 int decoder_flags(bool utf8) {
   return TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOSTART |
-         TERMKEY_FLAG_EINTR | (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
+         (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW);
 }
 } // namespace
 
@@ -160,21 +163,45 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
   return true;
 }
 
+// The wait is the decoder's own, not libtermkey's, so that a signal the editor
+// keeps blocked (the terminal's resize) is let in only while it waits: one
+// that comes while a key is being handled is taken at the next wait, never lost.
 std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_signal) {
   if (!termkey_) return std::nullopt;
+  sigset_t let_in;
+  sigprocmask(SIG_SETMASK, nullptr, &let_in);
+  sigdelset(&let_in, SIGWINCH);
   TermKeyKey key;
   for (;;) {
-    switch (termkey_waitkey(termkey_, &key)) {
-    case TERMKEY_RES_KEY:
+    TermKeyResult result = termkey_getkey(termkey_, &key);
+    if (result == TERMKEY_RES_KEY) {
       if (paste_bracket(key)) continue;
       return pc_key_code(key);
-    case TERMKEY_RES_ERROR:
+    }
+    if (result == TERMKEY_RES_EOF) return std::nullopt;
+    if (result == TERMKEY_RES_ERROR && errno != EINTR) return std::nullopt;
+    // NONE: nothing buffered; AGAIN: a sequence that may still go on, until
+    // the escape delay has passed.
+    struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
+    struct timespec delay = {};
+    const bool unfinished = result == TERMKEY_RES_AGAIN;
+    if (unfinished) {
+      const int ms = termkey_get_waittime(termkey_);
+      delay.tv_sec = ms / 1000;
+      delay.tv_nsec = long(ms % 1000) * 1000000L;
+    }
+    const int ready = ppoll(&input, 1, unfinished ? &delay : nullptr, &let_in);
+    if (ready < 0) {
       if (errno != EINTR) return std::nullopt;
       if (on_signal) on_signal();
       continue;
-    case TERMKEY_RES_EOF: return std::nullopt;
-    default: continue;
     }
+    if (ready == 0) { // the escape delay is over: take the sequence as it stands
+      if (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY && !paste_bracket(key))
+        return pc_key_code(key);
+      continue;
+    }
+    termkey_advisereadable(termkey_);
   }
 }
 

@@ -95,14 +95,28 @@ void on_resize(int) {
   resize_pending = 1;
 }
 
+// The signal stays blocked but while the key decoder waits (it lets it in
+// then), so the repaint always happens in the wait, never in the middle of
+// drawing.
+sigset_t resize_signal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
 void arm_resize_repaint() {
   struct sigaction action = {};
   action.sa_handler = on_resize;
   sigemptyset(&action.sa_mask);
   sigaction(SIGWINCH, &action, &saved_resize_action);
+  const sigset_t set = resize_signal();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void disarm_resize_repaint() {
+  const sigset_t set = resize_signal();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   sigaction(SIGWINCH, &saved_resize_action, nullptr);
   resize_pending = 0;
 }
