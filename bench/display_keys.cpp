@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "command/handlers.h"
+#include "interpreter/handlers.h"
 #include "commands/character_edit.h"
 #include "display/prompt.h"
 #include "display/window.h"

@@ -60,7 +60,8 @@ int search_every_start(const regex* re, const std::string& line) {
 }
 
 regex_ptr compile_or_fail(benchmark::State& state, const char* pattern) {
-  regex_ptr re(regex_compile(pattern, 1));
+  uint16_t error = 0;
+  regex_ptr re(regex_compile(pattern, 1, error));
   if (!re) state.SkipWithError("pattern does not compile");
   return re;
 }
@@ -70,7 +71,8 @@ void bm_compile(benchmark::State& state) {
   const char* pattern = typical_patterns[state.range(0)];
   state.SetLabel(pattern);
   for (auto _ : state) {
-    regex_ptr re(regex_compile(pattern, 1));
+    uint16_t error = 0;
+    regex_ptr re(regex_compile(pattern, 1, error));
     benchmark::DoNotOptimize(re.get());
   }
 }

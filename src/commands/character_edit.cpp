@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "command/editor_error.h"
+#include "interpreter/editor_error.h"
 #include "commands/cursor_line.h"
-#include "commands/line_commands.h"
+#include "commands/cursor_moves.h"
 #include "text/buffer.h"
 #include "text/node.h"
 

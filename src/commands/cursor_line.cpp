@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "command/editor_error.h"
+#include "interpreter/editor_error.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 
-#include "command/text_scan.h"
-#include "commands/display_width.h"
+#include "interpreter/text_scan.h"
+#include "display/display_width.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"

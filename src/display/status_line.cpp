@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "command/command_state.h"
+#include "interpreter/command_state.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "command/command_state.h"
-#include "commands/display_width.h"
+#include "interpreter/command_state.h"
+#include "display/display_width.h"
 #include "display/status_line.h"
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"

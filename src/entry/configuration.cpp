@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/action.h"
-#include "command/text_scan.h"
+#include "interpreter/action.h"
+#include "interpreter/text_scan.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"

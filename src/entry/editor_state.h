@@ -1,7 +1,7 @@
 #pragma once
 // The one editor state object: every process-wide table, flag and setting,
 // a struct per subsystem. Tests replace it with a fresh one for every case.
-#include "command/command_state.h"
+#include "interpreter/command_state.h"
 #include "commands/commands_state.h"
 #include "display/display_state.h"
 #include "entry/entry_state.h"

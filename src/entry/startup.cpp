@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "command/editor_error.h"
-#include "command/main_loop.h"
+#include "interpreter/editor_error.h"
+#include "interpreter/main_loop.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/configuration.h"

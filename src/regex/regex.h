@@ -15,14 +15,16 @@ constexpr int regex_message_count = 13;
 // regex_messages[regex_error] is the text of a failure; entry 0 is empty.
 extern const char* const regex_messages[regex_message_count];
 
+// The editor's record of the last compilation failure, kept until the next one.
 struct regex_state {
-  uint16_t regex_error = 0; // last compilation failure's code; kept until the next failure
+  uint16_t regex_error = 0;
 };
 
 // forwards is 1, or 0 for an expression that matches reversed texts.
-// nullptr on failure, with regex_error set; running out of memory (std::bad_alloc
-// included) is failure 1 "out of memory" with all partial work freed.
-regex* regex_compile(std::string_view pattern, int forwards);
+// nullptr on failure, with error set to the failure's code (left alone on
+// success); running out of memory (std::bad_alloc included) is failure 1
+// "out of memory" with all partial work freed.
+regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error);
 uint16_t regex_min_length(const regex* re);
 // End of the longest match that begins exactly at start, or -1 when none does
 // (also when start lies beyond the text). Never allocates.

@@ -2,7 +2,6 @@
 // and keep only the matching automaton made from it.
 #include <new>
 
-#include "entry/editor_state.h"
 #include "regex/regex_record.h"
 
 const char* const regex_messages[regex_message_count] = {
@@ -25,8 +24,8 @@ namespace {
 
 constexpr uint16_t out_of_memory = 1;
 
-regex* compile_failure(uint16_t code) {
-  ed().regex.regex_error = code;
+regex* compile_failure(uint16_t code, uint16_t& error) {
+  error = code;
   return nullptr;
 }
 
@@ -44,26 +43,26 @@ bool build_automaton(regex& re) {
   return true;
 }
 
-regex* compile(std::string_view pattern, int forwards) {
+regex* compile(std::string_view pattern, int forwards, uint16_t& error) {
   regex_parse_result parsed = regex_parse(pattern);
-  if (parsed.error) return compile_failure(parsed.error);
+  if (parsed.error) return compile_failure(parsed.error, error);
   auto re = std::make_unique<regex>();
   re->anchored_at_start = parsed.anchored_at_start;
   re->anchored_at_end = parsed.anchored_at_end;
   re->forwards = forwards ? 1 : 0;
   re->tree = std::move(parsed.tree);
   re->min_length = regex_tree_min_length(re->tree.get());
-  if (re->tree && !build_automaton(*re)) return compile_failure(out_of_memory);
+  if (re->tree && !build_automaton(*re)) return compile_failure(out_of_memory, error);
   return re.release();
 }
 
 } // namespace
 
-regex* regex_compile(std::string_view pattern, int forwards) {
+regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error) {
   try {
-    return compile(pattern, forwards);
+    return compile(pattern, forwards, error);
   } catch (const std::bad_alloc&) {
-    return compile_failure(out_of_memory);
+    return compile_failure(out_of_memory, error);
   }
 }
 

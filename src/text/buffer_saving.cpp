@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "command/editor_error.h"
-#include "commands/display_width.h"
+#include "interpreter/editor_error.h"
+#include "display/display_width.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "command/arguments.h"
-#include "command/editor_error.h"
-#include "command/handlers.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "interpreter/handlers.h"
 #include "commands/cursor_line.h"
 #include "display/prompt.h"
 #include "display/window.h"
@@ -86,10 +86,6 @@ uint16_t walk_backward(fold*& f, uint16_t a, uint16_t target) {
   return a;
 }
 
-bool on_top_fold(const buffer& b) {
-  return b.current_fold->parent == nullptr;
-}
-
 buffer* parent_of(const buffer& b) {
   if (b.parent_number < 0) return nullptr;
   return find_buffer_by_number(uint16_t(b.parent_number));
@@ -103,6 +99,8 @@ bool use_existing_copy() {
   return answer != 0;
 }
 
+} // namespace
+
 void enter_virtual_fold_or_existing(node& n) {
   buffer& cur = current_buffer();
   const std::string name = virtual_fold_file(n, cur);
@@ -115,8 +113,6 @@ void enter_virtual_fold_or_existing(node& n) {
   existing->parent_number = int16_t(cur.number);
   ed().text.current_buffer = existing;
 }
-
-} // namespace
 
 void enter_fold(node& fold_node) {
   fold* f = fold_node.fold_record();
@@ -197,49 +193,4 @@ int file_in_ancestry(const buffer& b, std::string_view name) {
     at = parent_of(*at);
   }
   return 0;
-}
-
-void fold_start() {
-  buffer& b = current_buffer();
-  b.line = add_lines(b.line, rewind_fold(*b.current_fold));
-  set_cursor_column(0);
-  anchor_row_above();
-}
-
-void fold_end() {
-  buffer& b = current_buffer();
-  b.line = add_lines(b.line, go_to_fold_end(*b.current_fold));
-  show_message("");
-  set_cursor_column(0);
-  anchor_row_below();
-}
-
-void fold_open() {
-  node& n = *current_fold().current;
-  fold_heading* heading = n.heading();
-  if (!heading) editor_error(error_expected_fold_or_virtual_fold_line);
-  heading->open = argument(0).number ? 1 : 0;
-  n.set_changed(true);
-  current_buffer().modified = 1;
-}
-
-void fold_in() {
-  node& n = *current_fold().current;
-  if (n.is(node_kind::fold))
-    enter_fold(n);
-  else if (n.is(node_kind::virtual_fold))
-    enter_virtual_fold_or_existing(n);
-  else
-    editor_error(error_expected_fold_or_virtual_fold_line);
-  current_fold().window_row = top_cursor_row;
-}
-
-void fold_out() {
-  if (!on_top_fold(current_buffer()))
-    leave_fold();
-  else if (current_buffer().parent_number < 0)
-    editor_error(error_fold_has_no_parent);
-  else
-    leave_virtual_fold(false);
-  current_fold().window_row = uint16_t(ed().terminal.screen_rows / 2);
 }

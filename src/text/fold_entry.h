@@ -29,6 +29,9 @@ std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holde
 // Reads the file of the virtual-fold node under the cursor into a new buffer,
 // which becomes the current buffer (and stays so when the read fails).
 void enter_virtual_fold(node& virtual_fold_node);
+// Enters the virtual fold under the cursor, or, when its file is already in a
+// buffer and the user says to use that copy, makes that buffer current.
+void enter_virtual_fold_or_existing(node& virtual_fold_node);
 // Back to the parent buffer, writing the buffer left when offer_write says so,
 // then deleting it. A failed write leaves everything as it was.
 void leave_virtual_fold(bool without_asking);

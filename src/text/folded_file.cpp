@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "command/editor_error.h"
+#include "interpreter/editor_error.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "command/handlers.h"
+#include "interpreter/handlers.h"
 #include "commands/character_edit.h"
 #include "editing_fixture.h"
 

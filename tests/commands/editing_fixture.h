@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "command/action.h"
-#include "command/editor_error.h"
+#include "interpreter/action.h"
+#include "interpreter/editor_error.h"
 #include "commands/cursor_line.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "commands/line_commands.h"
+#include "commands/cursor_moves.h"
 #include "display/window.h"
 #include "editing_fixture.h"
 

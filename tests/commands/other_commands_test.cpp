@@ -1,13 +1,13 @@
 // The other_ commands: display settings, insert mode, and leaving the editor
 // with and without writing.
-#include "command/handlers.h"
+#include "interpreter/handlers.h"
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "command/action.h"
-#include "command/command_state.h"
+#include "interpreter/action.h"
+#include "interpreter/command_state.h"
 #include "display/window.h"
 #include "entry/entry_fixture.h"
 #include "text/buffer.h"

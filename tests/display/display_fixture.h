@@ -8,7 +8,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 #include "text/buffer.h"
 #include "text/node.h"
 

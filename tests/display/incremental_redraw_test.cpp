@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/handlers.h"
+#include "interpreter/handlers.h"
 #include "display/display_state.h"
 #include "display/window.h"
 #include "display_fixture.h"

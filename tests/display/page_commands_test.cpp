@@ -2,7 +2,7 @@
 // ends near them; the scrolling commands move the text by one row.
 #include <gtest/gtest.h>
 
-#include "command/handlers.h"
+#include "interpreter/handlers.h"
 #include "display/window.h"
 #include "display_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "command/command_state.h"
+#include "interpreter/command_state.h"
 #include "display/status_line.h"
 #include "display/window.h"
 #include "display_fixture.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "command/bindings.h"
-#include "command/command_state.h"
-#include "command/key_names.h"
-#include "command/main_loop.h"
+#include "interpreter/bindings.h"
+#include "interpreter/command_state.h"
+#include "interpreter/key_names.h"
+#include "interpreter/main_loop.h"
 #include "entry/entry_fixture.h"
 #include "text/buffer.h"
 

@@ -14,7 +14,7 @@
 
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 
 class recording_screen : public memory_screen {
 public:

@@ -9,7 +9,7 @@
 #include "entry/entry.h"
 #include "entry/entry_fixture.h"
 #include "support/fresh_editor.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 
 namespace {
 

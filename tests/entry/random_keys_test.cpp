@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "command/command_state.h"
-#include "command/command_table.h"
-#include "command/key_names.h"
-#include "command/main_loop.h"
+#include "interpreter/command_state.h"
+#include "interpreter/command_table.h"
+#include "interpreter/key_names.h"
+#include "interpreter/main_loop.h"
 #include "commands/cursor_line.h"
 #include "display/display_state.h"
 #include "display/window.h"
@@ -29,7 +29,7 @@
 #include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/scratch_directory.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/tree_checks.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "command/bindings.h"
-#include "command/command_state.h"
-#include "command/command_table.h"
-#include "command/key_names.h"
-#include "command/text_scan.h"
+#include "interpreter/bindings.h"
+#include "interpreter/command_state.h"
+#include "interpreter/command_table.h"
+#include "interpreter/key_names.h"
+#include "interpreter/text_scan.h"
 #include "entry/configuration.h"
 #include "entry/entry_fixture.h"
 #include "text/buffer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command_state.h"
+#include "interpreter/command_state.h"
 #include "entry/entry_fixture.h"
 #include "files/file_names.h"
 #include "text/buffer.h"

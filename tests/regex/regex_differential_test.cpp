@@ -127,8 +127,9 @@ std::vector<int> actual_ends(const regex* re, const std::string& text) {
 uint32_t compare_on_texts(const random_pattern& p, const std::vector<std::string>& texts) {
   const posix_whole_match posix(p.body);
   EXPECT_TRUE(posix.ok()) << p.body;
-  const regex_ptr forwards(regex_compile(p.text(), 1));
-  const regex_ptr backwards(regex_compile(p.text(), 0));
+  uint16_t error = 0;
+  const regex_ptr forwards(regex_compile(p.text(), 1, error));
+  const regex_ptr backwards(regex_compile(p.text(), 0, error));
   EXPECT_NE(forwards, nullptr) << p.text();
   EXPECT_NE(backwards, nullptr) << p.text();
   if (!posix.ok() || !forwards || !backwards) return 0;

@@ -10,7 +10,7 @@
 class regex_test : public fresh_editor {
 protected:
   static regex_ptr compile(std::string_view pattern, int forwards = 1) {
-    return regex_ptr(regex_compile(pattern, forwards));
+    return regex_ptr(regex_compile(pattern, forwards, ed().regex.regex_error));
   }
   static uint16_t last_error() { return ed().regex.regex_error; }
 };

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "command/key_names.h"
-#include "command/main_loop.h"
+#include "interpreter/key_names.h"
+#include "interpreter/main_loop.h"
 
 namespace {
 struct key_alias {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 
 // The key code of a name; throws std::invalid_argument for an unknown name.
 uint16_t key_code_of(std::string_view name);

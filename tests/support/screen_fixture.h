@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/fresh_editor.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 
 class screen_fixture : public fresh_editor {
 protected:

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "command/arguments.h"
-#include "command/editor_error.h"
-#include "command/handlers.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "interpreter/handlers.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
 #include "support/scratch_directory.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 #include "text/tree_checks.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "command/editor_error.h"
+#include "interpreter/editor_error.h"
 #include "entry/editor_state.h"
 #include "support/keys.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 #include "text/folded_file_fixture.h"
 #include "text/tree_checks.h"
 

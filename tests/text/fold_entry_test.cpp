@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "command/action.h"
-#include "command/editor_error.h"
+#include "interpreter/action.h"
+#include "interpreter/editor_error.h"
 #include "commands/cursor_line.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/scratch_directory.h"
-#include "terminal/memory_screen.h"
+#include "support/memory_screen.h"
 #include "text/buffer.h"
 #include "text/node.h"
 

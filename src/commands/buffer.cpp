@@ -1,0 +1,83 @@
+// The buffer commands: create, delete, select, rename, read and write.
+#include <optional>
+#include <string>
+
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "interpreter/handlers.h"
+#include "display/prompt.h"
+#include "entry/editor_state.h"
+#include "files/file_names.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+
+namespace {
+// A name typed by the user: empty stays empty, anything else must be valid.
+std::string user_file_name(std::string_view typed) {
+  if (typed.empty()) return {};
+  std::optional<std::string> name = canonical_name(typed);
+  if (!name) editor_error(error_bad_filename);
+  return *name;
+}
+
+buffer& buffer_argument(int position) {
+  buffer* b = argument(position).buffer;
+  if (!b) editor_error(error_bad_buffer);
+  return *b;
+}
+
+void read_whole_buffer(buffer& b) {
+  show_file_message("reading ", b.file_name);
+  if (!read_buffer_file(b, b.file_name)) editor_error(status_error());
+  show_message("");
+  b.modified = 0;
+}
+} // namespace
+
+language& language_for_file_name(std::string_view file_name) {
+  if (language* l = deduce_language(file_name)) return *l;
+  if (language* l = find_language("top")) return *l;
+  editor_error(error_cant_deduce_language);
+}
+
+void buffer_create() {
+  const std::string name = user_file_name(argument(0).text());
+  const bool read_too = argument(1).number;
+  const bool select_too = argument(2).number;
+  language& lang = language_for_file_name(name);
+  buffer* b = make_buffer(name, -1, &lang);
+  if (!b) editor_error(error_out_of_memory);
+  if (read_too) read_whole_buffer(*b); // on failure the buffer stays, unselected
+  if (select_too) ed().text.current_buffer = b;
+}
+
+void buffer_delete() {
+  if (!delete_buffer(&buffer_argument(0))) editor_error(error_cant_delete_current_buffer);
+}
+
+void buffer_select() {
+  ed().text.current_buffer = &buffer_argument(0);
+}
+
+void buffer_rename() {
+  buffer& b = buffer_argument(0);
+  b.file_name = user_file_name(argument(1).text());
+  b.read_incomplete = false; // what it holds can go to a new file whole
+  b.modified = 1;
+}
+
+void buffer_read() {
+  read_whole_buffer(buffer_argument(0));
+}
+
+void buffer_write() {
+  buffer& b = buffer_argument(0);
+  if (argument(1).number) {
+    show_file_message("writing ", b.file_name);
+    if (!write_buffer_file(b, b.file_name, true)) editor_error(error_cant_write_file);
+  } else {
+    save_buffer(b);
+  }
+  show_message("");
+  b.modified = 0;
+}

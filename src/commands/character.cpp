@@ -1,0 +1,245 @@
+#include "interpreter/handlers.h"
+
+#include <algorithm>
+#include <string>
+
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "commands/character_edit.h"
+#include "commands/cursor_line.h"
+#include "commands/cursor_moves.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "text/buffer.h"
+#include "text/node.h"
+#include "text/undelete_stack.h"
+
+namespace {
+
+uint16_t& move_succeeded() {
+  return ed().commands.move_succeeded;
+}
+bool insert_mode() {
+  return ed().command.insert_mode != 0;
+}
+
+void add_to_line(int16_t change) {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + change);
+}
+
+std::string joined(std::string_view first, std::string_view second) {
+  std::string work(first);
+  work.append(second);
+  return work;
+}
+
+// Removes the cursor line of f and frees it.
+void remove_and_free(fold& f) {
+  remove_node(f);
+}
+
+// Backspace at the start of a text line: the line is appended to the line above.
+void join_with_previous(fold& f, node& n) {
+  if (!n.is(node_kind::text_line) || f.cursor_index == 0) return;
+  node& m = *n.prev;
+  std::string_view upper = node_text(m);
+  if (upper.size() + n.text().size() > max_text_length) editor_error(error_line_too_long);
+  line_text result = duplicate_text(joined(upper, n.text()));
+  uint16_t join_point = uint16_t(text_start_column(m) + upper.size());
+
+  set_node_text(m, std::move(result));
+  if (f.mark_1 == f.cursor_index) --f.mark_1;
+  remove_and_free(f);
+  add_to_line(step_back(f));
+  set_cursor_column(join_point);
+  window_row_up();
+  mark_line_edited(m);
+}
+
+// Delete at the end of a line: the next text line is appended to this one.
+void join_with_next(fold& f, node& n) {
+  node& m = *n.next;
+  if (!m.is(node_kind::text_line)) return;
+  std::string_view text = node_text(n);
+  if (text.size() + m.text().size() > max_text_length) editor_error(error_line_too_long);
+  set_node_text(n, duplicate_text(joined(text, m.text())));
+  if (f.mark_1 == f.cursor_index + 1) f.mark_1 = f.cursor_index;
+  add_to_line(step_forward(f));
+  remove_and_free(f);
+  add_to_line(step_back(f));
+  mark_line_edited(n);
+}
+
+std::string without_character(std::string_view text, std::size_t p) {
+  std::string work(text.substr(0, p));
+  work.append(text.substr(p + 1));
+  return work;
+}
+
+std::size_t position_in_text(const fold& f, const node& n) {
+  return std::min<std::size_t>(f.cursor_column - text_start_column(n), node_text(n).size());
+}
+
+// What character_tab puts: how many fill characters and which.
+struct tab_fill {
+  uint16_t count;
+  char character;
+};
+
+tab_fill tab_fill_at(const node& n, uint16_t column) {
+  uint8_t tab_size = current_language().tab_size;
+  if (tab_size == 0) return {1, '\t'};
+  uint16_t display = column_of_position(node_text(n), text_start_column(n), column);
+  return {uint16_t(tab_size - display % tab_size), ' '};
+}
+
+void tab_on_indentation_insert(fold& f, node& n) {
+  uint8_t tab_size = current_language().tab_size;
+  uint16_t stop = tab_size == 0 ? 8 : tab_size;
+  uint16_t k = uint16_t(stop - f.cursor_column % stop);
+  n.heading()->indent = uint16_t(n.heading()->indent + k);
+  set_cursor_column(uint16_t(f.cursor_column + k));
+}
+
+void tab_in_text(fold& f, node& n, bool replace) {
+  tab_fill fill = tab_fill_at(n, f.cursor_column);
+  std::string_view text = node_text(n);
+  std::size_t p = position_in_text(f, n);
+  bool replacing = replace && p < text.size();
+  std::size_t length = text.size() + fill.count - (replacing ? 1 : 0);
+  if (length > max_text_length) editor_error(error_line_too_long);
+  std::string work(text.substr(0, p));
+  work.append(fill.count, fill.character);
+  work.append(text.substr(replacing ? p + 1 : p));
+  set_node_text(n, duplicate_text(work));
+  set_cursor_column(uint16_t(f.cursor_column + fill.count));
+}
+
+} // namespace
+
+void character_left() {
+  fold& f = current_fold();
+  if (f.cursor_column > 0) {
+    set_cursor_column(uint16_t(f.cursor_column - 1));
+  } else if (f.cursor_index > 0) {
+    add_to_line(step_back(f));
+    window_row_up();
+    line_end();
+  } else {
+    move_succeeded() = 0;
+  }
+}
+
+void character_right() {
+  fold& f = current_fold();
+  if (f.cursor_column < line_length()) {
+    set_cursor_column(uint16_t(f.cursor_column + 1));
+  } else if (f.cursor_index < f.node_count - 1) {
+    add_to_line(step_forward(f));
+    window_row_down();
+    line_start();
+  } else {
+    move_succeeded() = 0;
+  }
+}
+
+void character_insert() {
+  if (uint8_t x = argument(0).character) insert_character(x, 1);
+}
+
+void character_overtype() {
+  if (uint8_t x = argument(0).character) overtype_character(x, 1);
+}
+
+void character_type() {
+  uint8_t x = argument(0).character;
+  if (x == 0) return;
+  if (insert_mode())
+    insert_character(x, 1);
+  else
+    overtype_character(x, 1);
+}
+
+void character_delete_left() {
+  node& n = editable_current_node();
+  fold& f = current_fold();
+  uint16_t column = f.cursor_column;
+  uint16_t start = text_start_column(n);
+  if (column == 0) {
+    join_with_previous(f, n);
+    return;
+  }
+  if (column <= start) {
+    fold_heading& heading = *n.heading();
+    if (heading.indent > 0) {
+      --heading.indent;
+      set_cursor_column(uint16_t(column - 1));
+    }
+  } else {
+    std::size_t p = position_in_text(f, n);
+    std::string_view text = node_text(n);
+    if (p == 0) return; // unreachable while the column is within the line
+    uint8_t removed = uint8_t(text[p - 1]);
+    line_text result = duplicate_text(without_character(text, p - 1));
+    push_left_character(removed);
+    set_node_text(n, std::move(result));
+    set_cursor_column(uint16_t(column - 1));
+  }
+  mark_line_edited(n);
+}
+
+void character_delete_right() {
+  node& n = editable_current_node();
+  fold& f = current_fold();
+  uint16_t column = f.cursor_column;
+  uint16_t start = text_start_column(n);
+  std::string_view text = node_text(n);
+  if (column >= start + text.size()) {
+    join_with_next(f, n);
+    return;
+  }
+  if (column < start) {
+    fold_heading& heading = *n.heading();
+    if (heading.indent > 0) --heading.indent;
+  } else {
+    std::size_t p = column - start;
+    uint8_t removed = uint8_t(text[p]);
+    line_text result = duplicate_text(without_character(text, p));
+    push_right_character(removed);
+    set_node_text(n, std::move(result));
+  }
+  mark_line_edited(n);
+}
+
+void character_delete_eol() {
+  node& n = editable_current_node();
+  fold& f = current_fold();
+  if (f.cursor_column >= text_start_column(n)) {
+    std::size_t p = position_in_text(f, n);
+    std::string_view text = node_text(n);
+    line_text head = duplicate_text(text.substr(0, p));
+    push_text(text.substr(p));
+    set_node_text(n, std::move(head));
+  }
+  mark_line_edited(n);
+}
+
+void character_tab() {
+  ensure_text_line();
+  fold& f = current_fold();
+  node& n = *f.current;
+  bool on_indentation = f.cursor_column < text_start_column(n);
+  if (insert_mode()) {
+    if (on_indentation)
+      tab_on_indentation_insert(f, n);
+    else
+      tab_in_text(f, n, false);
+  } else {
+    if (on_indentation)
+      set_cursor_column(uint16_t(f.cursor_column + 1));
+    else
+      tab_in_text(f, n, true);
+  }
+  mark_line_edited(n);
+}

@@ -1,0 +1,40 @@
+#include "commands/cursor_moves.h"
+
+#include "commands/cursor_line.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "text/buffer.h"
+#include "text/node.h"
+
+namespace {
+void add_to_line(int16_t change) {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + change);
+}
+} // namespace
+
+void ensure_text_line() {
+  fold& f = current_fold();
+  if (!f.current->is(node_kind::end_marker)) return;
+  insert_node(f, make_text_node(""));
+  set_cursor_column(0);
+  current_buffer().modified = 1;
+}
+
+void go_to_index(uint16_t index) {
+  if (index == mark_unset) return;
+  fold& f = current_fold();
+  if (index >= f.node_count) index = uint16_t(f.node_count - 1);
+  add_to_line(seek_index(f, index));
+  f.cursor_column = position_for_goal(f.wanted_column);
+}
+
+void window_row_up() {
+  fold& f = current_fold();
+  if (f.window_row > top_cursor_row) --f.window_row;
+}
+
+void window_row_down() {
+  fold& f = current_fold();
+  if (f.window_row < ed().terminal.screen_rows - 2) ++f.window_row;
+}

@@ -1,0 +1,56 @@
+#include "interpreter/handlers.h"
+
+#include "commands/cursor_line.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "text/buffer.h"
+#include "text/fold_entry.h"
+#include "text/node.h"
+
+void fold_start() {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + rewind_fold(*b.current_fold));
+  set_cursor_column(0);
+  anchor_row_above();
+}
+
+void fold_end() {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + go_to_fold_end(*b.current_fold));
+  show_message("");
+  set_cursor_column(0);
+  anchor_row_below();
+}
+
+void fold_open() {
+  node& n = *current_fold().current;
+  fold_heading* heading = n.heading();
+  if (!heading) editor_error(error_expected_fold_or_virtual_fold_line);
+  heading->open = argument(0).number ? 1 : 0;
+  n.set_changed(true);
+  current_buffer().modified = 1;
+}
+
+void fold_in() {
+  node& n = *current_fold().current;
+  if (n.is(node_kind::fold))
+    enter_fold(n);
+  else if (n.is(node_kind::virtual_fold))
+    enter_virtual_fold_or_existing(n);
+  else
+    editor_error(error_expected_fold_or_virtual_fold_line);
+  current_fold().window_row = top_cursor_row;
+}
+
+void fold_out() {
+  if (current_fold().parent)
+    leave_fold();
+  else if (current_buffer().parent_number < 0)
+    editor_error(error_fold_has_no_parent);
+  else
+    leave_virtual_fold(false);
+  current_fold().window_row = uint16_t(ed().terminal.screen_rows / 2);
+}

@@ -1,0 +1,162 @@
+#include "interpreter/handlers.h"
+
+#include <string>
+
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "commands/cursor_moves.h"
+#include "commands/cursor_line.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "text/buffer.h"
+#include "text/fold_entry.h"
+#include "text/node.h"
+#include "text/undelete_stack.h"
+
+namespace {
+
+void add_to_line(int16_t change) {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + change);
+}
+
+bool on_end_marker(const fold& f) {
+  return f.current->is(node_kind::end_marker);
+}
+
+// Inserts a new node before the cursor line, where it becomes the cursor line.
+void insert_before_cursor(node_ptr n) {
+  insert_node(current_fold(), std::move(n));
+}
+
+void insert_new_line(node_ptr n) {
+  insert_before_cursor(std::move(n));
+  line_end();
+  current_buffer().modified = 1;
+}
+
+uint16_t leading_blanks(std::string_view text) {
+  uint16_t k = 0;
+  while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+  return k;
+}
+
+void split_end_marker() {
+  fold& f = current_fold();
+  insert_node(f, make_text_node(""));
+  add_to_line(step_forward(f));
+  set_cursor_column(0);
+  current_buffer().modified = 1;
+  window_row_down();
+}
+
+} // namespace
+
+void line_insert() {
+  insert_new_line(make_text_node(argument(0).text()));
+}
+
+void line_insert_fold() {
+  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).number));
+}
+
+void line_insert_virtual_fold() {
+  insert_new_line(
+      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).number));
+}
+
+void line_delete() {
+  fold& f = current_fold();
+  if (on_end_marker(f)) return;
+  push_line(remove_node(f));
+  set_cursor_column(0);
+  current_buffer().modified = 1;
+}
+
+void line_yank() {
+  fold& f = current_fold();
+  if (on_end_marker(f)) return;
+  if (nested_line_count(*f.current) > large_copy_lines)
+    show_message("copying large number of lines, please wait ...");
+  node_ptr copy = copy_node(*f.current);
+  show_message("");
+  push_line(std::move(copy));
+}
+
+void line_up() {
+  fold& f = current_fold();
+  if (f.cursor_index == 0) return;
+  add_to_line(step_back(f));
+  f.cursor_column = position_for_goal(f.wanted_column);
+  anchor_row_above();
+}
+
+void line_down() {
+  fold& f = current_fold();
+  if (on_end_marker(f)) return;
+  add_to_line(step_forward(f));
+  f.cursor_column = position_for_goal(f.wanted_column);
+  anchor_row_below();
+}
+
+void line_start() {
+  set_cursor_column(0);
+}
+
+void line_end() {
+  fold& f = current_fold();
+  const node& n = *f.current;
+  f.cursor_column = uint16_t(text_start_column(n) + node_text(n).size());
+  f.wanted_column = wanted_column_end;
+}
+
+void line_goto() {
+  uint16_t number = argument(0).number;
+  std::string message = "going to line " + std::to_string(number);
+  show_message(message);
+  buffer& b = current_buffer();
+  uint16_t last = uint16_t(b.top_fold->line_count - 1);
+  uint16_t target = number == 0 || number - 1 > last ? last : uint16_t(number - 1);
+  go_to_line(b, target);
+  set_cursor_column(0);
+  show_message("");
+}
+
+void line_split() {
+  fold& f = current_fold();
+  if (on_end_marker(f)) {
+    split_end_marker();
+    return;
+  }
+  node& n = *f.current;
+  uint16_t start = text_start_column(n);
+  uint16_t column = f.cursor_column;
+  if (column < start) return;
+  std::string_view text = node_text(n);
+  std::size_t cut = std::min<std::size_t>(column - start, text.size());
+  std::string_view head = text.substr(0, cut);
+  std::string_view tail = text.substr(cut);
+  uint16_t k = 0;
+  // Pasted text brings its own indentation: copying the blanks again would
+  // push every pasted line further right.
+  if (n.is(node_kind::text_line) && current_language().autoindent &&
+      !ed().terminal.paste_in_progress)
+    k = leading_blanks(head);
+
+  // The head is replaced before the tail's line is linked in: make sure the
+  // link cannot fail on the buffer's line limit.
+  ensure_room_for_lines(1);
+  line_text new_head = duplicate_text(head);
+  std::string new_line(head.substr(0, k));
+  new_line.append(tail);
+  node_ptr second = make_text_node(new_line);
+
+  set_node_text(n, std::move(new_head));
+  n.set_changed(true);
+  add_to_line(step_forward(f));
+  insert_node(f, std::move(second));
+  set_cursor_column(k);
+  current_buffer().modified = 1;
+  window_row_down();
+}

@@ -1,0 +1,54 @@
+// The page commands: a page is screen_rows - 5 lines; the scrolling commands
+// move the text by one row while the cursor keeps its line where it can.
+#include "interpreter/handlers.h"
+
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "text/buffer.h"
+
+namespace {
+
+uint16_t page_lines() {
+  return uint16_t(ed().terminal.screen_rows - 5);
+}
+uint16_t bottom_cursor_row() {
+  return uint16_t(ed().terminal.screen_rows - 2);
+}
+
+} // namespace
+
+void page_up() {
+  fold& f = current_fold();
+  uint16_t page = page_lines();
+  if (f.cursor_index < page) {
+    fold_start();
+    return;
+  }
+  buffer& b = current_buffer();
+  for (uint16_t k = 0; k < page; ++k) b.line = uint16_t(b.line + step_back(f));
+  f.cursor_column = position_for_goal(f.wanted_column);
+}
+
+void page_down() {
+  fold& f = current_fold();
+  uint16_t page = page_lines();
+  if (uint32_t(f.cursor_index) + page >= f.node_count) {
+    fold_end();
+    return;
+  }
+  buffer& b = current_buffer();
+  for (uint16_t k = 0; k < page; ++k) b.line = uint16_t(b.line + step_forward(f));
+  f.cursor_column = position_for_goal(f.wanted_column);
+}
+
+void page_scroll_up() {
+  if (current_fold().window_row == top_cursor_row) line_down();
+  fold& f = current_fold();
+  if (f.window_row > top_cursor_row) --f.window_row;
+}
+
+void page_scroll_down() {
+  if (current_fold().window_row == bottom_cursor_row()) line_up();
+  fold& f = current_fold();
+  if (f.window_row < bottom_cursor_row()) ++f.window_row;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The action interpreter: runs a line of commands with their arguments.
+#include <string_view>
+
+#include "interpreter/command_table.h"
+
+// 1 when the action ran to its end or stopped because the editor is to end,
+// 0 when an editor error ended it (its message is on the message line).
+int run_action(std::string_view action);
+
+// Reads one command with its arguments at the scan position and runs it.
+void run_command();
+
+// Converts the argument at the scan position of action_text into slot
+// position, asking for it when it is "?". Raises errors 2 and 8 to 14.
+void read_argument(int position, const argument_descriptor& descriptor);

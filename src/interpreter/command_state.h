@@ -1,0 +1,39 @@
+#pragma once
+// Process-wide state of the command subsystem, one member of the editor state:
+// the interpreter's argument slots and work areas, the key bindings and prefix
+// flags, the typing mode, the end-of-run request and the menu's memory.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interpreter/arguments.h"
+
+constexpr int key_name_count = 137;
+constexpr int binding_limit = 120;
+constexpr std::size_t action_limit = 240; // characters in an action
+constexpr int menu_group_count = 13;
+
+// A key, or a prefix key followed by a second key, and the action it runs.
+struct binding {
+  uint16_t key = 0;
+  uint16_t second_key = 0; // 0 for a single-key binding
+  std::string action;      // the binding's own copy
+};
+
+struct command_state {
+  std::array<argument_value, argument_slots> argument_values{};
+  std::array<std::array<char, string_area_size>, argument_slots> string_areas{};
+  std::string action_text;       // working copy of the action being run
+  std::size_t scan_position = 0; // inside action_text
+
+  std::vector<binding> bindings;                           // at most binding_limit, never removed
+  std::array<uint16_t, key_name_count> key_prefix_flags{}; // by key-name table index
+
+  uint16_t insert_mode = 1;    // 1 insert, 0 overtype
+  uint16_t exit_requested = 0; // set by other_exit and other_abort
+
+  uint16_t menu_group_chosen = 0;                            // first level, 13 is "COMMAND"
+  std::array<uint16_t, menu_group_count> menu_item_chosen{}; // per group
+};

@@ -1,0 +1,55 @@
+#include "interpreter/text_scan.h"
+
+std::size_t skip_blanks(std::string_view text, std::size_t position) {
+  while (position < text.size() && is_white_space(uint8_t(text[position]))) ++position;
+  return position;
+}
+
+std::size_t read_word(std::string_view text, std::size_t position, std::string& word) {
+  std::size_t end = position;
+  while (end < text.size() && !is_white_space(uint8_t(text[end]))) ++end;
+  word.assign(text.substr(position, end - position));
+  return end;
+}
+
+std::size_t read_number(std::string_view text, std::size_t position, uint16_t& value) {
+  value = 0;
+  while (position < text.size() && is_decimal_digit(uint8_t(text[position]))) {
+    value = uint16_t(value * 10 + (text[position] - '0'));
+    ++position;
+  }
+  return position;
+}
+
+std::optional<std::size_t> read_quoted_string(std::string_view text, std::size_t position,
+                                              std::string& out) {
+  out.clear();
+  if (position >= text.size() || text[position] != '"') return std::nullopt;
+  ++position;
+  while (position < text.size()) {
+    char c = text[position++];
+    if (c == '"') return position;
+    if (c == '\\') {
+      if (position >= text.size()) return std::nullopt;
+      c = text[position++];
+    }
+    out.push_back(c);
+  }
+  return std::nullopt;
+}
+
+std::size_t append_text(std::string& out, std::string_view text) {
+  out.append(text);
+  return out.size();
+}
+
+std::size_t append_decimal(std::string& out, uint16_t value) {
+  char digits[5];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + value % 10);
+    value = uint16_t(value / 10);
+  } while (value != 0);
+  while (count > 0) out.push_back(digits[--count]);
+  return out.size();
+}

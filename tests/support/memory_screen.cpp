@@ -1,0 +1,120 @@
+#include "support/memory_screen.h"
+
+#include <algorithm>
+
+#include "entry/editor_state.h"
+
+memory_screen::memory_screen(uint16_t rows, uint16_t columns)
+    : rows(rows), columns(columns), rows_touched(rows), grid_(rows, columns) {}
+
+int memory_screen::current_rows() {
+  return rows;
+}
+
+bool memory_screen::set_mode(uint16_t wanted) {
+  if (wanted == 0 || wanted > rows || wanted > largest_mode || columns < 80) return false;
+  mode_rows = wanted;
+  return true;
+}
+
+void memory_screen::take_over() {
+  taken_over = true;
+}
+
+void memory_screen::give_back() {
+  taken_over = false;
+  cursor_shape = cursor_shape_found;
+}
+
+void memory_screen::touch(uint16_t row) {
+  if (row < rows) rows_touched[row] = true;
+}
+
+void memory_screen::put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+                              uint8_t attribute) {
+  ++strings_written;
+  grid_.put(row, column, bytes, attribute);
+  touch(row);
+}
+
+void memory_screen::clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                                    uint8_t attribute) {
+  grid_.clear(top, left, bottom, right, attribute);
+  for (uint32_t row = top; row <= bottom && row < rows; ++row) touch(uint16_t(row));
+}
+
+void memory_screen::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
+  ++lines_inserted;
+  grid_.scroll_down(top, bottom, attribute);
+}
+
+void memory_screen::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
+  ++lines_deleted;
+  grid_.scroll_up(top, bottom, attribute);
+}
+
+void memory_screen::place_cursor(uint16_t row, uint16_t column) {
+  cursor_row = row;
+  cursor_column = column;
+}
+
+void memory_screen::set_cursor_shape(int shape) {
+  cursor_shape = shape >= 0 && shape <= 3 ? shape : cursor_shape_found;
+}
+
+void memory_screen::beep() {
+  ++beeps;
+}
+
+void memory_screen::flush() {
+  ++flushes;
+}
+
+key_code memory_screen::read_key() {
+  // The real keyboard never delivers 0; a script holding one is skipped alike.
+  while (!keys_.empty() && keys_.front() == 0) keys_.pop_front();
+  if (keys_.empty()) throw out_of_scripted_keys();
+  key_code key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void memory_screen::push_key(key_code code) {
+  keys_.push_back(code);
+}
+
+void memory_screen::push_keys(std::initializer_list<key_code> codes) {
+  for (key_code code : codes) push_key(code);
+}
+
+void memory_screen::push_text(std::string_view characters) {
+  for (char c : characters) push_key(static_cast<uint8_t>(c));
+}
+
+std::string memory_screen::row_text(uint16_t row) const {
+  return grid_.row_text(row);
+}
+
+const screen_cell& memory_screen::cell(uint16_t row, uint16_t column) const {
+  return grid_.cell(row, column);
+}
+
+void memory_screen::reset_counts() {
+  strings_written = lines_inserted = lines_deleted = beeps = flushes = 0;
+  std::fill(rows_touched.begin(), rows_touched.end(), false);
+}
+
+int memory_screen::rows_written() const {
+  return int(std::count(rows_touched.begin(), rows_touched.end(), true));
+}
+
+memory_screen& use_memory_screen(uint16_t rows, uint16_t columns) {
+  auto screen = std::make_unique<memory_screen>(rows, columns);
+  memory_screen& installed = *screen;
+  terminal_state& t = ed().terminal;
+  t.platform = std::move(screen);
+  t.screen_rows = std::min<uint16_t>(rows, 60);
+  t.terminal_row = t.terminal_column = 0;
+  terminal_set_attribute(7);
+  return installed;
+}
