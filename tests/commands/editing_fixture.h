@@ -16,7 +16,9 @@
 #include "commands/cursor_line.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
+#include "support/editor_errors.h"
 #include "support/memory_screen.h"
+#include "support/tree_lines.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -87,34 +89,7 @@ protected:
   // Runs an action; true when it ran to its end.
   bool run(std::string_view action) { return run_action(action) == 1; }
 
-  // The code of the editor error a handler raises, 0 when it raises none.
-  static uint16_t error_of(void (*handler)()) {
-    try {
-      handler();
-    } catch (const editor_exception& error) {
-      return error.code();
-    }
-    return 0;
-  }
-
-  // The buffer's line number worked out from the lists themselves, and a check
-  // that every fold's cursor fields agree with its list.
-  uint16_t line_from_tree() {
-    uint32_t line = 0;
-    for (fold* f = buf->current_fold; f; f = f->parent) {
-      uint32_t index = 0, before = 0;
-      const node* n = f->first;
-      for (; n && n != f->current; n = n->next) {
-        ++index;
-        before += node_lines(*n);
-      }
-      EXPECT_EQ(n, f->current) << "current node is not in its fold's list";
-      EXPECT_EQ(f->cursor_index, index);
-      EXPECT_EQ(f->cursor_line, before);
-      line += before + (f->parent ? 1 : 0);
-    }
-    return uint16_t(line);
-  }
+  uint16_t line_from_tree() const { return uint16_t(::line_from_tree(*buf)); }
   void expect_line_in_step() { EXPECT_EQ(buf->line, line_from_tree()); }
 
   memory_screen* screen = nullptr;

@@ -11,6 +11,7 @@
 #include "display/prompt.h"
 #include "display/window.h"
 #include "display_fixture.h"
+#include "support/message_screen.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -31,14 +32,15 @@ struct snapshot {
   uint16_t cursor_row, cursor_column;
 };
 
-class recording_screen : public memory_screen {
+// Besides the message line's text, its colours and the cursor at every key wait.
+class recording_screen : public message_screen {
 public:
-  using memory_screen::memory_screen;
+  using message_screen::message_screen;
   key_code read_key() override {
-    snapshot s{row_text(2), {}, cursor_row, cursor_column};
-    for (uint16_t c = 0; c < columns; ++c) s.attributes.push_back(attribute_at(2, c));
+    snapshot s{row_text(message_row), {}, cursor_row, cursor_column};
+    for (uint16_t c = 0; c < columns; ++c) s.attributes.push_back(attribute_at(message_row, c));
     seen.push_back(std::move(s));
-    return memory_screen::read_key();
+    return message_screen::read_key();
   }
   std::vector<snapshot> seen;
 };

@@ -14,17 +14,8 @@
 
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
-#include "support/memory_screen.h"
-
-class recording_screen : public memory_screen {
-public:
-  using memory_screen::memory_screen;
-  key_code read_key() override {
-    messages_at_keys.push_back(row_text(2));
-    return memory_screen::read_key();
-  }
-  std::vector<std::string> messages_at_keys;
-};
+#include "support/message_screen.h"
+#include "support/scratch_directory.h"
 
 // Sets an environment variable for one test and puts the old value back.
 class scoped_environment {
@@ -52,31 +43,26 @@ class entry_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    auto installed = std::make_unique<recording_screen>(25, 80);
+    auto installed = std::make_unique<message_screen>(25, 80);
     screen = installed.get();
     terminal_state& t = ed().terminal;
     t.platform = std::move(installed);
     t.screen_rows = 25;
     t.terminal_row = t.terminal_column = 0;
-    auto pattern = std::filesystem::temp_directory_path() / "zu_entry_XXXXXX";
-    std::string name = pattern.string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    directory = name;
+    scratch.emplace();
+    directory = scratch->root();
   }
   void TearDown() override {
     fresh_editor::TearDown();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
+    scratch.reset();
   }
 
   std::string write_file(const std::string& relative, const std::string& contents) {
-    auto path = directory / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-    return path.string();
+    return scratch->put_file(relative, contents);
   }
   std::string message() const { return screen->row_text(2); }
 
-  recording_screen* screen = nullptr;
+  message_screen* screen = nullptr;
+  std::optional<scratch_directory> scratch;
   std::filesystem::path directory;
 };

@@ -66,9 +66,9 @@ TEST_F(action_test, two_question_marks_ask_for_both_arguments_in_turn) {
   type_text(*screen, "F1\r");
   type_text(*screen, "key_prefix \"^X\"\r");
   EXPECT_EQ(run_action("key_bind ??"), 1);
-  ASSERT_GE(screen->message_lines.size(), 4u); // a row per key read
-  EXPECT_EQ(screen->message_lines[0], "key(s) to bind to:");
-  EXPECT_EQ(screen->message_lines[3], "action:");
+  ASSERT_GE(screen->messages_at_keys.size(), 4u); // a row per key read
+  EXPECT_EQ(screen->messages_at_keys[0], "key(s) to bind to:");
+  EXPECT_EQ(screen->messages_at_keys[3], "action:");
   ASSERT_EQ(ed().command.bindings.size(), 1u);
   EXPECT_EQ(ed().command.bindings[0].key, key_code_of("F1"));
   EXPECT_EQ(ed().command.bindings[0].action, "key_prefix \"^X\"");
@@ -84,15 +84,15 @@ TEST_F(action_test, esc_at_any_question_of_search_for_aborts_before_searching) {
                            "confirm:"};
   for (int cancelled = 0; cancelled < 7; ++cancelled) {
     SCOPED_TRACE(cancelled);
-    screen->message_lines.clear();
+    screen->messages_at_keys.clear();
     for (int answered = 0; answered < cancelled; ++answered)
       push_keys(*screen, {"Enter"}); // the first item of a list, an empty number
     push_keys(*screen, {"Esc"});
     EXPECT_EQ(run_action(R"(search_for "x" ????????)"), 0);
     EXPECT_EQ(message(), "aborted");
-    ASSERT_EQ(screen->message_lines.size(), std::size_t(cancelled + 1));
+    ASSERT_EQ(screen->messages_at_keys.size(), std::size_t(cancelled + 1));
     for (int asked = 0; asked <= cancelled; ++asked)
-      EXPECT_EQ(screen->message_lines[asked].substr(0, std::string(prompts[asked]).size()),
+      EXPECT_EQ(screen->messages_at_keys[asked].substr(0, std::string(prompts[asked]).size()),
                 prompts[asked]);
   }
 }
@@ -119,8 +119,8 @@ TEST_F(action_test, a_bad_argument_is_reported_after_the_questions_before_it) {
   type_text(*screen, "F1\r");
   EXPECT_EQ(run_action("key_bind ? x"), 0);
   EXPECT_EQ(message(), "bad string");
-  ASSERT_FALSE(screen->message_lines.empty());
-  EXPECT_EQ(screen->message_lines[0], "key(s) to bind to:");
+  ASSERT_FALSE(screen->messages_at_keys.empty());
+  EXPECT_EQ(screen->messages_at_keys[0], "key(s) to bind to:");
   EXPECT_FALSE(screen->keys_left());
   EXPECT_TRUE(ed().command.bindings.empty());
 }
@@ -141,9 +141,9 @@ TEST_F(action_test, buffer_and_language_questions_list_the_tables_with_the_curre
   ed().command.scan_position = 0;
   read_argument(0, {argument_type::buffer, "select: "});
   read_argument(1, {argument_type::language, "select: "});
-  EXPECT_EQ(screen->message_lines[0], "select:   b.c"); // the empty name as a blank
+  EXPECT_EQ(screen->messages_at_keys[0], "select:   b.c"); // the empty name as a blank
   EXPECT_EQ(argument(0).buffer, second);
-  EXPECT_EQ(screen->message_lines[1], "select: top c");
+  EXPECT_EQ(screen->messages_at_keys[1], "select: top c");
   EXPECT_EQ(argument(1).language, top);
 }
 

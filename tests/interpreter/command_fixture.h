@@ -1,8 +1,7 @@
 #pragma once
 // An editor with the in-memory screen, the "top" language and one buffer
 // without a file, like the one start-up makes. The screen records what the
-// message line showed whenever a key was read, so that a test sees every
-// prompt and message in the order the user did.
+// message line showed whenever a key was read.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,23 +13,14 @@
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
 #include "support/keys.h"
-#include "support/memory_screen.h"
-
-class recording_screen : public memory_screen {
-public:
-  using memory_screen::memory_screen;
-  key_code read_key() override {
-    message_lines.push_back(row_text(2));
-    return memory_screen::read_key();
-  }
-  std::vector<std::string> message_lines; // row 2 at every key read
-};
+#include "support/editor_errors.h"
+#include "support/message_screen.h"
 
 class command_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    auto installed = std::make_unique<recording_screen>(25, 80);
+    auto installed = std::make_unique<message_screen>(25, 80);
     screen = installed.get();
     ed().terminal.platform = std::move(installed);
     ed().terminal.screen_rows = 25;
@@ -43,17 +33,7 @@ protected:
 
   std::string message() const { return screen->row_text(2); }
 
-  // The error code an action's conversion raised, 0 when none.
-  static uint16_t error_of(void (*work)()) {
-    try {
-      work();
-    } catch (const editor_exception& error) {
-      return error.code();
-    }
-    return 0;
-  }
-
-  recording_screen* screen = nullptr;
+  message_screen* screen = nullptr;
   language* top = nullptr;
   buffer* main_buffer = nullptr;
 };

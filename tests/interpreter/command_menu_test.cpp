@@ -19,7 +19,7 @@ TEST_F(command_menu_test, esc_twice_aborts_and_changes_nothing) {
   push_keys(*screen, {"Esc", "Esc"});
   run_keys(*screen);
   EXPECT_EQ(message(), "aborted");
-  EXPECT_EQ(screen->message_lines[1].substr(0, 16), "menu: character ");
+  EXPECT_EQ(screen->messages_at_keys[1].substr(0, 16), "menu: character ");
   EXPECT_EQ(ed().command.menu_group_chosen, 0);
   EXPECT_TRUE(ed().command.action_text.empty());
 }
@@ -28,9 +28,9 @@ TEST_F(command_menu_test, the_first_level_lists_the_groups_and_command) {
   // "other" and "COMMAND" lie beyond the row until the selection moves there.
   push_keys(*screen, {"Esc", "Down", "Esc"});
   run_keys(*screen);
-  EXPECT_EQ(screen->message_lines[1],
+  EXPECT_EQ(screen->messages_at_keys[1],
             "menu: character string word line page search tag fold block buffer language key");
-  EXPECT_TRUE(screen->message_lines[2].ends_with(" other COMMAND")) << screen->message_lines[2];
+  EXPECT_TRUE(screen->messages_at_keys[2].ends_with(" other COMMAND")) << screen->messages_at_keys[2];
 }
 
 TEST_F(command_menu_test, each_group_lists_its_commands_with_their_argument_counts) {
@@ -44,13 +44,13 @@ TEST_F(command_menu_test, each_group_lists_its_commands_with_their_argument_coun
       {"l", "line: insert insert... insert::: delete yank up down start end goto split"},
   };
   for (const row& r : rows) {
-    screen->message_lines.clear();
+    screen->messages_at_keys.clear();
     push_keys(*screen, {"Esc"});
     type_text(*screen, r.key);
     push_keys(*screen, {"Enter", "Esc"});
     run_keys(*screen);
-    ASSERT_EQ(screen->message_lines.size(), 4u);
-    EXPECT_EQ(screen->message_lines[3], r.items);
+    ASSERT_EQ(screen->messages_at_keys.size(), 4u);
+    EXPECT_EQ(screen->messages_at_keys[3], r.items);
   }
 }
 
@@ -65,10 +65,10 @@ TEST_F(command_menu_test, a_chosen_command_asks_for_every_argument) {
   run_keys(*screen);
   EXPECT_EQ(ed().command.action_text, "search_for ? ? ? ? ? ? ? ?");
   EXPECT_EQ(message(), "aborted");
-  ASSERT_EQ(screen->message_lines.size(), 9u);
-  EXPECT_EQ(screen->message_lines[5], prompts[0]);
-  EXPECT_EQ(screen->message_lines[7].substr(0, 15), prompts[1]);
-  EXPECT_EQ(screen->message_lines[8].substr(0, 19), prompts[2]);
+  ASSERT_EQ(screen->messages_at_keys.size(), 9u);
+  EXPECT_EQ(screen->messages_at_keys[5], prompts[0]);
+  EXPECT_EQ(screen->messages_at_keys[7].substr(0, 15), prompts[1]);
+  EXPECT_EQ(screen->messages_at_keys[8].substr(0, 19), prompts[2]);
 }
 
 TEST_F(command_menu_test, a_command_without_arguments_runs_at_once) {
@@ -92,11 +92,11 @@ TEST_F(command_menu_test, both_levels_remember_the_last_choice) {
   EXPECT_EQ(message(), "aborted");
 
   // Enter twice: the remembered group and item, asking for the tag again.
-  screen->message_lines.clear();
+  screen->messages_at_keys.clear();
   push_keys(*screen, {"Esc", "Enter", "Enter", "Esc"});
   run_keys(*screen);
-  ASSERT_EQ(screen->message_lines.size(), 4u);
-  EXPECT_EQ(screen->message_lines[3], "tag:");
+  ASSERT_EQ(screen->messages_at_keys.size(), 4u);
+  EXPECT_EQ(screen->messages_at_keys[3], "tag:");
 
   // Cancelling the item list keeps the group chosen but not a new item.
   push_keys(*screen, {"Esc", "Enter", "Right", "Esc"});

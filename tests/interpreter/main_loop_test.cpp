@@ -58,11 +58,11 @@ TEST_F(main_loop_test, a_prefix_key_shows_its_name_and_waits_for_the_second_key)
       {"F1", "key not bound"},
   };
   for (const row& r : rows) {
-    screen->message_lines.clear();
+    screen->messages_at_keys.clear();
     push_keys(*screen, {"^X", r.second});
     run_keys(*screen);
-    ASSERT_EQ(screen->message_lines.size(), 2u);
-    EXPECT_EQ(screen->message_lines[1], "^X ...") << r.second;
+    ASSERT_EQ(screen->messages_at_keys.size(), 2u);
+    EXPECT_EQ(screen->messages_at_keys[1], "^X ...") << r.second;
     EXPECT_EQ(message(), r.message) << r.second;
   }
   push_keys(*screen, {"^X"});
@@ -81,8 +81,8 @@ TEST_F(main_loop_test, an_error_message_stays_until_the_next_key) {
   run_action(R"(key_bind "F2" "no_such_command")");
   push_keys(*screen, {"F2", "F3"});
   run_keys(*screen);
-  ASSERT_EQ(screen->message_lines.size(), 2u);
-  EXPECT_EQ(screen->message_lines[1], "command not found");
+  ASSERT_EQ(screen->messages_at_keys.size(), 2u);
+  EXPECT_EQ(screen->messages_at_keys[1], "command not found");
   EXPECT_EQ(message(), "key not bound");
 }
 

@@ -12,30 +12,18 @@
 #include "interpreter/editor_error.h"
 #include "entry/editor_state.h"
 #include "support/keys.h"
-#include "support/memory_screen.h"
+#include "support/editor_errors.h"
+#include "support/message_screen.h"
 #include "text/folded_file_fixture.h"
 #include "text/tree_checks.h"
 
 namespace {
 
-constexpr uint16_t message_row = 2;
-
-// An in-memory screen that remembers the message line each time a key is
-// read, so a question can be seen while it is asked.
-class question_screen : public memory_screen {
-public:
-  key_code read_key() override {
-    asked.push_back(row_text(message_row));
-    return memory_screen::read_key();
-  }
-  std::vector<std::string> asked;
-};
-
 class file_saving_test : public folded_file_test {
 protected:
   void SetUp() override {
     folded_file_test::SetUp();
-    auto installed = std::make_unique<question_screen>();
+    auto installed = std::make_unique<message_screen>();
     screen = installed.get();
     ed().terminal.platform = std::move(installed);
     ed().terminal.screen_rows = 25;
@@ -48,16 +36,7 @@ protected:
     return stat(path(name).c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
   }
 
-  uint16_t error_of(const std::function<void()>& work) {
-    try {
-      work();
-    } catch (const editor_exception& error) {
-      return error.code();
-    }
-    return 0;
-  }
-
-  question_screen* screen = nullptr;
+  message_screen* screen = nullptr;
 };
 
 TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
@@ -68,7 +47,7 @@ TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
   EXPECT_EQ(file_bytes("main.bak"), "old text\n");
   EXPECT_EQ(mode_of("main.c"), 0604);
-  EXPECT_EQ(screen->row_text(message_row), "writing " + path("main.c"));
+  EXPECT_EQ(screen->row_text(message_screen::message_row), "writing " + path("main.c"));
 }
 
 TEST_F(file_saving_test, backup_names_follow_the_extension) {
@@ -165,11 +144,11 @@ TEST_F(file_saving_test, a_file_that_cannot_be_written_raises_19) {
 TEST_F(file_saving_test, the_file_message_shows_the_prefix_and_what_fits_of_the_name) {
   const std::string long_name = std::string(100, 'n');
   show_file_message("reading ", long_name);
-  const std::string shown = screen->row_text(message_row);
+  const std::string shown = screen->row_text(message_screen::message_row);
   EXPECT_TRUE(shown.starts_with("reading nnnn")) << shown;
   EXPECT_LE(shown.size(), 80u);
   show_file_message("appending to ", "short.c");
-  EXPECT_EQ(screen->row_text(message_row), "appending to short.c");
+  EXPECT_EQ(screen->row_text(message_screen::message_row), "appending to short.c");
 }
 
 TEST_F(file_saving_test, offer_write_without_a_question) {
@@ -189,7 +168,7 @@ TEST_F(file_saving_test, offer_write_without_a_question) {
     EXPECT_EQ(offer_write(b, c.without_asking), c.offered)
         << c.modified << c.without_asking << c.file_name;
   }
-  EXPECT_TRUE(screen->asked.empty());
+  EXPECT_TRUE(screen->messages_at_keys.empty());
 }
 
 TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
@@ -197,8 +176,8 @@ TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
   b.file_name = std::string(70, 'f');
   push_keys(*screen, {"Enter"});
   EXPECT_EQ(offer_write(b, false), 1);
-  ASSERT_FALSE(screen->asked.empty());
-  EXPECT_EQ(screen->asked.front().substr(0, 53 + 21),
+  ASSERT_FALSE(screen->messages_at_keys.empty());
+  EXPECT_EQ(screen->messages_at_keys.front().substr(0, 53 + 21),
             std::string(53, 'f') + " not written, write: ");
 }
 

@@ -23,41 +23,25 @@
 #include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/scratch_directory.h"
-#include "support/memory_screen.h"
+#include "support/message_screen.h"
+#include "support/tree_lines.h"
 #include "text/buffer.h"
 #include "text/node.h"
 
 namespace {
 
-constexpr uint16_t message_row = 2;
+constexpr uint16_t message_row = message_screen::message_row;
 constexpr uint16_t screen_rows = 25;
 constexpr uint16_t row_after_fold_out = screen_rows / 2;
 using texts = std::vector<std::string>;
 using path_t = std::vector<uint16_t>;
-
-// Remembers the message line each time a key is read, so that a question can
-// be seen while it is asked.
-class question_screen : public memory_screen {
-public:
-  using memory_screen::memory_screen;
-  key_code read_key() override {
-    asked.push_back(row_text(message_row));
-    return memory_screen::read_key();
-  }
-  bool was_asked(std::string_view question) const {
-    for (const std::string& row : asked)
-      if (row.starts_with(question)) return true;
-    return false;
-  }
-  std::vector<std::string> asked;
-};
 
 class fold_entry_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
     use_memory_screen(screen_rows, 80);
-    auto installed = std::make_unique<question_screen>(screen_rows, 80);
+    auto installed = std::make_unique<message_screen>(screen_rows, 80);
     screen = installed.get();
     ed().terminal.platform = std::move(installed);
     scratch.emplace();
@@ -153,25 +137,6 @@ protected:
     return path;
   }
 
-  // The buffer's line worked out from the lists themselves, checking on the
-  // way that every fold's cursor fields agree with its list.
-  static uint32_t line_from_tree(const buffer& b) {
-    uint32_t line = 0;
-    for (const fold* f = b.current_fold; f; f = f->parent) {
-      uint32_t index = 0, before = 0;
-      const node* n = f->first;
-      for (; n && n != f->current; n = n->next) {
-        ++index;
-        before += node_lines(*n);
-      }
-      EXPECT_EQ(n, f->current) << "the current node is not in its fold's list";
-      EXPECT_EQ(f->cursor_index, index);
-      EXPECT_EQ(f->cursor_line, before);
-      line += before + (f->parent ? 1 : 0);
-    }
-    return line;
-  }
-
   static texts lines_of(const fold& f) {
     texts out;
     for (const node* n = f.first; n != f.end_marker; n = n->next) {
@@ -226,7 +191,7 @@ protected:
     return *b;
   }
 
-  question_screen* screen = nullptr;
+  message_screen* screen = nullptr;
   bool drawn = false;
   std::optional<scratch_directory> scratch;
   std::string directory;
@@ -582,7 +547,7 @@ TEST_F(fold_entry_test, fold_in_opens_the_named_file_and_fold_out_returns) {
     // The top language has no markers: every line reads as text.
     EXPECT_EQ(lines_of(*entered.top_fold), read) << c.name;
 
-    screen->asked.clear();
+    screen->messages_at_keys.clear();
     keys({"F8"});
     EXPECT_EQ(&current(), &h) << c.name;
     EXPECT_EQ(find_buffer_by_name(path(c.resolved)), nullptr) << c.name << ": deleted";
@@ -637,7 +602,7 @@ TEST_F(fold_entry_test, fold_in_on_a_file_that_cannot_be_read) {
     EXPECT_EQ(entered.line, line_from_tree(entered)) << c.name;
 
     // Not modified: leaving asks nothing and deletes it.
-    screen->asked.clear();
+    screen->messages_at_keys.clear();
     keys({"F8"});
     EXPECT_EQ(&current(), &h) << c.name;
     EXPECT_EQ(ed().text.buffer_count, buffers) << c.name;
@@ -748,7 +713,7 @@ TEST_F(fold_entry_test, fold_out_of_a_modified_buffer_offers_to_write_it) {
     ASSERT_NE(edited, "on disk") << c.name;
     const uint16_t buffers = ed().text.buffer_count;
 
-    screen->asked.clear();
+    screen->messages_at_keys.clear();
     keys(with({"F8"}, c.answer));
     EXPECT_TRUE(screen->was_asked(path("sub.c") + " not written, write: ")) << c.name;
 
@@ -817,7 +782,7 @@ TEST_F(fold_entry_test, fold_in_on_an_empty_name_finds_a_buffer_without_file) {
       EXPECT_EQ(current().file_name, "") << c.name;
       EXPECT_EQ(current().parent_number, h->number) << c.name;
       EXPECT_EQ(ed().text.buffer_count, buffers + 1) << c.name;
-      screen->asked.clear();
+      screen->messages_at_keys.clear();
       keys({"F8"});
       EXPECT_EQ(&current(), h) << c.name;
       EXPECT_EQ(ed().text.buffer_count, buffers) << c.name;
@@ -884,12 +849,12 @@ TEST_F(fold_entry_test, leave_without_asking_writes_a_modified_buffer) {
   ASSERT_NE(&entered, &h);
   type("x");
   const std::string edited(entered.top_fold->first->text());
-  screen->asked.clear();
+  screen->messages_at_keys.clear();
   EXPECT_EQ(error_of_leave(true), 0);
   EXPECT_EQ(&current(), &h);
   EXPECT_EQ(file_bytes("sub.c"), edited + "\n");
   EXPECT_EQ(file_bytes("sub.bak"), "on disk\n");
-  EXPECT_TRUE(screen->asked.empty()) << "no question was asked";
+  EXPECT_TRUE(screen->messages_at_keys.empty()) << "no question was asked";
 }
 
 struct ancestry_case {

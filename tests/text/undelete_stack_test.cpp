@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "editing_fixture.h"
+#include "commands/editing_fixture.h"
 
 namespace {
 
