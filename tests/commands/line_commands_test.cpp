@@ -246,34 +246,16 @@ struct split_case {
   uint16_t pasted = 0; // the Enter came inside pasted text
 };
 
+// clang-format off
 const split_case split_cases[] = {
     {"middle", {"hello"}, 0, 0, 2, {"he", "llo", "^"}, 1, 0, 1, 1},
     {"at the end", {"hello"}, 0, 0, 5, {"hello", "", "^"}, 1, 0, 1, 1},
     {"at column 0", {"hello"}, 0, 0, 0, {"", "hello", "^"}, 1, 0, 1, 1},
     {"at column 0 with autoindent", {"  hello"}, 1, 0, 0, {"", "  hello", "^"}, 1, 0, 1, 1},
-    {"autoindent copies the blanks",
-     {"    ab cd"},
-     1,
-     0,
-     6,
-     {"    ab", "     cd", "^"},
-     1,
-     4,
-     1,
-     1},
+    {"autoindent copies the blanks", {"    ab cd"}, 1, 0, 6, {"    ab", "     cd", "^"}, 1, 4, 1, 1},
     {"autoindent copies a tab", {"\tabc"}, 1, 0, 2, {"\ta", "\tbc", "^"}, 1, 1, 1, 1},
     {"without autoindent no blanks", {"    ab cd"}, 0, 0, 6, {"    ab", " cd", "^"}, 1, 0, 1, 1},
-    {"pasted text keeps its own indentation",
-     {"    ab cd"},
-     1,
-     0,
-     6,
-     {"    ab", " cd", "^"},
-     1,
-     0,
-     1,
-     1,
-     1},
+    {"pasted text keeps its own indentation", {"    ab cd"}, 1, 0, 6, {"    ab", " cd", "^"}, 1, 0, 1, 1, 1},
     {"blank head", {"    x"}, 1, 0, 2, {"  ", "    x", "^"}, 1, 2, 1, 1},
     {"fold line keeps the head as its tag",
      {"{{{tagxyz", "in", "}}}"},
@@ -289,6 +271,7 @@ const split_case split_cases[] = {
     {"fold mark does nothing", {"{{{tag", "}}}"}, 1, 0, 2, {"{{{tag", "^"}, 0, 2, 0, 0},
     {"end marker adds a line above it", {"a"}, 0, 1, 0, {"a", "", "^"}, 2, 0, 2, 1},
 };
+// clang-format on
 
 class split : public editing_test, public ::testing::WithParamInterface<split_case> {};
 

@@ -133,6 +133,7 @@ TEST_F(prompt_test, line_editor_keys) {
     std::vector<key_code> keys; // Enter follows
     const char* answer;
   };
+  // clang-format off
   const editing_case cases[] = {
       {"typing", {'a', 'b', 'c'}, "abc"},
       {"back twice and forward twice", {'a', 'b', 'c', 8, 8, key_right, key_right}, "abc"},
@@ -142,11 +143,9 @@ TEST_F(prompt_test, line_editor_keys) {
       {"Right brings back what was overtyped", {'a', 'b', 'c', 8, 8, 'x', key_right}, "axc"},
       {"extended keys are ignored", {'a', key_f1, key_up, 'b'}, "ab"},
       {"backspace on nothing", {8, 8, 'q'}, "q"},
-      {"control characters are typed",
-       {'a', 1, 'b'},
-       "a\x01"
-       "b"},
+      {"control characters are typed", {'a', 1, 'b'}, "a\x01" "b"},
   };
+  // clang-format on
   for (const editing_case& c : cases) {
     for (key_code k : c.keys) rec->push_key(k);
     rec->push_key(key_enter);

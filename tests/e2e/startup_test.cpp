@@ -80,24 +80,16 @@ struct refusal_case {
 };
 
 TEST(startup, refusals_end_with_status_2_before_the_screen_is_touched) {
+  // clang-format off
   const refusal_case cases[] = {
       {"79 columns", {}, 25, 79, {}, "zu: unable to initialise screen\n"},
       {"9 rows", {}, 9, 80, {}, "zu: unable to initialise screen\n"},
       {"-t on 9 rows", {"-t"}, 9, 80, {}, "zu: unable to initialise screen\n"},
-      {"unknown terminal type",
-       {},
-       25,
-       80,
-       {{"TERM", "no-such-terminal"}},
-       "zu: unable to initialise screen\n"},
+      {"unknown terminal type", {}, 25, 80, {{"TERM", "no-such-terminal"}}, "zu: unable to initialise screen\n"},
       {"bad option", {"-x"}, 25, 80, {}, "usage: zu [-lrt] {filename}\n"},
-      {"bad option after a file",
-       {"a.txt", "-l", "-q"},
-       25,
-       80,
-       {},
-       "usage: zu [-lrt] {filename}\n"},
+      {"bad option after a file", {"a.txt", "-l", "-q"}, 25, 80, {}, "usage: zu [-lrt] {filename}\n"},
   };
+  // clang-format on
   for (const refusal_case& c : cases) {
     pty_options options;
     options.arguments = c.arguments;

@@ -25,6 +25,7 @@ std::vector<key_code> decode(const std::string& bytes, bool utf8 = true) {
   return keys;
 }
 
+// clang-format off
 const key_case xterm_keys[] = {
     {"F1", "\x1bOP", 0x3B00},
     {"F4", "\x1bOS", 0x3E00},
@@ -76,28 +77,13 @@ const key_case xterm_keys[] = {
     {"Tab", "\t", 9},
     {"Alt-Tab", "\x1b\t", 0xA500},
     {"Ctrl-Tab (modifyOtherKeys)", "\x1b[27;5;9~", 0x9400},
-    {"Alt-a",
-     "\x1b"
-     "a",
-     0x1E00},
-    {"Alt-A",
-     "\x1b"
-     "A",
-     0x1E00},
+    {"Alt-a", "\x1b" "a", 0x1E00},
+    {"Alt-A", "\x1b" "A", 0x1E00},
     {"Alt-m", "\x1bm", 0x3200},
     {"Alt-z", "\x1bz", 0x2C00},
-    {"Alt-0",
-     "\x1b"
-     "0",
-     0x8100},
-    {"Alt-1",
-     "\x1b"
-     "1",
-     0x7800},
-    {"Alt-9",
-     "\x1b"
-     "9",
-     0x8000},
+    {"Alt-0", "\x1b" "0", 0x8100},
+    {"Alt-1", "\x1b" "1", 0x7800},
+    {"Alt-9", "\x1b" "9", 0x8000},
     {"Alt--", "\x1b-", 0x8200},
     {"Alt-=", "\x1b=", 0x8300},
     {"Backspace as DEL", "\x7f", 8},
@@ -121,6 +107,7 @@ const key_case xterm_keys[] = {
     {"smiling face is no Ctrl-A", "\xe2\x98\xba", 0},
     {"Ctrl-Alt-A has no code", "\x1b\x01", 0},
 };
+// clang-format on
 
 TEST(key_decoding, xterm_sequences_give_pc_key_codes) {
   for (const key_case& c : xterm_keys) {

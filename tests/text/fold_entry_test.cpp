@@ -208,12 +208,10 @@ struct tree_case {
   std::vector<path_t> paths; // the node path of every absolute line, in order
 };
 
+// clang-format off
 const tree_case trees[] = {
-    {"text line, fold of two lines, virtual fold",
-     {"T1", "{{{F", "T2", "T3", "}}}", ":::V"},
-     {{0}, {1}, {1, 0}, {1, 1}, {1, 2}, {2}, {3}}},
-    {"nested folds and a sibling fold",
-     {"a", "{{{F", "b", "{{{G", "c", "}}}", "d", "}}}", "{{+H", "e", "}}}", "{{{E", "}}}", "f"},
+    {"text line, fold of two lines, virtual fold", {"T1", "{{{F", "T2", "T3", "}}}", ":::V"}, {{0}, {1}, {1, 0}, {1, 1}, {1, 2}, {2}, {3}}},
+    {"nested folds and a sibling fold", {"a", "{{{F", "b", "{{{G", "c", "}}}", "d", "}}}", "{{+H", "e", "}}}", "{{{E", "}}}", "f"},
      {{0},
       {1},
       {1, 0},
@@ -230,6 +228,7 @@ const tree_case trees[] = {
       {4},
       {5}}},
 };
+// clang-format on
 
 // The folds on a path below the top fold, one per entered level.
 std::vector<const fold*> folds_on(const buffer& b, const path_t& path) {

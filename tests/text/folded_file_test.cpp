@@ -31,6 +31,7 @@ struct read_case {
   std::string tree;
 };
 
+// clang-format off
 const read_case good_files[] = {
     {"empty file", "", ""},
     {"plain lines", "a\nb\n\nc\n", "t a\nt b\nt \nt c\n"},
@@ -54,9 +55,7 @@ const read_case good_files[] = {
      "s2[x]{\n}\n"},
     {"escape value modulo 256", "/*...s\\321\\:0:*/\n/*...e*/\n", "s0[A]{\n}\n"},
     {"anything after the indent ignored", "/*...sf:3junk:more*/\n/*...e trailing\n", "s3[f]{\n}\n"},
-    {"nested fold with a smaller absolute indent",
-     "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...e*/\n/*...e*/\n",
-     "S8[outer]{\ns65532[inner]{\n}\n}\n"},
+    {"nested fold with a smaller absolute indent", "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...e*/\n/*...e*/\n", "S8[outer]{\ns65532[inner]{\n}\n}\n"},
     {"comment start inside a line is text", "x /*...e*/\n", "t x /*...e*/\n"},
     {"a line exactly 240 long", repeat('a', 240) + "\n", "t " + repeat('a', 240) + "\n"},
     {"a 500-character line is split", repeat('a', 240) + repeat('b', 240) + repeat('c', 20) + "\n",
@@ -69,12 +68,9 @@ const read_case good_files[] = {
      "s5[" + repeat('x', 240) + "]{\n}\n"},
     {"every line ends in CR LF", "a\r\n/*...sf:0:*/\r\nb\r\n/*...e*/\r\n", "t a\ns0[f]{\nt b\n}\n"},
     {"mixed line ends keep their CRs", "a\r\nb\n", "t a\\x0D\nt b\n"},
-    {"Ctrl-Z and NUL are ordinary bytes",
-     std::string("a\x1a"
-                 "b\n\0c\n",
-                 7),
-     "t a\\x1Ab\nt \\x00c\n"},
+    {"Ctrl-Z and NUL are ordinary bytes", std::string("a\x1a" "b\n\0c\n", 7), "t a\\x1Ab\nt \\x00c\n"},
 };
+// clang-format on
 
 class read_good_file : public folded_file_test, public ::testing::WithParamInterface<read_case> {};
 
@@ -97,15 +93,16 @@ struct corrupt_case {
   std::string kept;
 };
 
+// clang-format off
 const corrupt_case corrupt_files[] = {
     {"end line at the top level", "a\n/*...e*/\nb\n", "t a\n"},
     {"file ends inside a fold", "a\n/*...sf:0:*/\nx\n", "t a\n"},
-    {"file ends inside a nested fold",
-     "a\n/*...sg:0:*/\n/*...e*/\n/*...sf:0:*/\n/*...sh:0:*/\n/*...e*/\n", "t a\ns0[g]{\n}\n"},
+    {"file ends inside a nested fold", "a\n/*...sg:0:*/\n/*...e*/\n/*...sf:0:*/\n/*...sh:0:*/\n/*...e*/\n", "t a\ns0[g]{\n}\n"},
     {"bad marker letter", "a\n/*...x\nb\n", "t a\n"},
     {"bad marker letter inside a fold", "a\n/*...sf:0:*/\nb\n/*...X*/\n/*...e*/\n", "t a\n"},
     {"comment start alone", "a\n/*...\n", "t a\n"},
 };
+// clang-format on
 
 class read_corrupt_file : public folded_file_test,
                           public ::testing::WithParamInterface<corrupt_case> {};
@@ -249,6 +246,7 @@ struct write_case {
   std::string written;
 };
 
+// clang-format off
 const write_case writes[] = {
     {"closed empty fold", "/*...sx:0:*/\n/*...E*/\n", "/*...sx:0:*/\n/*...e*/\n"},
     {"tag of plain characters unchanged", "/*...sAz09_ q:0:*/\n/*...e*/\n",
@@ -258,9 +256,7 @@ const write_case writes[] = {
     {"hand-written punctuation escaped on writing", "/*...sa-b:0:*/\n/*...e*/\n",
      "/*...sa\\45\\b:0:*/\n/*...e*/\n"},
     {"indent field added when missing", "/*...Vname\n", "/*...Vname:0:*/\n"},
-    {"absolute indents wrap back",
-     "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...Vv:1:*/\n/*...e*/\n/*...e*/\n",
-     "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...Vv:1:*/\n/*...e*/\n/*...e*/\n"},
+    {"absolute indents wrap back", "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...Vv:1:*/\n/*...e*/\n/*...e*/\n", "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...Vv:1:*/\n/*...e*/\n/*...e*/\n"},
     {"last line given a line end", "a\nb", "a\nb\n"},
     {"CR LF file written back with CR LF", "a\r\n/*...sf:0:*/\r\n/*...e*/\r\n",
      "a\r\n/*...sf:0:*/\r\n/*...e*/\r\n"},
@@ -268,6 +264,7 @@ const write_case writes[] = {
     {"NUL and Ctrl-Z come back", std::string("\0\x1a\0\n\x1a\n", 6),
      std::string("\0\x1a\0\n\x1a\n", 6)},
 };
+// clang-format on
 
 class write_file : public folded_file_test, public ::testing::WithParamInterface<write_case> {};
 
