@@ -4,7 +4,7 @@
 
 #include "interpreter/handlers.h"
 #include "display/window.h"
-#include "display_fixture.h"
+#include "display/display_fixture.h"
 
 namespace {
 
