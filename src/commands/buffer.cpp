@@ -29,7 +29,7 @@ buffer& buffer_argument(int position) {
 void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
   if (!read_buffer_file(b, b.file_name)) editor_error(status_error());
-  show_message("");
+  show_read_note(b);
   b.modified = 0;
 }
 } // namespace
@@ -51,8 +51,16 @@ void buffer_create() {
   if (select_too) ed().text.current_buffer = b;
 }
 
+// A modified buffer with a file is offered for writing first: yes writes it,
+// no drops its changes, Esc keeps it.
 void buffer_delete() {
-  if (!delete_buffer(&buffer_argument(0))) editor_error(error_cant_delete_current_buffer);
+  buffer& b = buffer_argument(0);
+  if (&b == ed().text.current_buffer) editor_error(error_cant_delete_current_buffer);
+  if (!b.file_name.empty() && offer_write(b, false)) {
+    save_buffer(b);
+    show_message("");
+  }
+  delete_buffer(&b);
 }
 
 void buffer_select() {
@@ -61,8 +69,14 @@ void buffer_select() {
 
 void buffer_rename() {
   buffer& b = buffer_argument(0);
-  b.file_name = user_file_name(argument(1).text());
-  b.read_incomplete = false; // what it holds can go to a new file whole
+  std::string name = user_file_name(argument(1).text());
+  if (name != b.file_name) {
+    // What it holds can go whole to another file; the guards are for its own.
+    b.read_incomplete = false;
+    b.lines_split = false;
+    b.backup_is_last_good = false;
+  }
+  b.file_name = std::move(name);
   b.modified = 1;
 }
 

@@ -96,6 +96,14 @@ std::string banner() {
   return "Zuvo Editor for " + system + ", release " ZU_VERSION;
 }
 
+// A file read at start-up had lines too long to keep whole: that, not the
+// banner, is what the user has to know first.
+bool any_lines_split() {
+  for (const auto& b : ed().text.buffers)
+    if (b && b->lines_split) return true;
+  return false;
+}
+
 // Everything before the main loop; false when memory or buffers ran out.
 bool prepare_editor(int count, char** words, bool read_all) {
   language* top_language = make_top_language();
@@ -139,7 +147,10 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
     return 0; // start-up raises no error; one that escapes is a failed start
   }
   full_redraw();
-  show_message(banner());
+  if (any_lines_split())
+    show_message("lines over 240 characters were split");
+  else
+    show_message(banner());
   return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <iterator>
+#include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,29 @@ const char* stream_mode(open_mode mode) {
   return "rb";
 }
 
+std::string_view directory_part(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? std::string_view("/") : name.substr(0, slash);
+}
+
+std::string_view last_component(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// Six characters for a temporary name, different on every call.
+std::string unique_suffix() {
+  static std::mt19937 random(std::random_device{}() ^ unsigned(getpid()));
+  static constexpr std::string_view letters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix;
+  for (int k = 0; k < 6; ++k) suffix += letters[random() % letters.size()];
+  return suffix;
+}
+
+constexpr int exclusive_flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
 // Clears O_NONBLOCK again once the file is known to be regular.
 bool make_blocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -47,6 +72,66 @@ std::optional<std::string> temporary_name() {
   if (fd < 0) return std::nullopt;
   close(fd);
   return std::string(name);
+}
+
+int create_file_beside(std::string_view name, int mode, std::string& created) {
+  std::string prefix(directory_part(name));
+  prefix += "/.";
+  prefix += last_component(name);
+  prefix += ".zu";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    created = prefix + unique_suffix();
+    const int fd = open(created.c_str(), exclusive_flags, mode_t(mode));
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+int create_new_file(std::string_view name, int mode) {
+  return open(std::string(name).c_str(), exclusive_flags, mode_t(mode));
+}
+
+bool sync_directory_of(std::string_view name) {
+  const int fd = open(std::string(directory_part(name)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot sync a directory at all; their entries are as
+  // safe as they will ever be.
+  const bool synced = fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+
+bool copy_file_into(std::string_view name, int fd) {
+  const int source = open_regular_descriptor(name, open_mode::read);
+  if (source < 0) return false;
+  char block[64 * 1024];
+  bool copied = true;
+  for (;;) {
+    ssize_t got = read(source, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    for (ssize_t sent = 0; sent < got && copied;) {
+      const ssize_t put = write(fd, block + sent, std::size_t(got - sent));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        if (put == 0) errno = EIO;
+        copied = false;
+      } else {
+        sent += put;
+      }
+    }
+    if (!copied) break;
+  }
+  const int error = errno;
+  close(source);
+  if (copied && fsync(fd) != 0) return false;
+  errno = error;
+  return copied;
 }
 
 int delete_file(std::string_view name) {

@@ -17,6 +17,23 @@ int rename_file(std::string_view old_name, std::string_view new_name); // 1 done
 int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory
 int set_file_mode(std::string_view name, int mode); // the system's result: 0 or -1
 
+// A new file beside the named one (same directory), made exclusively with the
+// given permission bits (less the umask) under a hidden name of its own; its
+// descriptor, open for writing, and its name in created. -1 with errno set
+// when none can be made.
+int create_file_beside(std::string_view name, int mode, std::string& created);
+
+// A new file of exactly this name, made exclusively (never over an existing
+// file or through a link) with the given bits less the umask; -1 when not.
+int create_new_file(std::string_view name, int mode);
+
+// Waits until the directory holding the named file has its entries on disk.
+bool sync_directory_of(std::string_view name);
+
+// Copies every byte of the file into the descriptor (which stays open) and
+// waits until the disk holds them; false with errno set on failure.
+bool copy_file_into(std::string_view name, int fd);
+
 enum class open_mode : unsigned char { read, write, append };
 
 // A descriptor on a regular file, or -1. Writing creates a missing file and

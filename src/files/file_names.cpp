@@ -94,9 +94,8 @@ std::optional<std::size_t> file_extension(std::string_view name) {
 }
 
 std::optional<std::string> backup_name(std::string_view name) {
-  const std::optional<std::size_t> dot = file_extension(name);
-  if (dot && name.substr(*dot) == backup_extension) return std::nullopt;
-  std::string result(name.substr(0, dot.value_or(name.size())));
+  if (name.ends_with(backup_extension)) return std::nullopt;
+  std::string result(name);
   result += backup_extension;
   return result;
 }

@@ -32,5 +32,6 @@ std::optional<std::string> resolve_file_name(std::string_view base, std::string_
 // dot that begins the component (".profile") starts no extension.
 std::optional<std::size_t> file_extension(std::string_view name);
 
-// The extension replaced by ".bak", or ".bak" added; nothing for a ".bak" file.
+// The whole name with ".bak" appended, so that main.c and main.h keep backups
+// of their own; nothing for a name that already ends in ".bak".
 std::optional<std::string> backup_name(std::string_view name);

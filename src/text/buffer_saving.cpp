@@ -1,9 +1,22 @@
 // Saving a buffer over its file with a backup of the old version, offering
 // to save a modified buffer, and the message naming the file being worked on.
+//
+// A save never leaves the user without the old text. The new text goes to a
+// temporary file beside the old one, made with the old mode, owner and group,
+// and synced to disk; only then is the old file moved to its backup and the
+// temporary renamed over the name, and the directory synced. A file with more
+// than one link, or whose owner or group this process cannot give a new file,
+// is copied to its backup (synced) and then written in place, so that the
+// links and the ownership stay.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "interpreter/editor_error.h"
 #include "display/display_width.h"
@@ -17,6 +30,7 @@
 namespace {
 
 constexpr uint16_t offer_write_margin = 27; // room for the question's own text
+constexpr std::string_view lines_split_message = "lines over 240 characters were split";
 constexpr std::string_view incomplete_read_message =
     "file was not read whole, write it under another name";
 
@@ -37,12 +51,10 @@ uint16_t screen_width() {
   return ed().terminal.screen_columns;
 }
 
-// A device, a pipe or a socket is never renamed away: the write refuses it
-// afterwards, and the special file must stay where it is.
-bool is_special_file(std::string_view file_name) {
-  struct stat status {};
-  return ::stat(std::string(file_name).c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-         !S_ISDIR(status.st_mode);
+std::string question_about(const buffer& b, std::string_view question) {
+  const uint16_t width =
+      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
+  return fitting_part(b.file_name, 0, width) + std::string(question);
 }
 
 // A file reached through a symbolic link is saved where the link leads: the
@@ -57,39 +69,176 @@ std::string saving_path(const std::string& file_name) {
   return path;
 }
 
-} // namespace
-
-std::optional<int> make_backup(std::string_view file_name) {
-  const int mode = file_mode(file_name);
-  if (mode < 0 || is_special_file(file_name)) return std::nullopt;
-  const std::optional<std::string> backup = backup_name(file_name);
-  if (!backup) return std::nullopt;
-  delete_file(*backup);
-  if (!rename_file(file_name, *backup)) editor_error(error_backup_rename_failed);
-  return mode;
+// The reason of a failed step, as the message line shows it: "(writing: no
+// space left on device)".
+std::string reason(std::string_view step, int error) {
+  std::string text(step);
+  if (error != 0) {
+    std::string description = std::strerror(error);
+    if (!description.empty() && description[0] >= 'A' && description[0] <= 'Z')
+      description[0] = char(description[0] - 'A' + 'a');
+    text += text.empty() ? description : ": " + description;
+  }
+  return text.empty() ? text : " (" + text + ")";
 }
+
+[[noreturn]] void fail(uint16_t code, std::string_view step, int error) {
+  throw editor_exception(code, std::string(error_table[code]) + reason(step, error));
+}
+
+// Removes the temporary file on every way out but the one that renamed it.
+class temporary_file {
+public:
+  temporary_file() = default;
+  temporary_file(const temporary_file&) = delete;
+  temporary_file& operator=(const temporary_file&) = delete;
+  ~temporary_file() { discard(); }
+  void discard() {
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+    if (!name.empty()) ::unlink(name.c_str());
+    name.clear();
+  }
+  void renamed() { name.clear(); }
+  int take_descriptor() { return std::exchange(fd, -1); }
+
+  std::string name;
+  int fd = -1;
+};
+
+bool has_owner_of(int fd, const struct stat& old) {
+  struct stat made {};
+  return ::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+}
+
+// Gives the new file the old owner and group; false when this process may not.
+bool keep_owner(int fd, const struct stat& old) {
+  return has_owner_of(fd, old) || ::fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+void write_or_fail(buffer& b, int fd) {
+  int error = 0;
+  if (!write_buffer_to_descriptor(b, fd, error)) fail(error_cant_write_file, "writing", error);
+}
+
+void sync_directory_or_fail(const std::string& path) {
+  if (!sync_directory_of(path)) fail(error_cant_write_file, "syncing the directory", errno);
+}
+
+// The old file (a link with its other names, or one whose owner must stay)
+// is copied to a new backup, which replaces an older one only once it is whole.
+void copy_to_backup(const std::string& path, const std::string& backup, const struct stat& old) {
+  temporary_file copy;
+  copy.fd = create_file_beside(backup, int(old.st_mode & 0777), copy.name);
+  if (copy.fd < 0) fail(error_backup_rename_failed, "making the backup", errno);
+  if (!keep_owner(copy.fd, old)) {
+    // The backup may have another owner; it must not be readable by more.
+    if (::fchmod(copy.fd, old.st_mode & 0700) != 0)
+      fail(error_backup_rename_failed, "making the backup", errno);
+  }
+  if (!copy_file_into(path, copy.fd) || ::close(copy.take_descriptor()) != 0)
+    fail(error_backup_rename_failed, "copying to the backup", errno);
+  if (::rename(copy.name.c_str(), backup.c_str()) != 0)
+    fail(error_backup_rename_failed, "", errno);
+  copy.renamed();
+  sync_directory_or_fail(backup);
+}
+
+void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
+  const std::optional<std::string> backup = backup_name(path);
+  if (backup && !b.backup_is_last_good) copy_to_backup(path, *backup, old);
+  const int fd = open_regular_descriptor(path, open_mode::write);
+  if (fd < 0) fail(error_cant_write_file, "opening", errno);
+  int error = 0;
+  if (!write_buffer_to_descriptor(b, fd, error)) {
+    if (backup) b.backup_is_last_good = true;
+    fail(error_cant_write_file, "writing", error);
+  }
+  b.backup_is_last_good = false;
+}
+
+// Moves the old file to its backup, then the new one in its place; at a
+// failure of the second step the old file comes back under its name.
+void replace_file(buffer& b, const std::string& path, const struct stat* old,
+                  temporary_file& made) {
+  const std::optional<std::string> backup = old ? backup_name(path) : std::nullopt;
+  const bool keep_old = backup && !b.backup_is_last_good;
+  if (keep_old && ::rename(path.c_str(), backup->c_str()) != 0)
+    fail(error_backup_rename_failed, "", errno);
+  if (::rename(made.name.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    if (keep_old) ::rename(backup->c_str(), path.c_str());
+    fail(error_cant_write_file, "replacing the file", error);
+  }
+  made.renamed();
+  b.backup_is_last_good = false;
+  sync_directory_or_fail(path);
+}
+
+// The usual save: a new file beside the old one, then renamed over it.
+void save_by_rename(buffer& b, const std::string& path, const struct stat* old) {
+  temporary_file made;
+  // Created with no more than the old permission bits, so a private file is
+  // never readable by others, not even while it is written.
+  made.fd = create_file_beside(path, old ? int(old->st_mode & 0777) : 0666, made.name);
+  if (made.fd < 0) {
+    if (old) fail(error_backup_rename_failed, "making the new file", errno);
+    fail(error_cant_write_file, "making the new file", errno);
+  }
+  if (old) {
+    if (!keep_owner(made.fd, *old)) {
+      made.discard();
+      save_in_place(b, path, *old);
+      return;
+    }
+    // Again after the owner is set (which clears set-user-ID), and in full:
+    // the umask may have taken bits the old file had.
+    if (::fchmod(made.fd, old->st_mode & 07777) != 0)
+      fail(error_cant_write_file, "setting the mode", errno);
+  }
+  write_or_fail(b, made.take_descriptor());
+  replace_file(b, path, old, made);
+}
+
+// A buffer whose long lines were split when read changes those lines when
+// written back over its file: the user says whether that is wanted.
+void confirm_split_lines(const buffer& b) {
+  if (!b.lines_split) return;
+  uint16_t answer = 0;
+  if (!prompt_yes_no(question_about(b, " had lines split, write: "), answer) || !answer)
+    editor_error(error_aborted);
+}
+
+} // namespace
 
 void save_buffer(buffer& b) {
   if (b.read_incomplete) editor_error_message(incomplete_read_message);
+  confirm_split_lines(b);
   show_file_message("writing ", b.file_name);
   const std::string path = saving_path(b.file_name);
-  const std::optional<int> mode = make_backup(path);
-  // The old mode is given as the file is made, so that a private file is
-  // never readable by others while it is written.
-  const bool written =
-      mode ? write_buffer_file_with_mode(b, path, *mode) : write_buffer_file(b, path, false);
-  if (!written) editor_error(error_cant_write_file);
+  struct stat old {};
+  if (::stat(path.c_str(), &old) != 0) {
+    if (errno != ENOENT) fail(error_cant_write_file, "looking at the file", errno);
+    save_by_rename(b, path, nullptr);
+  } else if (S_ISDIR(old.st_mode)) {
+    fail(error_cant_write_file, "it is a directory", 0);
+  } else if (!S_ISREG(old.st_mode)) {
+    // A device, a pipe or a socket is neither renamed away nor written.
+    fail(error_cant_write_file, "not a regular file", 0);
+  } else if (old.st_nlink > 1) {
+    save_in_place(b, path, old);
+  } else {
+    save_by_rename(b, path, &old);
+  }
+  b.lines_split = false; // the file now holds the lines as the buffer does
 }
 
 int offer_write(buffer& b, bool without_asking) {
   if (!b.modified) return 0;
   if (without_asking) return 1;
   if (b.file_name.empty()) return 0;
-  const uint16_t width =
-      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
-  const std::string question = fitting_part(b.file_name, 0, width) + " not written, write: ";
   uint16_t answer = 0;
-  if (!prompt_yes_no(question, answer)) editor_error(error_aborted);
+  if (!prompt_yes_no(question_about(b, " not written, write: "), answer))
+    editor_error(error_aborted);
   return answer ? 1 : 0;
 }
 
@@ -97,4 +246,8 @@ void show_file_message(std::string_view prefix, std::string_view file_name) {
   std::string message(prefix);
   message += fitting_part(file_name, uint16_t(prefix.size()), screen_width());
   show_message(message);
+}
+
+void show_read_note(const buffer& b) {
+  show_message(b.lines_split ? lines_split_message : std::string_view());
 }

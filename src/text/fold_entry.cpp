@@ -168,7 +168,7 @@ void enter_virtual_fold(node& virtual_fold_node) {
   ed().text.current_buffer = entered;
   show_file_message("reading ", name);
   if (!read_buffer_file(*entered, name)) editor_error(status_error());
-  show_message("");
+  show_read_note(*entered);
   entered->modified = 0;
 }
 

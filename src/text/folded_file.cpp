@@ -30,13 +30,32 @@ bool next_line(folded_file_state& s) {
   return true;
 }
 
+// Where a long text line is cut: at 240 characters, or a little earlier when
+// the rest would begin with the comment start, since that piece, written back
+// as a line of its own, would read as a marker line.
+std::size_t piece_length(const folded_file_state& s, std::string_view rest) {
+  if (rest.size() <= text_line_limit) return rest.size();
+  if (s.comment_start.empty()) return text_line_limit;
+  for (std::size_t length = text_line_limit; length > 0; --length)
+    if (!rest.substr(length).starts_with(s.comment_start)) return length;
+  return text_line_limit; // every cut would do it: a line made of the comment start
+}
+
 // The next piece of at most 240 characters of the current text line.
 std::string_view take_text_piece(folded_file_state& s) {
   const std::string_view rest = std::string_view(s.line).substr(s.line_position);
-  const std::string_view piece = rest.substr(0, text_line_limit);
+  const std::string_view piece = rest.substr(0, piece_length(s, rest));
   s.line_position += piece.size();
   s.line_pending = s.line_position < s.line.size();
+  if (s.line_pending) s.lines_split = true;
   return piece;
+}
+
+// A fold's indent in memory is relative to the enclosing fold; a marker line
+// that gives less than the enclosing indent would wrap it to a huge column,
+// so it is taken as 0 (the line then stands at its parent's indent).
+uint16_t relative_indent(uint16_t absolute, uint16_t marker_indent) {
+  return absolute >= marker_indent ? uint16_t(absolute - marker_indent) : 0;
 }
 
 void take_whole_line(folded_file_state& s) {
@@ -96,7 +115,7 @@ node_ptr read_top_level_node(folded_file_state& s) {
       case 's': {
         decode_marker_fields(after_start.substr(1), s.fields);
         if (!reserve_lines(s, 2)) return nullptr; // its start line and its end line
-        const auto indent = uint16_t(s.fields.indent - s.marker_indent);
+        const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
         open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
         s.marker_indent = uint16_t(s.marker_indent + indent);
         continue;
@@ -105,7 +124,7 @@ node_ptr read_top_level_node(folded_file_state& s) {
       case 'v': {
         decode_marker_fields(after_start.substr(1), s.fields);
         if (!reserve_lines(s, 1)) return nullptr;
-        const auto indent = uint16_t(s.fields.indent - s.marker_indent);
+        const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
         made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
         break;
       }
@@ -129,6 +148,7 @@ folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
   folded_file_state& s = state();
   s.line_pending = false;
   s.line_position = 0;
+  s.lines_split = false;
   return folded_file_scope(s.file.open_for_reading(file_name));
 }
 
@@ -195,6 +215,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   set_marker_language(b.lang);
   const bool read = read_into_fold(*b.top_fold);
   b.read_incomplete = !read;
+  b.lines_split = s.lines_split;
   rewind_fold(*b.top_fold);
   file.close();
   return read;
@@ -285,9 +306,14 @@ bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
   return file && write_top_fold(b, file);
 }
 
-bool write_buffer_file_with_mode(buffer& b, std::string_view file_name, int mode) {
-  folded_file_scope file = open_folded_file_for_writing(file_name, false, line_ends_of(b));
-  if (!file) return false;
-  state().file.set_mode(mode);
-  return write_top_fold(b, file);
+bool write_buffer_to_descriptor(buffer& b, int fd, int& error) {
+  folded_file_state& s = state();
+  s.file.adopt_for_writing(fd, line_ends_of(b));
+  folded_file_scope file(true);
+  set_marker_language(b.lang);
+  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+    if (!write_node(*n)) break;
+  const bool written = s.file.sync() && file.close();
+  error = s.file.error();
+  return written;
 }

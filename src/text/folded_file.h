@@ -63,14 +63,19 @@ uint16_t status_error(); // the editor error code for the last failed read: 1, 2
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append);
-// Writes the buffer over the file, giving the file the permission mode before
-// any text reaches it.
-bool write_buffer_file_with_mode(buffer& b, std::string_view file_name, int mode);
+// Writes the whole buffer to a descriptor opened for writing, which it takes
+// over and closes, and waits until the disk holds it. False on failure, with
+// error set to the errno of the step that failed.
+bool write_buffer_to_descriptor(buffer& b, int fd, int& error);
 
-// Renames an existing regular file to its backup name; the old permission
-// mode, or none when no backup was made (no file, a directory, a device or a
-// pipe, or a ".bak" file). A failed rename raises error 34.
-std::optional<int> make_backup(std::string_view file_name);
-void save_buffer(buffer& b);                     // raises 19 or 34
+// Writes the buffer over its file, keeping the old version as the backup (the
+// whole name with ".bak" appended; a ".bak" file gets none). Nothing is lost
+// at any failure: the old text stays under its name or as the backup. Raises
+// 19 or 34 with the step that failed, or 2 when the user declines to write
+// lines that were split back over their file.
+void save_buffer(buffer& b);
 int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
 void show_file_message(std::string_view prefix, std::string_view file_name);
+// After a whole read: "lines over 240 characters were split" when the reader
+// split long lines, else the message line cleared.
+void show_read_note(const buffer& b);

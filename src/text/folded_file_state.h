@@ -26,6 +26,7 @@ struct folded_file_state {
   std::string line;              // the line being read, or the marker line being built
   std::size_t line_position = 0; // start of the next piece of a long text line
   bool line_pending = false;     // pieces of line are still to be read
+  bool lines_split = false;      // a text line of this file was longer than 240 characters
   marker_fields fields;          // the decoded name and indent of a marker line
   uint32_t line_room = 0xFFFE;   // lines the reader may still add to the buffer
 };

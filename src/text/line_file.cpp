@@ -21,9 +21,10 @@ bool line_file::open_for_reading(std::string_view file_name) {
   if (fd_ < 0) return false;
   writing_ = false;
   failed_ = false;
+  error_ = 0;
   buffer_ = std::make_unique<char[]>(buffer_size);
   ends_ = scan_line_ends();
-  if (::lseek(fd_, 0, SEEK_SET) != 0) failed_ = true;
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
   begin_ = end_ = 0;
   at_end_ = failed_;
   return true;
@@ -31,14 +32,36 @@ bool line_file::open_for_reading(std::string_view file_name) {
 
 bool line_file::open_for_writing(std::string_view file_name, bool append, line_end_style ends) {
   close();
-  fd_ = open_regular_descriptor(file_name, append ? open_mode::append : open_mode::write);
-  if (fd_ < 0) return false;
+  const int fd = open_regular_descriptor(file_name, append ? open_mode::append : open_mode::write);
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  adopt_for_writing(fd, ends);
+  return true;
+}
+
+void line_file::adopt_for_writing(int fd, line_end_style ends) {
+  close();
+  fd_ = fd;
   writing_ = true;
   failed_ = false;
+  error_ = 0;
   ends_ = ends;
   buffer_ = std::make_unique<char[]>(buffer_size);
   begin_ = end_ = 0;
-  return true;
+}
+
+void line_file::fail(int error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
+}
+
+bool line_file::sync() {
+  if (fd_ < 0 || !writing_) return !failed_;
+  flush();
+  if (!failed_ && ::fsync(fd_) != 0) fail(errno);
+  return !failed_;
 }
 
 // CR LF mode needs every line end of the file to be CR LF, so the whole file
@@ -69,7 +92,7 @@ bool line_file::fill() {
   do got = ::read(fd_, buffer_.get(), buffer_size);
   while (got < 0 && errno == EINTR);
   if (got <= 0) {
-    if (got < 0) failed_ = true;
+    if (got < 0) fail(errno);
     at_end_ = true;
     begin_ = end_ = 0;
     return false;
@@ -120,17 +143,13 @@ void line_file::write_line(std::string_view text) {
   write(ends_ == line_end_style::crlf ? std::string_view("\r\n") : std::string_view("\n"));
 }
 
-bool line_file::set_mode(int mode) {
-  return fd_ >= 0 && ::fchmod(fd_, mode_t(mode)) == 0;
-}
-
 void line_file::flush() {
   std::size_t sent = 0;
   while (sent < end_ && !failed_) {
     const ssize_t put = ::write(fd_, buffer_.get() + sent, end_ - sent);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0)
-      failed_ = true;
+      fail(put < 0 ? errno : EIO);
     else
       sent += std::size_t(put);
   }
@@ -140,7 +159,7 @@ void line_file::flush() {
 bool line_file::close() {
   if (fd_ < 0) return !failed_;
   if (writing_) flush();
-  if (::close(fd_) != 0 && writing_) failed_ = true;
+  if (::close(fd_) != 0 && writing_) fail(errno);
   fd_ = -1;
   buffer_.reset();
   begin_ = end_ = 0;

@@ -26,6 +26,8 @@ public:
   // Created when missing; emptied unless appending. Devices and pipes are
   // refused before anything is truncated.
   bool open_for_writing(std::string_view file_name, bool append, line_end_style ends);
+  // Writes to a descriptor the caller opened, closing it at the end.
+  void adopt_for_writing(int fd, line_end_style ends);
 
   bool is_open() const { return fd_ >= 0; }
   line_end_style line_ends() const { return ends_; }
@@ -37,8 +39,11 @@ public:
   // Buffered output; the first failure is remembered and the rest skipped.
   void write(std::string_view bytes);
   void write_line(std::string_view text); // text and the line end in force
-  bool set_mode(int mode);                // the open file's permission bits
   bool failed() const { return failed_; } // a read or a write went wrong
+  int error() const { return error_; }    // errno of the first failure, 0 for none
+
+  // Sends what is buffered and waits until the disk holds it; false on failure.
+  bool sync();
 
   // Sends what is buffered and closes; false when any write failed.
   bool close();
@@ -47,11 +52,13 @@ private:
   bool fill();
   void flush();
   line_end_style scan_line_ends();
+  void fail(int error);
 
   static constexpr std::size_t buffer_size = 64 * 1024;
   int fd_ = -1;
   bool writing_ = false;
   bool failed_ = false;
+  int error_ = 0;
   bool at_end_ = false;
   line_end_style ends_ = line_end_style::lf;
   std::unique_ptr<char[]> buffer_;

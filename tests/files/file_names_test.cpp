@@ -95,16 +95,18 @@ TEST(file_names, extension_and_backup_name) {
     std::optional<std::size_t> dot;
     std::optional<std::string> backup;
   } cases[] = {
-      {"/src/main.c", 9, "/src/main.bak"},
+      {"/src/main.c", 9, "/src/main.c.bak"},
+      {"/src/main.h", 9, "/src/main.h.bak"},
       {"/src/makefile", std::nullopt, "/src/makefile.bak"},
       {"/a.b/readme", std::nullopt, "/a.b/readme.bak"},
       {"/src/old.bak", 8, invalid},
-      {"/src/old.BAK", 8, "/src/old.bak"},
-      {"/src/a.tar.gz", 10, "/src/a.tar.bak"},
-      {"notes.txt", 5, "notes.bak"},
+      {"/src/main.c.bak", 11, invalid},
+      {"/src/old.BAK", 8, "/src/old.BAK.bak"},
+      {"/src/a.tar.gz", 10, "/src/a.tar.gz.bak"},
+      {"notes.txt", 5, "notes.txt.bak"},
       {"/home/u/.profile", std::nullopt, "/home/u/.profile.bak"},
-      {".bak", std::nullopt, ".bak.bak"},
-      {"trailing.", 8, "trailing.bak"},
+      {".bak", std::nullopt, invalid},
+      {"trailing.", 8, "trailing..bak"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(file_extension(c.name), c.dot) << c.name;
