@@ -65,7 +65,7 @@ TEST_F(editing_session, a_folded_file_is_shown_edited_saved_with_a_backup_and_le
                                   "    return 1\n"
                                   "#...e\n"
                                   "print(helper())  # checked\n");
-  EXPECT_EQ(read_file("tool.bak"), folded_python);
+  EXPECT_EQ(read_file("tool.py.bak"), folded_python);
 }
 
 TEST_F(editing_session, leaving_a_changed_buffer_asks_and_no_keeps_the_file) {
@@ -80,7 +80,7 @@ TEST_F(editing_session, leaving_a_changed_buffer_asks_and_no_keeps_the_file) {
   ASSERT_TRUE(session.wait_for_exit());
   EXPECT_EQ(session.exit_status(), 0);
   EXPECT_EQ(read_file("notes.txt"), "first\n");
-  EXPECT_FALSE(fs::exists(directory / "notes.bak"));
+  EXPECT_FALSE(fs::exists(directory / "notes.txt.bak"));
 }
 
 // Pasted lines keep their own indentation where typed ones are autoindented.

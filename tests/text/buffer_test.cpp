@@ -12,6 +12,7 @@
 #include "interpreter/handlers.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
+#include "support/keys.h"
 #include "support/scratch_directory.h"
 #include "support/memory_screen.h"
 #include "text/tree_checks.h"
@@ -313,20 +314,61 @@ TEST_F(buffers, buffer_rename) {
     std::string name;
     int error;
     std::string stored;
+    bool guards_kept; // the buffer still may not go back over its own file as it stands
   } cases[] = {
-      {"New\\Name.c", 0, "New/Name.c"},
-      {"bad name", 15, "New/Name.c"},
-      {"", 0, ""},
+      {"New\\Name.c", 0, "New/Name.c", false},
+      {"bad name", 15, "New/Name.c", true},
+      {"New/Name.c", 0, "New/Name.c", true}, // the same file again
+      {"", 0, "", false},
   };
   for (const auto& c : cases) {
     b->modified = 0;
-    b->read_incomplete = true; // a new name may take what was read in part
+    b->read_incomplete = true;
+    b->lines_split = true;
     set_string(1, c.name);
     EXPECT_EQ(run(buffer_rename), c.error) << c.name;
     EXPECT_EQ(b->file_name, c.stored) << c.name;
     EXPECT_EQ(b->modified, c.error ? 0 : 1) << c.name;
-    EXPECT_EQ(b->read_incomplete, c.error != 0) << c.name;
+    EXPECT_EQ(b->read_incomplete, c.guards_kept) << c.name;
+    EXPECT_EQ(b->lines_split, c.guards_kept) << c.name;
   }
+}
+
+// A modified buffer with a file is offered for writing before it goes: yes
+// writes it, no drops the changes, Esc keeps the buffer.
+TEST_F(buffers, buffer_delete_asks_about_a_modified_buffer) {
+  top_language();
+  selected("current.top");
+  const struct {
+    const char* answer;
+    int error;
+    bool deleted;
+    std::string on_disk;
+  } cases[] = {
+      {"y", 0, true, "changed\n"},
+      {"n", 0, true, "old\n"},
+      {"", 2, false, "old\n"},
+  };
+  for (const auto& c : cases) {
+    write_file("other.top", "old\n");
+    buffer* other = make_buffer("other.top", -1, find_language("top"));
+    append_node(*other->top_fold, make_text_node("changed"));
+    other->modified = 1;
+    argument(0).buffer = other;
+    if (*c.answer) type_text(*screen, c.answer);
+    push_keys(*screen, {*c.answer ? "Enter" : "Esc"});
+    EXPECT_EQ(run(buffer_delete), c.error) << c.answer;
+    EXPECT_EQ(find_buffer_by_name("other.top") == nullptr, c.deleted) << c.answer;
+    EXPECT_EQ(read_file("other.top"), c.on_disk) << c.answer;
+    if (!c.deleted) {
+      ASSERT_EQ(delete_buffer(other), 1);
+    }
+  }
+  buffer* unnamed = make_buffer("", -1, find_language("top"));
+  unnamed->modified = 1;
+  argument(0).buffer = unnamed;
+  EXPECT_EQ(run(buffer_delete), 0); // nothing to write it to: no question
+  EXPECT_FALSE(screen->keys_left());
 }
 
 TEST_F(buffers, buffer_read_replaces_the_contents) {
@@ -356,14 +398,14 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
   set_number(1, 1);
   EXPECT_EQ(run(buffer_write), 0);
   EXPECT_EQ(read_file("w.top"), "old\nnew line\n");
-  EXPECT_FALSE(fs::exists("w.bak"));
+  EXPECT_FALSE(fs::exists("w.top.bak"));
   EXPECT_EQ(b->modified, 0);
 
   b->modified = 1;
   set_number(1, 0);
   EXPECT_EQ(run(buffer_write), 0);
   EXPECT_EQ(read_file("w.top"), "new line\n");
-  EXPECT_EQ(read_file("w.bak"), "old\nnew line\n");
+  EXPECT_EQ(read_file("w.top.bak"), "old\nnew line\n");
   EXPECT_EQ(b->modified, 0);
 
   fs::create_directory("dir.top");

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "interpreter/editor_error.h"
@@ -18,6 +24,45 @@
 #include "text/tree_checks.h"
 
 namespace {
+
+// Sets the process's file size limit for as long as it lives; a write past
+// it fails with EFBIG instead of ending the process.
+class file_size_limit {
+public:
+  explicit file_size_limit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    saved_action_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~file_size_limit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, saved_action_);
+  }
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+
+private:
+  rlimit saved_{};
+  void (*saved_action_)(int) = nullptr;
+};
+
+constexpr uid_t nobody = 65534;
+
+// Runs the work in a child process, as the unprivileged user nobody when the
+// tests run as root (where permissions are not checked), and gives its exit
+// status, or 1000 plus the signal that ended it.
+int in_child(const std::function<int()>& work, bool unprivileged) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unprivileged && geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(99);
+    _exit(work());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
 
 class file_saving_test : public folded_file_test {
 protected:
@@ -36,31 +81,87 @@ protected:
     return stat(path(name).c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
   }
 
+  std::vector<std::string> directory_names(const std::string& sub = "") const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path(sub)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // A buffer larger than any limit the tests set.
+  void make_large() {
+    for (int k = 0; k < 200; ++k) append_node(*b.top_fold, make_text_node(std::string(100, 'x')));
+  }
+
+  // Saves in a child process, the error code its exit status.
+  int save_in_child(bool unprivileged) {
+    return in_child([this] { return int(error_of([this] { save_buffer(b); })); }, unprivileged);
+  }
+
+  // Hands the scratch directory to nobody, so that an unprivileged child can work in it.
+  void give_directory_to_nobody() {
+    ASSERT_EQ(chown(directory.c_str(), nobody, nobody), 0);
+  }
+
   message_screen* screen = nullptr;
 };
 
 TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
   put_file("main.c", "old text\n");
   ASSERT_EQ(chmod(path("main.c").c_str(), 0604), 0);
-  put_file("main.bak", "older backup\n");
+  put_file("main.c.bak", "older backup\n");
   save_buffer(b);
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
-  EXPECT_EQ(file_bytes("main.bak"), "old text\n");
+  EXPECT_EQ(file_bytes("main.c.bak"), "old text\n");
   EXPECT_EQ(mode_of("main.c"), 0604);
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"main.c", "main.c.bak"}));
   EXPECT_EQ(screen->row_text(message_screen::message_row), "writing " + path("main.c"));
 }
 
-TEST_F(file_saving_test, backup_names_follow_the_extension) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"makefile", "makefile.bak"},
-      {"notes.txt", "notes.bak"},
-  };
-  for (const auto& [name, backup] : cases) {
-    put_file(name, "old\n");
+TEST_F(file_saving_test, files_differing_only_in_extension_keep_backups_of_their_own) {
+  for (const std::string name : {"main.c", "main.h", "makefile"}) {
+    put_file(name, "old " + name + "\n");
     b.file_name = path(name);
     save_buffer(b);
-    EXPECT_EQ(file_bytes(backup), "old\n") << name;
-    EXPECT_EQ(file_bytes(name), "new text\n") << name;
+  }
+  EXPECT_EQ(file_bytes("main.c.bak"), "old main.c\n");
+  EXPECT_EQ(file_bytes("main.h.bak"), "old main.h\n");
+  EXPECT_EQ(file_bytes("makefile.bak"), "old makefile\n");
+}
+
+// The modes a saved file keeps, set-user-ID and sticky bits included.
+TEST_F(file_saving_test, the_old_mode_is_kept) {
+  for (const int mode : {0600, 0640, 0604, 0444, 0755, 04755, 01777}) {
+    put_file("main.c", "old\n");
+    ASSERT_EQ(chmod(path("main.c").c_str(), mode_t(mode)), 0);
+    save_buffer(b);
+    EXPECT_EQ(mode_of("main.c"), mode) << std::oct << mode;
+    EXPECT_EQ(file_bytes("main.c"), "new text\n") << std::oct << mode;
+  }
+}
+
+// A process killed in the middle of a save leaves the old file under its
+// name; the new text was going to a file never readable by more than the old.
+TEST_F(file_saving_test, a_save_killed_while_writing_leaves_the_old_file) {
+  put_file("main.c", "private\n");
+  ASSERT_EQ(chmod(path("main.c").c_str(), 0600), 0);
+  make_large();
+  const int status = in_child(
+      [this] {
+        umask(0);
+        rlimit limited{1000, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limited); // SIGXFSZ ends the child as it passes the limit
+        save_buffer(b);
+        return 0;
+      },
+      false);
+  EXPECT_EQ(status, 1000 + SIGXFSZ);
+  EXPECT_EQ(file_bytes("main.c"), "private\n");
+  for (const std::string& name : directory_names()) {
+    if (name == "main.c") continue;
+    EXPECT_TRUE(name.starts_with(".main.c.")) << name;
+    EXPECT_EQ(mode_of(name) & ~0600, 0) << name;
   }
 }
 
@@ -68,38 +169,189 @@ TEST_F(file_saving_test, a_backup_file_gets_no_backup_of_its_own) {
   put_file("old.bak", "old\n");
   ASSERT_EQ(chmod(path("old.bak").c_str(), 0640), 0);
   b.file_name = path("old.bak");
-  EXPECT_EQ(make_backup(b.file_name), std::nullopt);
   save_buffer(b);
   EXPECT_EQ(file_bytes("old.bak"), "new text\n");
   EXPECT_EQ(mode_of("old.bak"), 0640);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"old.bak"});
 }
 
-TEST_F(file_saving_test, a_new_file_is_made_without_backup) {
-  EXPECT_EQ(make_backup(b.file_name), std::nullopt);
+TEST_F(file_saving_test, a_new_file_is_made_without_backup_with_the_usual_mode) {
+  const mode_t saved_mask = umask(022);
   save_buffer(b);
+  umask(saved_mask);
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
-  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+  EXPECT_EQ(mode_of("main.c"), 0644);
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"main.c"});
+}
+
+// A file deleted while it was edited is made again; one replaced by a
+// directory is refused and the directory left alone.
+TEST_F(file_saving_test, a_file_gone_or_replaced_by_a_directory_while_edited) {
+  put_file("main.c", "old\n");
+  ASSERT_TRUE(read_buffer_file(b, b.file_name));
+  append_node(*b.top_fold, make_text_node("added"));
+  std::filesystem::remove(path("main.c"));
+  save_buffer(b);
+  EXPECT_EQ(file_bytes("main.c"), "old\nadded\n");
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"main.c"});
+
+  std::filesystem::remove(path("main.c"));
+  std::filesystem::create_directories(path("main.c/inside"));
+  EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
+  EXPECT_TRUE(std::filesystem::is_directory(path("main.c/inside")));
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"main.c"});
 }
 
 TEST_F(file_saving_test, a_failed_rename_raises_34_and_writes_nothing) {
   put_file("main.c", "old text\n");
-  std::filesystem::create_directories(path("main.bak/full")); // a directory is never replaced
+  std::filesystem::create_directories(path("main.c.bak/full")); // a directory is never replaced
   EXPECT_EQ(error_of([&] { save_buffer(b); }), 34);
   EXPECT_EQ(file_bytes("main.c"), "old text\n");
-  EXPECT_TRUE(std::filesystem::is_directory(path("main.bak/full")));
+  EXPECT_TRUE(std::filesystem::is_directory(path("main.c.bak/full")));
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"main.c", "main.c.bak"}));
+}
+
+// A full disk on one save and on the next: the file keeps its old text each
+// time, the older backup stays, no temporary file is left and the message
+// names the step.
+TEST_F(file_saving_test, full_disk_twice_keeps_the_original) {
+  put_file("main.c", "original\n");
+  put_file("main.c.bak", "older\n");
+  make_large();
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    std::string message;
+    {
+      file_size_limit limit(1000);
+      try {
+        save_buffer(b);
+      } catch (const editor_exception& error) {
+        EXPECT_EQ(error.code(), 19);
+        message = error.message();
+      }
+    }
+    EXPECT_EQ(message, "can't write file (writing: file too large)") << attempt;
+    EXPECT_EQ(file_bytes("main.c"), "original\n") << attempt;
+    EXPECT_EQ(file_bytes("main.c.bak"), "older\n") << attempt;
+    EXPECT_EQ(directory_names(), (std::vector<std::string>{"main.c", "main.c.bak"})) << attempt;
+  }
+  save_buffer(b); // with room again
+  EXPECT_EQ(file_bytes("main.c.bak"), "original\n");
+}
+
+// A file with a second name is written in place after a copy to its backup,
+// so both names keep seeing one file.
+TEST_F(file_saving_test, hard_links_survive_a_save) {
+  put_file("main.c", "old text\n");
+  ASSERT_EQ(link(path("main.c").c_str(), path("other name").c_str()), 0);
+  save_buffer(b);
+  EXPECT_EQ(file_bytes("other name"), "new text\n");
+  EXPECT_EQ(file_bytes("main.c.bak"), "old text\n");
+  struct stat status {};
+  ASSERT_EQ(stat(path("main.c").c_str(), &status), 0);
+  EXPECT_EQ(status.st_nlink, 2u);
+}
+
+// Written in place, a full disk cuts the file short; the backup then holds
+// the original, and a second failed save must not copy the short file over it.
+TEST_F(file_saving_test, full_disk_twice_on_a_linked_file_keeps_the_original_as_backup) {
+  put_file("main.c", "original\n");
+  ASSERT_EQ(link(path("main.c").c_str(), path("link").c_str()), 0);
+  make_large();
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    file_size_limit limit(1000);
+    EXPECT_EQ(error_of([&] { save_buffer(b); }), 19) << attempt;
+    EXPECT_EQ(file_bytes("main.c.bak"), "original\n") << attempt;
+  }
+  save_buffer(b);
+  EXPECT_EQ(file_bytes("main.c.bak"), "original\n");
+  EXPECT_EQ(file_bytes("link"), file_bytes("main.c"));
+  EXPECT_GT(file_bytes("link").size(), 1000u);
+}
+
+TEST_F(file_saving_test, a_read_only_file_is_saved_and_stays_read_only) {
+  put_file("main.c", "old\n");
+  ASSERT_EQ(chmod(path("main.c").c_str(), 0444), 0);
+  save_buffer(b);
+  EXPECT_EQ(file_bytes("main.c"), "new text\n");
+  EXPECT_EQ(file_bytes("main.c.bak"), "old\n");
+  EXPECT_EQ(mode_of("main.c"), 0444);
+}
+
+TEST_F(file_saving_test, a_read_only_directory_refuses_with_34_and_writes_nothing) {
+  put_file("dir/main.c", "old\n");
+  b.file_name = path("dir/main.c");
+  give_directory_to_nobody();
+  ASSERT_EQ(chown(path("dir").c_str(), nobody, nobody), 0);
+  ASSERT_EQ(chmod(path("dir").c_str(), 0555), 0);
+  EXPECT_EQ(save_in_child(true), 34);
+  EXPECT_EQ(file_bytes("dir/main.c"), "old\n");
+  EXPECT_EQ(directory_names("dir"), std::vector<std::string>{"main.c"});
+}
+
+// A file of another group keeps its group; one whose owner this process
+// cannot give a new file is written in place and keeps its owner.
+TEST_F(file_saving_test, owner_and_group_are_kept) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file another owner and group needs root";
+  put_file("grouped.c", "old\n");
+  ASSERT_EQ(chown(path("grouped.c").c_str(), 0, 1), 0);
+  ASSERT_EQ(chmod(path("grouped.c").c_str(), 0640), 0);
+  b.file_name = path("grouped.c");
+  save_buffer(b);
+  struct stat status {};
+  ASSERT_EQ(stat(path("grouped.c").c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, 1u);
+  EXPECT_EQ(file_bytes("grouped.c"), "new text\n");
+
+  put_file("main.c", "old\n");
+  ASSERT_EQ(chmod(path("main.c").c_str(), 0666), 0); // root's, writable by nobody
+  give_directory_to_nobody();
+  b.file_name = path("main.c");
+  EXPECT_EQ(save_in_child(true), 0);
+  ASSERT_EQ(stat(path("main.c").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  EXPECT_EQ(file_bytes("main.c"), "new text\n");
+  EXPECT_EQ(file_bytes("main.c.bak"), "old\n");
 }
 
 TEST_F(file_saving_test, a_pipe_is_neither_backed_up_nor_replaced) {
   ASSERT_EQ(mkfifo(path("main.c").c_str(), 0600), 0);
-  EXPECT_EQ(make_backup(b.file_name), std::nullopt);
   EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
   struct stat status {};
   ASSERT_EQ(stat(path("main.c").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
-  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+  EXPECT_EQ(directory_names(), std::vector<std::string>{"main.c"});
+}
+
+// Lines too long to keep whole were split when read: the user is told, and
+// asked before the split lines go back over their file.
+TEST_F(file_saving_test, split_lines_are_noted_and_confirmed_before_writing_back) {
+  std::string binary;
+  for (int k = 0; k < 2000; ++k) binary += char(k * 7 % 256 == '\n' ? 0 : k * 7 % 256);
+  for (const std::string& original : {std::string(300, 'x') + "\n", binary}) {
+    put_file("main.c", original);
+    ASSERT_TRUE(read_buffer_file(b, b.file_name));
+    ASSERT_TRUE(b.lines_split);
+    show_read_note(b);
+    EXPECT_EQ(screen->row_text(message_screen::message_row),
+              "lines over 240 characters were split");
+    for (const char* refusal : {"n", ""}) {
+      if (*refusal) type_text(*screen, refusal);
+      push_keys(*screen, {*refusal ? "Enter" : "Esc"});
+      EXPECT_EQ(error_of([&] { save_buffer(b); }), 2);
+      EXPECT_EQ(file_bytes("main.c"), original);
+    }
+    EXPECT_TRUE(screen->was_asked(path("main.c") + " had lines split, write: "));
+    type_text(*screen, "y");
+    push_keys(*screen, {"Enter"});
+    save_buffer(b);
+    EXPECT_EQ(file_bytes("main.c.bak"), original);
+    EXPECT_FALSE(b.lines_split);
+    save_buffer(b); // once written, no question
+    EXPECT_FALSE(screen->keys_left());
+  }
+  put_file("main.c", "short\n");
+  ASSERT_TRUE(read_buffer_file(b, b.file_name));
+  EXPECT_FALSE(b.lines_split);
 }
 
 // A file that read only up to a fault is never written back over itself: the
@@ -116,7 +368,7 @@ TEST_F(file_saving_test, a_partly_read_file_is_not_written_over_itself) {
   }
   EXPECT_EQ(message, "file was not read whole, write it under another name");
   EXPECT_EQ(file_bytes("main.c"), corrupt);
-  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+  EXPECT_FALSE(std::filesystem::exists(path("main.c.bak")));
 
   put_file("main.c", "whole\n");
   ASSERT_TRUE(read_buffer_file(b, b.file_name));
@@ -132,8 +384,8 @@ TEST_F(file_saving_test, a_link_stays_a_link_and_its_target_is_saved) {
   save_buffer(b);
   EXPECT_TRUE(std::filesystem::is_symlink(path("main.c")));
   EXPECT_EQ(file_bytes("real/main.c"), "new text\n");
-  EXPECT_EQ(file_bytes("real/main.bak"), "old text\n");
-  EXPECT_FALSE(std::filesystem::exists(path("main.bak")));
+  EXPECT_EQ(file_bytes("real/main.c.bak"), "old text\n");
+  EXPECT_FALSE(std::filesystem::exists(path("main.c.bak")));
 }
 
 TEST_F(file_saving_test, a_file_that_cannot_be_written_raises_19) {

@@ -718,9 +718,9 @@ TEST_F(fold_entry_test, fold_out_of_a_modified_buffer_offers_to_write_it) {
 
     EXPECT_EQ(message(), c.message) << c.name;
     EXPECT_EQ(file_bytes("sub.c"), c.written ? edited + "\n" : "on disk\n") << c.name;
-    EXPECT_EQ(std::filesystem::exists(path("sub.bak")), c.written) << c.name;
+    EXPECT_EQ(std::filesystem::exists(path("sub.c.bak")), c.written) << c.name;
     if (c.written) {
-      EXPECT_EQ(file_bytes("sub.bak"), "on disk\n") << c.name;
+      EXPECT_EQ(file_bytes("sub.c.bak"), "on disk\n") << c.name;
     }
     if (c.deleted) {
       EXPECT_EQ(&current(), &h) << c.name;
@@ -742,7 +742,7 @@ TEST_F(fold_entry_test, fold_out_whose_write_fails_keeps_the_buffer) {
   ASSERT_EQ(message(), "can't open file");
   type("text");
   keys({"F8", "y", "Enter"});
-  EXPECT_EQ(message(), "can't write file");
+  EXPECT_EQ(message(), "can't write file (making the new file: no such file or directory)");
   EXPECT_EQ(&current(), &entered);
   EXPECT_EQ(find_buffer_by_name(path("nowhere/sub.c")), &entered);
   EXPECT_EQ(entered.modified, 1);
@@ -852,7 +852,7 @@ TEST_F(fold_entry_test, leave_without_asking_writes_a_modified_buffer) {
   EXPECT_EQ(error_of_leave(true), 0);
   EXPECT_EQ(&current(), &h);
   EXPECT_EQ(file_bytes("sub.c"), edited + "\n");
-  EXPECT_EQ(file_bytes("sub.bak"), "on disk\n");
+  EXPECT_EQ(file_bytes("sub.c.bak"), "on disk\n");
   EXPECT_TRUE(screen->messages_at_keys.empty()) << "no question was asked";
 }
 

@@ -384,21 +384,27 @@ struct tree_maker {
     return text;
   }
 
-  uint16_t indent() { return random() % 3 == 0 ? uint16_t(random()) : uint16_t(random() % 12); }
+  // Absolute indents stay within 16 bits, as any file gives them: room is
+  // what the enclosing folds leave.
+  uint16_t indent(uint16_t room) {
+    const uint32_t most = uint32_t(room) + 1;
+    return uint16_t(random() % 3 == 0 ? random() % most : std::min<uint32_t>(random() % 12, room));
+  }
 
-  void fill(fold& f, int depth) {
+  void fill(fold& f, int depth, uint16_t room = 0xFFFF) {
     const int count = int(random() % 8);
     for (int i = 0; i < count; ++i) {
       switch (random() % 5) {
       case 0:
         if (depth < 6) {
-          node_ptr child = make_fold_node(name(), indent(), random() % 2);
-          fill(*child->fold_record(), depth + 1);
+          const uint16_t child_indent = indent(room);
+          node_ptr child = make_fold_node(name(), child_indent, random() % 2);
+          fill(*child->fold_record(), depth + 1, uint16_t(room - child_indent));
           append_node(f, std::move(child));
           break;
         }
         [[fallthrough]];
-      case 1: append_node(f, make_virtual_fold_node(name(), indent(), random() % 2)); break;
+      case 1: append_node(f, make_virtual_fold_node(name(), indent(room), random() % 2)); break;
       default: append_node(f, make_text_node(text_line()));
       }
     }
