@@ -63,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view comment_start = take_field(input);
   const std::string_view comment_end = take_field(input);
+  // A reserved comment is part of one line: a line end in it is no language
+  // anyone can make, and marker lines holding one cannot read back.
+  if (comment_start.find('\n') != std::string_view::npos ||
+      comment_end.find('\n') != std::string_view::npos)
+    return 0;
   fuzz_run run;
   language* lang = make_language("fuzz", comment_start, comment_end, "", "", 0, 0);
   buffer* first = make_buffer("in", -1, lang);

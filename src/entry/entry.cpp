@@ -8,15 +8,32 @@
 #include "entry/startup.h"
 #include "options/options.h"
 #include "terminal/terminal.h"
+#include "text/emergency_save.h"
 
 namespace {
 
 constexpr const char* program_name = "zu";
 constexpr int startup_failure_status = 2;
+constexpr int session_lost_status = 4;
 
 bool screen_size_is_good() {
   const terminal_state& t = ed().terminal;
   return t.screen_columns == 80 && t.screen_rows >= 10 && t.screen_rows <= 60;
+}
+
+// The session ended under the editor (hang-up, termination, the terminal
+// gone): the changes are saved to new files, the terminal is given back and
+// standard error says where everything went.
+[[noreturn]] void end_lost_session() {
+  const emergency_outcome outcome = emergency_save_all();
+  shut_down();
+  for (const std::string& name : outcome.written)
+    std::fprintf(stderr, "%s: unsaved changes written to %s\n", program_name, name.c_str());
+  for (const std::string& name : outcome.lost)
+    std::fprintf(stderr, "%s: unsaved changes lost: %s\n", program_name,
+                 name.empty() ? "buffer without a file" : name.c_str());
+  std::fflush(stderr);
+  std::_Exit(session_lost_status);
 }
 
 } // namespace
@@ -44,6 +61,7 @@ int zu_main(int argc, char** argv) {
   entry.restricted = option_value("r");
 
   if (!ed().terminal.platform) use_real_terminal();
+  ed().terminal.on_session_end = end_lost_session;
   if (!terminal_init(entry.terminal_mode_request)) abort_startup("unable to initialise screen");
   if (!screen_size_is_good()) abort_startup("bad screen size");
 

@@ -163,14 +163,17 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
   return true;
 }
 
-// The wait is the decoder's own, not libtermkey's, so that a signal the editor
-// keeps blocked (the terminal's resize) is let in only while it waits: one
-// that comes while a key is being handled is taken at the next wait, never lost.
+// The wait is the decoder's own, not libtermkey's, so that the signals the
+// editor keeps blocked (the terminal's resize, hang-up and termination) are
+// let in only while it waits: one that comes while a key is being handled is
+// taken at the next wait, never lost.
 std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_signal) {
   if (!termkey_) return std::nullopt;
   sigset_t let_in;
   sigprocmask(SIG_SETMASK, nullptr, &let_in);
   sigdelset(&let_in, SIGWINCH);
+  sigdelset(&let_in, SIGHUP);
+  sigdelset(&let_in, SIGTERM);
   TermKeyKey key;
   for (;;) {
     TermKeyResult result = termkey_getkey(termkey_, &key);

@@ -50,8 +50,7 @@ struct fatal_restore_record {
 };
 fatal_restore_record fatal_restore;
 
-constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGTERM, SIGHUP,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGQUIT};
+constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 constexpr size_t fatal_signal_count = sizeof fatal_signals / sizeof fatal_signals[0];
 struct sigaction fatal_saved_actions[fatal_signal_count];
 
@@ -68,14 +67,27 @@ void on_fatal_signal(int signal_number) {
   raise(signal_number); // delivered with the old disposition once this returns
 }
 
+// The fatal-signal handler runs on a stack of its own, so that a stack
+// overflow (SIGSEGV with no stack left) still gives the terminal back.
+alignas(16) char alternate_stack[64 * 1024];
+
+void use_alternate_signal_stack() {
+  stack_t stack = {};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+}
+
 void arm_fatal_restore(int fd, const struct termios& saved, const std::string& bytes) {
   fatal_restore.fd = fd;
   fatal_restore.saved = saved;
   fatal_restore.length = std::min(bytes.size(), sizeof fatal_restore.bytes);
   std::memcpy(fatal_restore.bytes, bytes.data(), fatal_restore.length);
   fatal_restore.armed = 1;
+  use_alternate_signal_stack();
   struct sigaction action = {};
   action.sa_handler = on_fatal_signal;
+  action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   // A signal ignored when the editor started (nohup, a service manager) stays
   // ignored: catching it would give the terminal back to an editor still running.
@@ -83,6 +95,49 @@ void arm_fatal_restore(int fd, const struct termios& saved, const std::string& b
     sigaction(fatal_signals[i], nullptr, &fatal_saved_actions[i]);
     if (fatal_saved_actions[i].sa_handler != SIG_IGN) sigaction(fatal_signals[i], &action, nullptr);
   }
+}
+
+// A hang-up or a termination request only sets a flag: the key wait sees it
+// and saves every modified buffer before the editor ends, outside the handler.
+// Both signals stay blocked but while the key decoder waits, so a save never
+// starts in the middle of a change to a buffer.
+constexpr int session_end_signals[] = {SIGHUP, SIGTERM};
+struct sigaction saved_session_end_actions[2];
+bool session_end_armed = false;
+
+void on_session_end_signal(int signal_number) {
+  session_end_signal = signal_number;
+}
+
+sigset_t session_end_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : session_end_signals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// Installed once and left installed, so that a hang-up while the terminal is
+// given back (around an external command) is still seen at the next wait.
+// A signal ignored when the editor started stays ignored.
+void arm_session_end() {
+  if (!session_end_armed) {
+    session_end_armed = true;
+    struct sigaction action = {};
+    action.sa_handler = on_session_end_signal;
+    sigemptyset(&action.sa_mask);
+    for (int k = 0; k < 2; ++k) {
+      sigaction(session_end_signals[k], nullptr, &saved_session_end_actions[k]);
+      if (saved_session_end_actions[k].sa_handler != SIG_IGN)
+        sigaction(session_end_signals[k], &action, nullptr);
+    }
+  }
+  const sigset_t set = session_end_set();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void unblock_session_end() {
+  const sigset_t set = session_end_set();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // A change of the terminal's size interrupts the key wait; the screen is then
@@ -255,6 +310,7 @@ void real_terminal::take_over() {
   raw.c_cc[VTIME] = 0;
   arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
   arm_resize_repaint();
+  arm_session_end();
   tcsetattr(input_fd_, TCSAFLUSH, &raw);
   taken_over_ = true;
   sent_row_ = sent_column_ = -1;
@@ -276,6 +332,7 @@ void real_terminal::give_back() {
   write_all(restore_bytes());
   tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
   disarm_resize_repaint();
+  unblock_session_end();
   disarm_fatal_restore();
   taken_over_ = false;
 }
@@ -459,14 +516,14 @@ void real_terminal::repaint_after_resize() {
 key_code real_terminal::read_key() {
   for (;;) {
     flush();
-    std::optional<key_code> key =
-        keys_ ? keys_->wait_key([this] { repaint_after_resize(); }) : std::nullopt;
-    if (!key) {
-      // The terminal has gone away: there is no one left to edit for.
-      raise(SIGHUP);
-      give_back();
-      std::_Exit(1);
-    }
+    if (session_end_signal) terminal_session_ended();
+    std::optional<key_code> key = keys_ ? keys_->wait_key([this] {
+      if (session_end_signal) terminal_session_ended();
+      repaint_after_resize();
+    })
+                                        : std::nullopt;
+    // The terminal has gone away: there is no one left to edit for.
+    if (!key) terminal_session_ended();
     if (*key != 0) return *key;
     beep(); // a key the PC keyboard has no code for
   }

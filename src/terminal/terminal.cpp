@@ -2,11 +2,13 @@
 // their effect on the installed platform.
 #include "terminal/terminal.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "entry/editor_state.h"
 
 std::atomic<int> break_pending{0};
+volatile sig_atomic_t session_end_signal = 0;
 
 namespace {
 
@@ -216,4 +218,10 @@ int terminal_break_pending() {
 
 void terminal_flush() {
   if (platform()) platform()->flush();
+}
+
+void terminal_session_ended() {
+  if (void (*end)() = term().on_session_end) end();
+  terminal_restore();
+  std::_Exit(4);
 }

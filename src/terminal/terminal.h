@@ -50,10 +50,20 @@ struct terminal_state {
   uint16_t paste_in_progress = 0;           // the key just read was pasted text, not typed
   struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
   std::unique_ptr<terminal_platform> platform;
+  // Called in the key wait when the session has ended under the editor (a
+  // hang-up, a termination signal, the terminal gone); it does not return.
+  void (*on_session_end)() = nullptr;
 };
 
 // Set by SIGINT; process-wide because a signal handler writes it.
 extern std::atomic<int> break_pending;
+// Set to the signal (SIGHUP, SIGTERM) that ended the session; the key wait
+// sees it and calls on_session_end.
+extern volatile sig_atomic_t session_end_signal;
+
+// Ends the editor's session: on_session_end when one is set, else the
+// terminal given back and exit status 4. Does not return.
+[[noreturn]] void terminal_session_ended();
 
 int terminal_init(uint16_t terminal_mode_request); // 1 on success, 0 when no mode fits
 void terminal_restore();

@@ -1,5 +1,7 @@
 #include "text/node.h"
 
+#include <vector>
+
 #include "display/window.h"
 #include "entry/editor_state.h"
 
@@ -134,7 +136,8 @@ node_ptr make_virtual_fold_node(std::string_view file_name, uint16_t indent, uin
   return n;
 }
 
-node_ptr copy_node(const node& n) {
+namespace {
+node_ptr copy_single_node(const node& n) {
   switch (n.kind()) {
   case node_kind::text_line: return make_text_node(n.text());
   case node_kind::virtual_fold: {
@@ -143,17 +146,50 @@ node_ptr copy_node(const node& n) {
   }
   case node_kind::fold: {
     const fold& source = *n.fold_record();
-    node_ptr copy = make_fold_node(source.tag(), source.indent, source.open);
-    fold& target = *copy->fold_record();
-    for (const node* child = source.first; child != source.end_marker; child = child->next) {
-      insert_node(target, copy_node(*child));
-      step_forward(target);
-    }
-    return copy;
+    return make_fold_node(source.tag(), source.indent, source.open);
   }
   case node_kind::end_marker: break;
   }
   return make_node(node_kind::end_marker, nullptr);
+}
+
+void append_copy(fold& target, node_ptr copy) {
+  insert_node(target, std::move(copy));
+  step_forward(target);
+}
+
+// A fold being copied: its copy, not yet in its parent, and the next child
+// of the source to copy into it.
+struct copy_level {
+  const fold* source;
+  const node* next_child;
+  node_ptr copy;
+};
+} // namespace
+
+// Folds nest to any depth, so the folds still being filled are kept on an
+// explicit stack. A fold is put into its parent's copy only once it is whole,
+// so every cursor is stepped past a node whose lines are final.
+node_ptr copy_node(const node& n) {
+  if (!n.is(node_kind::fold)) return copy_single_node(n);
+  std::vector<copy_level> levels;
+  levels.push_back({n.fold_record(), n.fold_record()->first, copy_single_node(n)});
+  for (;;) {
+    copy_level& level = levels.back();
+    if (level.next_child == level.source->end_marker) {
+      node_ptr whole = std::move(level.copy);
+      levels.pop_back();
+      if (levels.empty()) return whole;
+      append_copy(*levels.back().copy->fold_record(), std::move(whole));
+      continue;
+    }
+    const node& child = *level.next_child;
+    level.next_child = child.next;
+    if (const fold* inner = child.fold_record())
+      levels.push_back({inner, inner->first, copy_single_node(child)});
+    else
+      append_copy(*level.copy->fold_record(), copy_single_node(child));
+  }
 }
 
 void free_node(node* n) {

@@ -1,9 +1,12 @@
 // The real editor on a pseudo-terminal: taking the screen and giving it back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include "e2e/pty_session.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -111,7 +114,7 @@ TEST(startup, a_fatal_signal_still_gives_the_terminal_back) {
     int signal_number;
     bool sanitizer_may_report; // a sanitizer build reports SIGSEGV and exits with a status
   };
-  const fatal_case cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGABRT, false}, {SIGSEGV, true}};
+  const fatal_case cases[] = {{SIGABRT, false}, {SIGSEGV, true}};
   for (const fatal_case& c : cases) {
     pty_session session(pty_options{});
     ASSERT_TRUE(session.wait_for_text(banner));
@@ -122,6 +125,44 @@ TEST(startup, a_fatal_signal_still_gives_the_terminal_back) {
       EXPECT_EQ(session.terminating_signal(), c.signal_number);
     }
     expect_terminal_given_back(session, strsignal(c.signal_number));
+  }
+}
+
+// A hang-up or a termination request saves every modified buffer to a new
+// file of its own, gives the terminal back and ends with status 4.
+TEST(startup, hang_up_and_termination_save_the_changes) {
+  for (const int signal_number : {SIGHUP, SIGTERM}) {
+    scratch_directory scratch;
+    scratch.put_file("notes.txt", "first\n");
+    scratch.put_file("notes.txt.save", "an earlier save\n");
+    pty_options options;
+    options.directory = scratch.root().string();
+    options.environment = {{"HOME", scratch.path("home")}};
+    pty_session session(options);
+    ASSERT_TRUE(session.wait_for_text(banner)) << session.standard_error();
+    session.send("scratch text"); // the first buffer has no file
+    ASSERT_TRUE(session.wait_for_text("scratch text"));
+    session.send("\x18\x06notes.txt\r"); // ^X ^F: a buffer for the file, read and selected
+    ASSERT_TRUE(session.wait_for_text("first"));
+    session.send("new ");
+    ASSERT_TRUE(session.wait_for_text("new first"));
+
+    session.signal(signal_number);
+    ASSERT_TRUE(session.wait_for_exit()) << strsignal(signal_number);
+    EXPECT_EQ(session.exit_status(), 4) << strsignal(signal_number);
+    expect_terminal_given_back(session, strsignal(signal_number));
+    EXPECT_EQ(scratch.file_bytes("notes.txt.save.1"), "new first\n");
+    EXPECT_EQ(scratch.file_bytes("zu.save"), "scratch text\n");
+    EXPECT_EQ(scratch.file_bytes("notes.txt"), "first\n");
+    EXPECT_EQ(scratch.file_bytes("notes.txt.save"), "an earlier save\n");
+    for (const char* name : {"notes.txt.save.1", "zu.save"}) {
+      struct stat status {};
+      ASSERT_EQ(stat(scratch.path(name).c_str(), &status), 0) << name;
+      EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+    }
+    const std::string& said = session.standard_error();
+    EXPECT_NE(said.find("notes.txt.save.1"), std::string::npos) << said;
+    EXPECT_NE(said.find("zu.save"), std::string::npos) << said;
   }
 }
 

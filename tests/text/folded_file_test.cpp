@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <pthread.h>
+
 #include <cctype>
 #include <csignal>
 #include <random>
@@ -353,6 +357,38 @@ TEST_F(folded_file_test, deeply_nested_folds_read_write_and_free) {
   free_node(remove_node(*b.top_fold).release());
   EXPECT_EQ(b.top_fold->line_count, 1);
   ASSERT_TRUE(read_bytes(file)); // and the editor's own teardown frees this one
+}
+
+// Runs the work on a thread whose stack holds no deep recursion.
+void on_small_stack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+// A deep fold yanked is a deep copy: it is made without recursion, whole.
+TEST_F(folded_file_test, a_deeply_nested_fold_is_copied_whole) {
+  const int depth = 20000; // three lines a level, within the 65535 of a buffer
+  std::string file;
+  for (int i = 0; i < depth; ++i) file += "/*...sf" + std::to_string(i) + ":0:*/\nx\n";
+  for (int i = 0; i < depth; ++i) file += "/*...e*/\n";
+  ASSERT_TRUE(read_bytes(file));
+  node_ptr copy;
+  on_small_stack([&] { copy = copy_node(*b.top_fold->first); });
+  ASSERT_TRUE(copy);
+  make_empty(b);
+  append_node(*b.top_fold, std::move(copy));
+  EXPECT_EQ(b.top_fold->line_count, 3 * depth + 1);
+  EXPECT_EQ(written_bytes(), file);
 }
 
 // Random trees written and read back come out identical, and write again to
