@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +103,37 @@ protected:
   VTermScreen* screen_ = nullptr;
   std::string written_;
 };
+
+// Recurses until the stack is gone.
+int overflow_the_stack(int depth) {
+  volatile char frame[512];
+  frame[0] = char(depth);
+  int (*volatile again)(int) = overflow_the_stack;
+  return again(depth + 1) + frame[0];
+}
+
+// A stack overflow leaves no stack for a handler but the alternate one: the
+// terminal is still given back.
+TEST_F(real_terminal_screen, a_stack_overflow_still_gives_the_terminal_back) {
+  open_terminal(25, 80);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (terminal_init(0x0AFF) != 1) _exit(90);
+    terminal_flush();
+    _exit(overflow_the_stack(0));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  // A sanitizer build reports the overflow itself and exits with a status.
+  EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGSEGV : WEXITSTATUS(status) != 90);
+  pump();
+  EXPECT_NE(written_.find("\x1b[?1049h"), std::string::npos) << "the screen was taken";
+  EXPECT_NE(written_.rfind("\x1b[?1049l"), std::string::npos) << "and given back";
+  struct termios modes {};
+  ASSERT_EQ(tcgetattr(slave_, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+}
 
 TEST_F(real_terminal_screen, code_page_437_bytes_appear_as_their_glyphs) {
   open_terminal(25, 80);
