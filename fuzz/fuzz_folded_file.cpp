@@ -57,6 +57,19 @@ bool holds_marker_like_text(const fold& f, std::string_view comment_start) {
   return false;
 }
 
+// Lines that all end in CR, written with LF, make a file whose every line
+// ends in CR LF: it reads back as such a file, without the CRs (its bytes are
+// the same when written again).
+bool reads_back_as_crlf(const buffer& b) {
+  if (b.crlf_line_ends) return false;
+  bool any_line = false;
+  for (const node* n = b.top_fold->first; n != b.top_fold->end_marker; n = n->next) {
+    if (!n->is(node_kind::text_line) || !n->text().ends_with('\r')) return false;
+    any_line = true;
+  }
+  return any_line;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!whole_again && status_error() != error_out_of_memory)
     fuzz_fault("what was written does not read back");
   if (whole && whole_again && !holds_marker_like_text(*first->top_fold, comment_start) &&
-      !same_tree(*first->top_fold, *second->top_fold))
+      !reads_back_as_crlf(*first) && !same_tree(*first->top_fold, *second->top_fold))
     fuzz_fault("the second read gave another tree");
   return 0;
 }
