@@ -262,3 +262,9 @@ bool pty_session::canonical_input() const {
 void pty_session::signal(int signal_number) {
   if (!exited_) kill(child_, signal_number);
 }
+
+void pty_session::hang_up() {
+  read_available(0);
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}

@@ -57,6 +57,9 @@ public:
   bool echo_on() const;
   bool canonical_input() const;
   void signal(int signal_number);
+  // Closes the terminal's master side, as a terminal emulator's window that
+  // is closed does: the editor's terminal is gone.
+  void hang_up();
 
 private:
   void read_available(int timeout_ms);

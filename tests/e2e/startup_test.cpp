@@ -166,6 +166,28 @@ TEST(startup, hang_up_and_termination_save_the_changes) {
   }
 }
 
+// The terminal gone, whether its hang-up is ignored (as under nohup, where
+// only the failing read tells) or not: the changes are saved all the same.
+TEST(startup, a_terminal_that_goes_away_saves_the_changes) {
+  for (const bool hang_up_ignored : {true, false}) {
+    scratch_directory scratch;
+    scratch.put_file("notes.txt", "first\n");
+    pty_options options;
+    options.arguments = {"notes.txt"};
+    options.directory = scratch.root().string();
+    if (hang_up_ignored) options.ignored_signals = {SIGHUP};
+    pty_session session(options);
+    ASSERT_TRUE(session.wait_for_text("first")) << session.standard_error();
+    session.send("new ");
+    ASSERT_TRUE(session.wait_for_text("new first"));
+    session.hang_up();
+    ASSERT_TRUE(session.wait_for_exit()) << hang_up_ignored;
+    EXPECT_EQ(session.exit_status(), 4) << hang_up_ignored;
+    EXPECT_EQ(scratch.file_bytes("notes.txt.save"), "new first\n") << hang_up_ignored;
+    EXPECT_EQ(scratch.file_bytes("notes.txt"), "first\n") << hang_up_ignored;
+  }
+}
+
 TEST(startup, a_signal_ignored_at_start_leaves_the_editor_running_on_its_screen) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
     pty_options options;
