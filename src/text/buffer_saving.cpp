@@ -59,13 +59,26 @@ std::string question_about(const buffer& b, std::string_view question) {
 
 // A file reached through a symbolic link is saved where the link leads: the
 // link stays a link and its target gets the new text and the backup beside it.
+// A link whose target does not exist yet leads to where the target is made.
 std::string saving_path(const std::string& file_name) {
-  struct stat status {};
-  if (::lstat(file_name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file_name;
-  char* target = ::realpath(file_name.c_str(), nullptr);
-  if (!target) return file_name; // a dangling link: the write follows it and creates the target
-  std::string path(target);
-  std::free(target);
+  std::string path = file_name;
+  for (int links = 0; links < 40; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (char* target = ::realpath(path.c_str(), nullptr)) {
+      std::string resolved(target);
+      std::free(target);
+      return resolved;
+    }
+    std::string target(std::size_t(status.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size()) return path;
+    target.resize(std::size_t(length));
+    const std::size_t slash = path.rfind('/');
+    path = target.starts_with('/') || slash == std::string::npos
+               ? target
+               : path.substr(0, slash + 1) + target;
+  }
   return path;
 }
 

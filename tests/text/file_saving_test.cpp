@@ -388,6 +388,15 @@ TEST_F(file_saving_test, a_link_stays_a_link_and_its_target_is_saved) {
   EXPECT_FALSE(std::filesystem::exists(path("main.c.bak")));
 }
 
+// A link to a file not made yet: the file is made where the link leads.
+TEST_F(file_saving_test, a_dangling_link_makes_its_target) {
+  std::filesystem::create_directories(path("real"));
+  std::filesystem::create_symlink("real/main.c", path("main.c"));
+  save_buffer(b);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("main.c")));
+  EXPECT_EQ(file_bytes("real/main.c"), "new text\n");
+}
+
 TEST_F(file_saving_test, a_file_that_cannot_be_written_raises_19) {
   b.file_name = path("no/such/directory/main.c");
   EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
