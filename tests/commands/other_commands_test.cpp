@@ -174,7 +174,7 @@ TEST_F(other_commands_test, a_failed_write_abandons_the_exit) {
   buffer* b = changed_buffer("no_such_directory/file.txt", "x");
   screen->push_keys({'y', 13});
   EXPECT_FALSE(run_action("other_exit yes"));
-  EXPECT_EQ(message(), "can't write file");
+  EXPECT_EQ(message(), "can't write file (making the new file: no such file or directory)");
   EXPECT_EQ(ed().command.exit_requested, 0);
   EXPECT_EQ(b->modified, 1);
 }
