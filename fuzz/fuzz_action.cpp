@@ -2,7 +2,8 @@
 // external commands refused. Questions the action asks are answered from the
 // rest of the input, then with Esc.
 //
-// Input: the action, a NUL, then the keys (see fuzz_keys_input.h).
+// Input: the action, a NUL, then the keys (see fuzz_keys_input.h; the action
+// loses its "/" and "\\" too).
 #include <fstream>
 #include <string_view>
 
@@ -46,7 +47,7 @@ void make_small_editor() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\0');
-  const std::string_view action = input.substr(0, split);
+  const std::string action = confined_text(input.substr(0, split));
   fuzz_run run;
   fuzz_screen& screen = run.screen;
   make_small_editor();

@@ -36,8 +36,18 @@ void empty_directory(const fs::path& root) {
   for (const auto& entry : fs::directory_iterator(root, ignored)) fs::remove_all(entry, ignored);
 }
 
+// Environment references in virtual-fold names ("$(PWD)") must not lead out
+// of the scratch directory either: the environment holds only names of it.
+void confine_environment(const fs::path& root) {
+  static const bool cleared = [] { return clearenv() == 0; }();
+  (void)cleared;
+  setenv("HOME", root.c_str(), 1);
+  setenv("PWD", root.c_str(), 1);
+}
+
 fuzz_screen& fresh_editor_on_screen() {
   const scratch_directory& directory = process_directory();
+  confine_environment(directory.root());
   outside_directory() = fs::current_path();
   empty_directory(directory.root());
   fs::current_path(directory.root());
