@@ -84,14 +84,16 @@ std::string saving_path(const std::string& file_name) {
 
 // The reason of a failed step, as the message line shows it: "(writing: no
 // space left on device)".
+std::string description_of(int error) {
+  std::string description = std::strerror(error);
+  if (!description.empty() && description[0] >= 'A' && description[0] <= 'Z')
+    description[0] = char(description[0] - 'A' + 'a');
+  return description;
+}
+
 std::string reason(std::string_view step, int error) {
   std::string text(step);
-  if (error != 0) {
-    std::string description = std::strerror(error);
-    if (!description.empty() && description[0] >= 'A' && description[0] <= 'Z')
-      description[0] = char(description[0] - 'A' + 'a');
-    text += text.empty() ? description : ": " + description;
-  }
+  if (error != 0) text += text.empty() ? description_of(error) : ": " + description_of(error);
   return text.empty() ? text : " (" + text + ")";
 }
 
@@ -137,34 +139,53 @@ void sync_directory_or_fail(const std::string& path) {
   if (!sync_directory_of(path)) fail(error_cant_write_file, "syncing the directory", errno);
 }
 
-// The old file (a link with its other names, or one whose owner must stay)
-// is copied to a new backup, which replaces an older one only once it is whole.
-void copy_to_backup(const std::string& path, const std::string& backup, const struct stat& old) {
-  temporary_file copy;
-  copy.fd = create_file_beside(backup, int(old.st_mode & 0777), copy.name);
+// A whole copy of the old file in a new file beside the name given, synced.
+void copy_old_text(const std::string& path, const std::string& beside, const struct stat& old,
+                   temporary_file& copy) {
+  copy.fd = create_file_beside(beside, int(old.st_mode & 0777), copy.name);
   if (copy.fd < 0) fail(error_backup_rename_failed, "making the backup", errno);
   if (!keep_owner(copy.fd, old)) {
-    // The backup may have another owner; it must not be readable by more.
+    // The copy may have another owner; it must not be readable by more.
     if (::fchmod(copy.fd, old.st_mode & 0700) != 0)
       fail(error_backup_rename_failed, "making the backup", errno);
   }
   if (!copy_file_into(path, copy.fd) || ::close(copy.take_descriptor()) != 0)
     fail(error_backup_rename_failed, "copying to the backup", errno);
+}
+
+// The old file (a link with its other names, or one whose owner must stay)
+// is copied to a new backup, which replaces an older one only once it is whole.
+void copy_to_backup(const std::string& path, const std::string& backup, const struct stat& old) {
+  temporary_file copy;
+  copy_old_text(path, backup, old, copy);
   if (::rename(copy.name.c_str(), backup.c_str()) != 0)
     fail(error_backup_rename_failed, "", errno);
   copy.renamed();
   sync_directory_or_fail(backup);
 }
 
+// Written in place, the file is cut short by a write that fails: its old text
+// is in the backup, or, for a file that gets no backup, in a copy kept beside
+// it until the new text is whole (and left there, named in the message, if not).
 void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
   const std::optional<std::string> backup = backup_name(path);
-  if (backup && !b.backup_is_last_good) copy_to_backup(path, *backup, old);
+  temporary_file kept;
+  if (!backup)
+    copy_old_text(path, path, old, kept);
+  else if (!b.backup_is_last_good)
+    copy_to_backup(path, *backup, old);
   const int fd = open_regular_descriptor(path, open_mode::write);
   if (fd < 0) fail(error_cant_write_file, "opening", errno);
   int error = 0;
   if (!write_buffer_to_descriptor(b, fd, error)) {
-    if (backup) b.backup_is_last_good = true;
-    fail(error_cant_write_file, "writing", error);
+    if (backup) {
+      b.backup_is_last_good = true;
+      fail(error_cant_write_file, "writing", error);
+    }
+    const std::string copy = kept.name;
+    kept.renamed();
+    fail(error_cant_write_file, "writing: " + description_of(error) + "; the old text is in " + copy,
+         0);
   }
   b.backup_is_last_good = false;
 }

@@ -268,6 +268,36 @@ TEST_F(file_saving_test, full_disk_twice_on_a_linked_file_keeps_the_original_as_
   EXPECT_GT(file_bytes("link").size(), 1000u);
 }
 
+// A linked file that gets no backup keeps its old text in a copy beside it
+// until the new text is whole; when the write fails, the message names it.
+TEST_F(file_saving_test, a_linked_backup_file_keeps_its_old_text_at_a_failed_write) {
+  put_file("old.bak", "original\n");
+  ASSERT_EQ(link(path("old.bak").c_str(), path("link").c_str()), 0);
+  b.file_name = path("old.bak");
+  save_buffer(b);
+  EXPECT_EQ(file_bytes("link"), "new text\n");
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"link", "old.bak"}));
+
+  put_file("old.bak", "original\n"); // through the link: one file still
+  make_large();
+  std::string message;
+  {
+    file_size_limit limit(1000);
+    try {
+      save_buffer(b);
+    } catch (const editor_exception& error) {
+      message = error.message();
+    }
+  }
+  const std::vector<std::string> names = directory_names();
+  ASSERT_EQ(names.size(), 3u);
+  const std::string& copy = names[0]; // the hidden copy sorts first
+  EXPECT_TRUE(copy.starts_with(".old.bak.zu")) << copy;
+  EXPECT_EQ(file_bytes(copy), "original\n");
+  EXPECT_EQ(message, "can't write file (writing: file too large; the old text is in " +
+                         path(copy) + ")");
+}
+
 TEST_F(file_saving_test, a_read_only_file_is_saved_and_stays_read_only) {
   put_file("main.c", "old\n");
   ASSERT_EQ(chmod(path("main.c").c_str(), 0444), 0);
