@@ -104,6 +104,15 @@ TEST_F(startup_test, one_file_is_read_into_its_own_current_buffer) {
   EXPECT_TRUE(banner_shown_at_first_key());
 }
 
+// A file whose long lines had to be split says so in place of the banner.
+TEST_F(startup_test, a_file_with_split_lines_is_noted_first) {
+  std::string name = file("long.c", std::string(300, 'x') + "\n");
+  ASSERT_EQ(start({name}, false), 1);
+  EXPECT_TRUE(current_buffer().lines_split);
+  ASSERT_FALSE(screen->messages_at_keys.empty());
+  EXPECT_EQ(screen->messages_at_keys.front(), "lines over 240 characters were split");
+}
+
 TEST_F(startup_test, two_files_without_l_are_listed_and_not_read) {
   std::string a = file("a.txt", "a\n"), b = file("b.txt", "b\n");
   ASSERT_EQ(start({a, b}, false), 1);
