@@ -36,8 +36,8 @@ bool same_tree(const fold& a, const fold& b) {
     if (x->kind() != y->kind() || x->text() != y->text()) return false;
     const fold_heading* hx = x->heading();
     const fold_heading* hy = y->heading();
-    if (hx && (hx->indent != hy->indent || hx->open != hy->open ||
-               hx->title.view() != hy->title.view()))
+    if (hx &&
+        (hx->indent != hy->indent || hx->open != hy->open || hx->title.view() != hy->title.view()))
       return false;
     if (x->fold_record() && !same_tree(*x->fold_record(), *y->fold_record())) return false;
   }
@@ -51,7 +51,8 @@ bool holds_marker_like_text(const fold& f, std::string_view comment_start) {
     if (n->is(node_kind::text_line) && !comment_start.empty() &&
         n->text().starts_with(comment_start))
       return true;
-    if (const fold* inner = n->fold_record(); inner && holds_marker_like_text(*inner, comment_start))
+    if (const fold* inner = n->fold_record();
+        inner && holds_marker_like_text(*inner, comment_start))
       return true;
   }
   return false;

@@ -92,7 +92,8 @@ int create_new_file(std::string_view name, int mode) {
 }
 
 bool sync_directory_of(std::string_view name) {
-  const int fd = open(std::string(directory_part(name)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      open(std::string(directory_part(name)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   // Some file systems cannot sync a directory at all; their entries are as
   // safe as they will ever be.

@@ -18,12 +18,12 @@
 #include <string>
 #include <utility>
 
-#include "interpreter/editor_error.h"
 #include "display/display_width.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
+#include "interpreter/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 
@@ -158,8 +158,7 @@ void copy_old_text(const std::string& path, const std::string& beside, const str
 void copy_to_backup(const std::string& path, const std::string& backup, const struct stat& old) {
   temporary_file copy;
   copy_old_text(path, backup, old, copy);
-  if (::rename(copy.name.c_str(), backup.c_str()) != 0)
-    fail(error_backup_rename_failed, "", errno);
+  if (::rename(copy.name.c_str(), backup.c_str()) != 0) fail(error_backup_rename_failed, "", errno);
   copy.renamed();
   sync_directory_or_fail(backup);
 }
@@ -184,8 +183,8 @@ void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
     }
     const std::string copy = kept.name;
     kept.renamed();
-    fail(error_cant_write_file, "writing: " + description_of(error) + "; the old text is in " + copy,
-         0);
+    fail(error_cant_write_file,
+         "writing: " + description_of(error) + "; the old text is in " + copy, 0);
   }
   b.backup_is_last_good = false;
 }

@@ -59,8 +59,8 @@ TEST_F(emergency_save_test, every_modified_buffer_goes_to_a_new_file_of_its_own)
   std::filesystem::create_directory(scratch.path("sub"));
 
   const emergency_outcome outcome = emergency_save_all();
-  EXPECT_EQ(outcome.written, (std::vector<std::string>{"main.c.save.1", "sub/tool.c.save",
-                                                       "zu.save", "zu.save.1"}));
+  EXPECT_EQ(outcome.written,
+            (std::vector<std::string>{"main.c.save.1", "sub/tool.c.save", "zu.save", "zu.save.1"}));
   EXPECT_TRUE(outcome.lost.empty());
   EXPECT_EQ(scratch.file_bytes("main.c.save.1"), "edited\n");
   EXPECT_EQ(scratch.file_bytes("sub/tool.c.save"), "top\n/*...sbody:2:*/\n/*...e*/\n");

@@ -15,10 +15,10 @@
 #include <functional>
 #include <vector>
 
-#include "interpreter/editor_error.h"
 #include "entry/editor_state.h"
-#include "support/keys.h"
+#include "interpreter/editor_error.h"
 #include "support/editor_errors.h"
+#include "support/keys.h"
 #include "support/message_screen.h"
 #include "text/folded_file_fixture.h"
 #include "text/tree_checks.h"
@@ -100,9 +100,7 @@ protected:
   }
 
   // Hands the scratch directory to nobody, so that an unprivileged child can work in it.
-  void give_directory_to_nobody() {
-    ASSERT_EQ(chown(directory.c_str(), nobody, nobody), 0);
-  }
+  void give_directory_to_nobody() { ASSERT_EQ(chown(directory.c_str(), nobody, nobody), 0); }
 
   message_screen* screen = nullptr;
 };
@@ -294,8 +292,8 @@ TEST_F(file_saving_test, a_linked_backup_file_keeps_its_old_text_at_a_failed_wri
   const std::string& copy = names[0]; // the hidden copy sorts first
   EXPECT_TRUE(copy.starts_with(".old.bak.zu")) << copy;
   EXPECT_EQ(file_bytes(copy), "original\n");
-  EXPECT_EQ(message, "can't write file (writing: file too large; the old text is in " +
-                         path(copy) + ")");
+  EXPECT_EQ(message,
+            "can't write file (writing: file too large; the old text is in " + path(copy) + ")");
 }
 
 TEST_F(file_saving_test, a_read_only_file_is_saved_and_stays_read_only) {
