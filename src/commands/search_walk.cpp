@@ -1,5 +1,7 @@
 #include "commands/search_walk.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 
@@ -113,16 +115,33 @@ bool regex_forwards(const search_line& l) {
   return false;
 }
 
+// The start of the last occurrence of the pattern that ends at or before
+// end, or npos. The pattern's last character is looked for with memrchr, as
+// find looks for its first with memchr.
+std::size_t last_occurrence(std::string_view text, std::string_view pattern, std::size_t end) {
+  const std::size_t length = pattern.size();
+  if (length == 0) return end;
+  const char last = pattern.back();
+  while (end >= length) {
+    const void* hit = memrchr(text.data() + length - 1, last, end - length + 1);
+    if (!hit) return std::string_view::npos;
+    const std::size_t at = std::size_t(static_cast<const char*>(hit) - text.data());
+    const std::size_t start = at + 1 - length;
+    if (text.compare(start, length, pattern) == 0) return start;
+    end = at; // the next candidate ends before this one
+  }
+  return std::string_view::npos;
+}
+
 // The match ending nearest before the cursor; a refused candidate gives way
 // to the next one ending before it.
 bool plain_backwards(const search_line& l) {
   const std::string_view pattern = last().pattern;
-  if (l.position < pattern.size()) return false;
-  std::string_view before = l.searched.substr(0, l.position);
-  for (std::size_t i = before.rfind(pattern); i != std::string_view::npos;) {
+  for (std::size_t i = last_occurrence(l.searched, pattern, l.position);
+       i != std::string_view::npos;) {
     if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
-    if (i == 0) break;
-    i = before.substr(0, i + pattern.size() - 1).rfind(pattern);
+    if (i + pattern.size() == 0) break;
+    i = last_occurrence(l.searched, pattern, i + pattern.size() - 1);
   }
   return false;
 }
@@ -131,7 +150,8 @@ bool plain_backwards(const search_line& l) {
 // position k of the reversed line is position length - k of the line.
 bool regex_backwards(search_line& l) {
   const search_record& s = last();
-  l.reversed.assign(l.searched.rbegin(), l.searched.rend());
+  l.reversed.resize(l.length); // within the reserved capacity: no allocation
+  std::reverse_copy(l.searched.begin(), l.searched.end(), l.reversed.begin());
   for (int i = l.position; i >= int(s.pattern_length); --i) {
     const int end = regex_match(s.compiled.get(), l.reversed, uint16_t(l.length - i));
     if (end >= 0 && accept_match(uint16_t(l.length - end), uint16_t(i))) return true;
