@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "interpreter/action.h"
 #include "entry/editor_state.h"
+#include "interpreter/action.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
@@ -105,7 +105,8 @@ void run_not_found(benchmark::State& state, const std::string& pattern, bool reg
     go_to_line(b, forwards ? 0 : last_line(b));
     const long before = allocations.load();
     state.ResumeTiming();
-    if (run_action(action) != 0 || !on_scope_end(b)) state.SkipWithError("the search found something");
+    if (run_action(action) != 0 || !on_scope_end(b))
+      state.SkipWithError("the search found something");
     allocated = allocations.load() - before;
   }
   state.counters["lines"] = b.top_fold->line_count - 1;

@@ -23,8 +23,8 @@ struct search_file {
   int needles = 0;
 
   search_file() {
-    directory = std::filesystem::temp_directory_path() /
-                ("zu_bench_search_" + std::to_string(getpid()));
+    directory =
+        std::filesystem::temp_directory_path() / ("zu_bench_search_" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     path = (directory / "big.c").string();
     for (int part = 0; part < search_file_parts; ++part)
@@ -55,7 +55,8 @@ private:
         build_start_line(marker, "/*...", 'v', part_name(parts++), 0, "*/");
         text += marker + "\n";
       } else if (pick == 0 && depth < 5) {
-        text += "/*...sfunction " + std::to_string(line) + ":" + std::to_string(depth * 2) + ":*/\n";
+        text +=
+            "/*...sfunction " + std::to_string(line) + ":" + std::to_string(depth * 2) + ":*/\n";
         ++depth;
         ++folds;
       } else if (pick == 1 && depth > 0) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
 #include "commands/cursor_line.h"
 #include "commands/search_walk.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
 
 namespace {
 

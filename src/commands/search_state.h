@@ -14,8 +14,8 @@ constexpr uint16_t fold_entry_if_open = 1;
 constexpr uint16_t fold_entry_always = 2;
 
 struct search_record {
-  std::string pattern;   // lower-cased when the search ignores case
-  regex_ptr compiled;    // present exactly when the search uses a regular expression
+  std::string pattern;         // lower-cased when the search ignores case
+  regex_ptr compiled;          // present exactly when the search uses a regular expression
   uint16_t pattern_length = 0; // plain: the pattern's length; else the shortest match
   uint16_t case_sensitive = 0;
   uint16_t forwards = 0;
@@ -41,7 +41,7 @@ struct search_line {
   std::string_view text;
   uint16_t text_start = 0; // text_start_column of the node
   uint16_t length = 0;
-  uint16_t position = 0;   // the cursor's position in the text
+  uint16_t position = 0;     // the cursor's position in the text
   std::string_view searched; // the text, or its lower-cased copy in `lowered`
   uint16_t match_start = 0;
   uint16_t match_end = 0;

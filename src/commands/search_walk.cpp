@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "interpreter/editor_error.h"
-#include "interpreter/handlers.h"
 #include "commands/cursor_line.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "interpreter/editor_error.h"
+#include "interpreter/handlers.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"

@@ -146,9 +146,9 @@ TEST_F(search_commands, fold_modes_decide_which_folds_are_entered) {
     const char* count;
   };
   const mode_case cases[] = {
-      {"never", false, "2 matches"},  {"never", true, "2 matches"},
+      {"never", false, "2 matches"},   {"never", true, "2 matches"},
       {"if_open", false, "2 matches"}, {"if_open", true, "4 matches"},
-      {"always", false, "4 matches"}, {"always", true, "4 matches"},
+      {"always", false, "4 matches"},  {"always", true, "4 matches"},
   };
   for (const mode_case& c : cases) {
     for (const char* forwards : {"yes", "no"}) {
@@ -158,7 +158,8 @@ TEST_F(search_commands, fold_modes_decide_which_folds_are_entered) {
       cur().first->next->fold_record()->first->next->heading()->open = c.open ? 1 : 0;
       const bool forward = std::string(forwards) == "yes";
       if (!forward) place(3, 0);
-      ASSERT_TRUE(run(search("ab", std::string("yes no ") + c.mode + " never " + forwards + " 0 no")))
+      ASSERT_TRUE(
+          run(search("ab", std::string("yes no ") + c.mode + " never " + forwards + " 0 no")))
           << c.mode << " " << forwards;
       EXPECT_EQ(message(), c.count) << c.mode << (c.open ? " open " : " closed ") << forwards;
       EXPECT_EQ(buf->current_fold, buf->top_fold.get()) << c.mode << " " << forwards;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/editing_fixture.h"
 #include "commands/cursor_moves.h"
+#include "commands/editing_fixture.h"
 #include "display/window.h"
 
 namespace {
