@@ -108,7 +108,7 @@ void check_entry_fits(const undelete_entry& entry) {
   }
 }
 
-undelete_entry& newest_entry() {
+undelete_entry& newest_entry_that_fits() {
   undelete_entry* newest = newest_undelete();
   if (!newest) editor_error(error_undelete_stack_empty);
   check_entry_fits(*newest);
@@ -151,7 +151,7 @@ void put_characters(const undelete_entry& entry) {
 } // namespace
 
 void other_undelete() {
-  newest_entry();
+  newest_entry_that_fits();
   undelete_entry entry = take_newest_undelete();
   if (entry.kind == undelete_kind::line)
     put_line(std::move(entry.lines));
@@ -163,7 +163,7 @@ void other_undelete() {
 }
 
 void other_put() {
-  const undelete_entry& entry = newest_entry();
+  const undelete_entry& entry = newest_entry_that_fits();
   if (entry.kind == undelete_kind::line)
     put_line(copy_announced(*entry.lines));
   else if (entry.kind == undelete_kind::block)
