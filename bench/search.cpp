@@ -111,6 +111,8 @@ void run_not_found(benchmark::State& state, const std::string& pattern, bool reg
   }
   state.counters["lines"] = b.top_fold->line_count - 1;
   state.counters["bytes"] = double(file().size);
+  state.counters["folds"] = file().folds;
+  state.counters["virtual_folds"] = search_file_parts;
   state.counters["allocations"] = double(allocated);
 }
 
