@@ -6,6 +6,8 @@
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "shell/shell.h"
+#include "interpreter/editor_error.h"
 #include "commands/placeholder.h"
 
 namespace {
@@ -69,8 +71,14 @@ void other_undelete() {
 void other_put() {
   not_available("other_put");
 }
+// The screen is given back for the run and taken again before a failure is
+// reported, so the message is seen on a redrawn screen.
 void other_shell() {
-  not_available("other_shell");
+  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  const command_outcome outcome =
+      with_terminal_given_back([] { return run_shell_command(argument(0).text()); });
+  full_redraw();
+  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
 }
 void other_squeeze() {
   not_available("other_squeeze");

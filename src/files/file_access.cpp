@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <iterator>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,23 @@ std::optional<std::string> temporary_name() {
   if (fd < 0) return std::nullopt;
   close(fd);
   return std::string(name);
+}
+
+std::optional<temporary_file> temporary_file::make() {
+  char name[sizeof temporary_template];
+  std::copy(std::begin(temporary_template), std::end(temporary_template), name);
+  const int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return temporary_file(name, fd);
+}
+
+temporary_file::temporary_file(temporary_file&& other) noexcept
+    : name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)) {}
+
+temporary_file::~temporary_file() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(name_.c_str());
 }
 
 int delete_file(std::string_view name) {
