@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "display/window.h"
@@ -43,7 +44,6 @@ void note_interrupt(int) {
 class interrupt_guard {
 public:
   interrupt_guard() {
-    interrupt_seen = 0;
     sigemptyset(&for_command_);
     struct sigaction note = {};
     note.sa_handler = note_interrupt;
@@ -53,6 +53,7 @@ public:
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, nullptr, &saved_interrupt_);
     sigaction(SIGQUIT, nullptr, &saved_quit_);
+    if (saved_interrupt_.sa_handler != note_interrupt) interrupt_seen = 0; // not inside another
     if (saved_interrupt_.sa_handler != SIG_IGN) {
       sigaction(SIGINT, &note, nullptr);
       sigaddset(&for_command_, SIGINT);
@@ -115,6 +116,7 @@ int wait_for(pid_t child) {
 // interpreter's exit status is that of the user's last command, so only a
 // failed start counts for it.
 command_outcome run_command_line(std::string_view line, const interrupt_guard& interrupts) {
+  if (interrupt_seen) return command_outcome::interrupted; // before it could start
   const pid_t child = start_command(command_words(line), interrupts.defaults_for_command());
   if (child < 0) return command_outcome::failed_to_start;
   const int status = wait_for(child);
@@ -149,6 +151,43 @@ void wait_for_return() {
 
 // An interactive interpreter with job control takes the terminal for its own
 // process group and may leave it there; the editor's group gets it back.
+// Ctrl-C held back (blocked, not lost) for as long as this lives.
+class interrupt_held {
+public:
+  interrupt_held() {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &before_);
+  }
+  ~interrupt_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  interrupt_held(const interrupt_held&) = delete;
+  interrupt_held& operator=(const interrupt_held&) = delete;
+
+private:
+  sigset_t before_;
+};
+
+// The terminal given back while this lives, with Ctrl-C only noted.
+class terminal_given_back {
+public:
+  terminal_given_back() {
+    interrupt_held held;
+    terminal_restore();
+    interrupts_.emplace();
+  }
+  ~terminal_given_back() {
+    interrupt_held held;
+    interrupts_.reset();
+    reinit_terminal();
+  }
+  terminal_given_back(const terminal_given_back&) = delete;
+  terminal_given_back& operator=(const terminal_given_back&) = delete;
+
+private:
+  std::optional<interrupt_guard> interrupts_;
+};
+
 class terminal_foreground {
 public:
   explicit terminal_foreground(int console)
@@ -221,6 +260,11 @@ command_outcome run_filter_command(std::string_view line, int input_fd, int outp
   }
   remember_current_drive();
   return outcome;
+}
+
+command_outcome with_terminal_given_back(const std::function<command_outcome()>& run) {
+  terminal_given_back given;
+  return run();
 }
 
 void reinit_terminal() {

@@ -1,12 +1,11 @@
 #pragma once
 // Running other programs: a command line, or the command interpreter itself
 // when the line is empty, either on the console or as a filter from one file
-// to another. The callers give the terminal back first (terminal_restore) and
-// take it again afterwards (reinit_terminal).
+// to another, with the terminal given to the program for the run
+// (with_terminal_given_back).
+#include <functional>
 #include <string>
 #include <string_view>
-
-#include "terminal/terminal.h"
 
 enum class command_outcome {
   failed_to_start = 0, // the interpreter or the command could not be started
@@ -31,12 +30,8 @@ command_outcome run_filter_command(std::string_view line, int input_fd, int outp
 // input ends the process with status 3, nothing saved.
 void reinit_terminal();
 
-// Gives the terminal to a program for the length of the work and takes it
-// back afterwards, even when the work fails; returns what the work returns.
-template <class Work> auto with_terminal_given_back(Work&& work) {
-  terminal_restore();
-  struct take_back {
-    ~take_back() { reinit_terminal(); }
-  } retake;
-  return work();
-}
+// Gives the terminal to a program for the length of the run and takes it back
+// afterwards, even when the run fails. Ctrl-C is held back while the terminal
+// changes hands, so that from the moment the terminal can send it until the
+// editor has the keyboard again it only interrupts the command.
+command_outcome with_terminal_given_back(const std::function<command_outcome()>& run);
