@@ -138,14 +138,19 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+bool holds_line_end(const char* bytes, size_t length) {
+  return std::memchr(bytes, '\n', length) || std::memchr(bytes, '\r', length);
+}
+
 // Reads the rest of the line the user types, so that none of it is left to
-// be taken as keys; the end of the input or Ctrl-C ends the wait too.
+// be taken as keys; the end of the input or Ctrl-C ends the wait too. Return
+// counts as a carriage return too, for a command that left the terminal raw.
 void wait_for_return() {
   write_all(2, return_prompt);
   char typed[16];
   for (;;) {
     const ssize_t got = read(0, typed, sizeof typed);
-    if (got <= 0 || std::memchr(typed, '\n', size_t(got))) return;
+    if (got <= 0 || holds_line_end(typed, size_t(got))) return;
   }
 }
 

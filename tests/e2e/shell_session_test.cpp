@@ -77,6 +77,29 @@ TEST_F(shell_session, a_command_shows_its_output_until_return_and_the_screen_com
   leave(session);
 }
 
+// The terminal is given back at the end as it was found at the start, even
+// when a command left it in another state.
+TEST_F(shell_session, a_command_that_leaves_the_terminal_raw_does_not_spoil_the_exit) {
+  scratch.put_file("notes.txt", "kept\n");
+  pty_session session(options_for("notes.txt"));
+  ASSERT_TRUE(session.wait_for_text("kept"));
+  session.send(run_command);
+  ASSERT_TRUE(session.wait_for_text("command:"));
+  session.send("stty raw -echo\r");
+  ASSERT_TRUE(session.wait_for_text(return_prompt));
+  session.send("\r");
+  ASSERT_TRUE(session.wait_until([&] { return session.on_alternate_screen(); }));
+  session.send("typed ");
+  ASSERT_TRUE(session.wait_for_text("typed kept"));
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_text("not written, write: "));
+  session.send("\x1b[C\r"); // "no"
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(session.exit_status(), 0);
+  EXPECT_TRUE(session.echo_on());
+  EXPECT_TRUE(session.canonical_input());
+}
+
 TEST_F(shell_session, an_empty_command_is_a_shell_of_its_own_and_needs_no_return) {
   scratch.put_file("notes.txt", "kept\n");
   pty_session session(options_for("notes.txt"));
