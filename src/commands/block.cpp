@@ -86,7 +86,8 @@ uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
 // had one to give.
 uint16_t shift_left(node& n, const tab_stop& stop, uint16_t column) {
   if (fold_heading* heading = n.heading()) {
-    if (heading->indent >= stop.fold_step) heading->indent = uint16_t(heading->indent - stop.fold_step);
+    if (heading->indent >= stop.fold_step)
+      heading->indent = uint16_t(heading->indent - stop.fold_step);
     return reduced(column, stop.fold_step);
   }
   const std::string_view text = n.text();
@@ -120,8 +121,8 @@ void shift_block(uint16_t (*shift_line)(node&, const tab_stop&, uint16_t)) {
 bool room_for_replacement(const fold& f, const fold& output) {
   const fold* top = &f;
   while (top->parent) top = top->parent;
-  const uint32_t after = top->line_count - block_line_count(f, f.mark_1, f.mark_2) +
-                         (uint32_t(output.line_count) - 1);
+  const uint32_t after =
+      top->line_count - block_line_count(f, f.mark_1, f.mark_2) + (uint32_t(output.line_count) - 1);
   return after <= max_buffer_lines;
 }
 
@@ -239,7 +240,8 @@ void block_filter() {
 
   show_message("reading temporary file");
   node_ptr output_lines = make_holding_fold();
-  if (uint16_t error = read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang))
+  if (uint16_t error =
+          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang))
     editor_error(error);
   if (!room_for_replacement(f, *output_lines->fold_record())) editor_error(error_out_of_memory);
 

@@ -92,8 +92,8 @@ int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holdin
   return 1;
 }
 
-uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f,
-                             uint16_t first, uint16_t end, const language& lang) {
+uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint16_t first,
+                             uint16_t end, const language& lang) {
   folded_file_scope file = open_folded_file_for_writing(file_name, append, line_end_style::lf);
   if (!file) return error_cant_write_file;
   return finish_writing(file, write_lines(f, first, end, lang));

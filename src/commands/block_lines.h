@@ -28,8 +28,8 @@ int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holdin
 
 // The lines in the folded file format, as if they stood at the top level of a
 // file; 0 on success, else error 19.
-uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f,
-                             uint16_t first, uint16_t end, const language& lang);
+uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint16_t first,
+                             uint16_t end, const language& lang);
 uint16_t write_lines_to_descriptor(int fd, const fold& f, uint16_t first, uint16_t end,
                                    const language& lang);
 

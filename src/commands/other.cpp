@@ -1,14 +1,14 @@
 #include "interpreter/handlers.h"
 
-#include "interpreter/arguments.h"
+#include "commands/placeholder.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "shell/shell.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
-#include "shell/shell.h"
-#include "interpreter/editor_error.h"
-#include "commands/placeholder.h"
 
 namespace {
 

@@ -89,9 +89,9 @@ TEST_F(block_commands, marks_are_set_at_the_cursor_and_the_moves_go_to_them) {
 }
 
 TEST_F(block_commands, every_command_that_needs_a_block_refuses_without_one) {
-  const char* actions[] = {"block_fold \"t\" no 0", "block_entab",   "block_detab",
-                           "block_write \"out\" no", "block_filter \"sort\"", "block_delete",
-                           "block_yank"};
+  const char* actions[] = {
+      "block_fold \"t\" no 0", "block_entab",  "block_detab", "block_write \"out\" no",
+      "block_filter \"sort\"", "block_delete", "block_yank"};
   struct marks_t {
     uint16_t first, end;
   } no_blocks[] = {{mark_unset, mark_unset}, {1, mark_unset}, {mark_unset, 2}, {2, 1}};

@@ -70,9 +70,9 @@ TEST_F(tag_commands, tag_error_reads_the_message_forms) {
       {"foo.c ( 3 )", 0, 0, {3}},
       {"foo.c:3:7: error: 'y' undeclared", 0, 0, {3}},
       {"\t foo.c(3)", 0, 0, {3}},
-      {"see foo.c(3)", 4, 0, {3}},    // from the cursor on
-      {"foo.c(11)", 0, 0, {11}},      // the end marker of a 10-line buffer
-      {"foo.c(65539)", 0, 0, {3}},    // the number wraps at 16 bits
+      {"see foo.c(3)", 4, 0, {3}}, // from the cursor on
+      {"foo.c(11)", 0, 0, {11}},   // the end marker of a 10-line buffer
+      {"foo.c(65539)", 0, 0, {3}}, // the number wraps at 16 bits
       {"foo.c(12)", 0, error_bad_line_number, {}},
       {"foo.c(0)", 0, error_bad_line_number, {}},
       {"foo.c(x)", 0, error_no_line_number, {}},
@@ -189,7 +189,8 @@ protected:
 };
 
 TEST_F(tag_walk, forwards_a_folds_line_comes_before_its_contents) {
-  EXPECT_EQ(walk("tag_goto yes"), (lines_t{"F/b", "F/{{{G", "G/c", "F/^", "/:::V", "not found at /^"}));
+  EXPECT_EQ(walk("tag_goto yes"),
+            (lines_t{"F/b", "F/{{{G", "G/c", "F/^", "/:::V", "not found at /^"}));
   EXPECT_EQ(buf->line, 10);
 }
 

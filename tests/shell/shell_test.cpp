@@ -123,7 +123,8 @@ protected:
     std::string bytes;
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     char piece[4096];
-    for (ssize_t got; (got = read(master, piece, sizeof piece)) > 0;) bytes.append(piece, size_t(got));
+    for (ssize_t got; (got = read(master, piece, sizeof piece)) > 0;)
+      bytes.append(piece, size_t(got));
     return bytes;
   }
   bool screen_shows_the_text_again() {
