@@ -41,19 +41,22 @@ void note_interrupt(int) {
   interrupt_seen = 1;
 }
 
+// Guards nest (the terminal handed over around a run, the run itself); the
+// outermost one changes the dispositions and puts them back.
 class interrupt_guard {
 public:
   interrupt_guard() {
+    if (depth_++ > 0) return;
+    interrupt_seen = 0;
     sigemptyset(&for_command_);
+    sigaction(SIGINT, nullptr, &saved_interrupt_);
+    sigaction(SIGQUIT, nullptr, &saved_quit_);
     struct sigaction note = {};
     note.sa_handler = note_interrupt;
     sigemptyset(&note.sa_mask); // no SA_RESTART: a wait for Return ends at Ctrl-C
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, nullptr, &saved_interrupt_);
-    sigaction(SIGQUIT, nullptr, &saved_quit_);
-    if (saved_interrupt_.sa_handler != note_interrupt) interrupt_seen = 0; // not inside another
     if (saved_interrupt_.sa_handler != SIG_IGN) {
       sigaction(SIGINT, &note, nullptr);
       sigaddset(&for_command_, SIGINT);
@@ -64,17 +67,20 @@ public:
     }
   }
   ~interrupt_guard() {
+    if (--depth_ > 0) return;
     sigaction(SIGINT, &saved_interrupt_, nullptr);
     sigaction(SIGQUIT, &saved_quit_, nullptr);
   }
   interrupt_guard(const interrupt_guard&) = delete;
   interrupt_guard& operator=(const interrupt_guard&) = delete;
 
-  const sigset_t& defaults_for_command() const { return for_command_; }
+  // The signals a command gets back in their default form.
+  static const sigset_t& defaults_for_command() { return for_command_; }
 
 private:
-  struct sigaction saved_interrupt_ = {}, saved_quit_ = {};
-  sigset_t for_command_;
+  static inline int depth_ = 0;
+  static inline struct sigaction saved_interrupt_ = {}, saved_quit_ = {};
+  static inline sigset_t for_command_;
 };
 
 // The interpreter with "-c" and the line, or the interpreter alone.
@@ -115,9 +121,9 @@ int wait_for(pid_t child) {
 // started, or it could not find or run the command (127, 126). An interactive
 // interpreter's exit status is that of the user's last command, so only a
 // failed start counts for it.
-command_outcome run_command_line(std::string_view line, const interrupt_guard& interrupts) {
+command_outcome run_command_line(std::string_view line) {
   if (interrupt_seen) return command_outcome::interrupted; // before it could start
-  const pid_t child = start_command(command_words(line), interrupts.defaults_for_command());
+  const pid_t child = start_command(command_words(line), interrupt_guard::defaults_for_command());
   if (child < 0) return command_outcome::failed_to_start;
   const int status = wait_for(child);
   if (status < 0) return command_outcome::failed_to_start;
@@ -244,7 +250,7 @@ command_outcome run_shell_command(std::string_view line) {
     interrupt_guard interrupts;
     standard_handles handles;
     handles.redirect(console, console, console);
-    outcome = run_command_line(line, interrupts);
+    outcome = run_command_line(line);
     if (!line.empty()) wait_for_return();
   }
   close(console);
@@ -261,7 +267,7 @@ command_outcome run_filter_command(std::string_view line, int input_fd, int outp
     interrupt_guard interrupts;
     standard_handles handles;
     handles.redirect(input_fd, output_fd, output_fd);
-    outcome = run_command_line(line, interrupts);
+    outcome = run_command_line(line);
   }
   remember_current_drive();
   return outcome;

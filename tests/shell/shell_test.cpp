@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -171,6 +172,25 @@ TEST_F(console_command, a_restricted_editor_refuses_before_giving_the_screen_up)
   EXPECT_EQ(screen->row_text(2), "can't run command from restricted editor");
   EXPECT_EQ(screen->give_backs, 0);
   EXPECT_FALSE(std::filesystem::exists(scratch.root() / "no.txt"));
+}
+
+// While the terminal is handed over the editor only notes Ctrl-C and ignores
+// Ctrl-\; the command must still get both in their default form.
+TEST_F(console_command, a_command_gets_the_interrupt_signals_in_their_default_form) {
+  temporary_file input = *temporary_file::make();
+  temporary_file output = *temporary_file::make();
+  const command_outcome outcome = with_terminal_given_back([&] {
+    return run_filter_command("grep SigIgn /proc/self/status", input.descriptor(),
+                              output.descriptor());
+  });
+  ASSERT_EQ(outcome, command_outcome::ran);
+  const std::string status = contents_of(output.descriptor());
+  ASSERT_EQ(status.rfind("SigIgn:", 0), 0u) << status;
+  const unsigned long long ignored = std::stoull(status.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGINT - 1)), 0u) << status;
+  EXPECT_EQ(ignored & (1ull << (SIGQUIT - 1)), 0u) << status;
+  EXPECT_TRUE(screen->taken_over);
+  EXPECT_EQ(screen->give_backs, 1);
 }
 
 // Taking the terminal back: when no screen can be set the user is asked on
