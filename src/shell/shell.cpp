@@ -22,6 +22,7 @@
 #include "files/file_names.h"
 #include "shell/standard_handles.h"
 #include "terminal/terminal.h"
+#include "text/buffer.h"
 
 extern char** environ;
 
@@ -221,6 +222,15 @@ private:
   bool was_foreground_;
 };
 
+// The terminal may have another size after the command: the cursor line of
+// the fold on screen stays above the last row.
+void keep_cursor_row_on_screen() {
+  const buffer* b = ed().text.current_buffer;
+  if (!b || !b->current_fold) return;
+  const auto bottom = uint16_t(ed().terminal.screen_rows - 2);
+  if (b->current_fold->window_row > bottom) b->current_fold->window_row = bottom;
+}
+
 bool retry_wanted() {
   std::fputs(retry_question, stderr);
   std::fflush(stderr);
@@ -283,6 +293,7 @@ void reinit_terminal() {
     if (terminal_init(ed().entry.terminal_mode_request) && screen_size_is_good()) {
       clear_screen_areas();
       invalidate_window();
+      keep_cursor_row_on_screen();
       return;
     }
     terminal_restore();

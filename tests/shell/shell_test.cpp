@@ -193,6 +193,18 @@ TEST_F(console_command, a_command_gets_the_interrupt_signals_in_their_default_fo
   EXPECT_EQ(screen->give_backs, 1);
 }
 
+TEST_F(console_command, a_smaller_screen_afterwards_keeps_the_cursor_line_on_it) {
+  load({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"});
+  place(16, 0);
+  cur().window_row = 20;
+  type_at_console("\n");
+  screen->largest_mode = 12; // what the terminal offers after the command
+  ASSERT_TRUE(run("other_shell \"true\""));
+  EXPECT_EQ(ed().terminal.screen_rows, 12);
+  EXPECT_EQ(cur().window_row, 10);
+  EXPECT_EQ(screen->row_text(10), "q");
+}
+
 // Taking the terminal back: when no screen can be set the user is asked on
 // standard error whether to try again; "n" or the end of the input ends the
 // process with status 3.
