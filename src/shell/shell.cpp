@@ -161,8 +161,6 @@ void wait_for_return() {
   }
 }
 
-// An interactive interpreter with job control takes the terminal for its own
-// process group and may leave it there; the editor's group gets it back.
 // Ctrl-C held back (blocked, not lost) for as long as this lives.
 class interrupt_held {
 public:
@@ -200,6 +198,8 @@ private:
   std::optional<interrupt_guard> interrupts_;
 };
 
+// An interactive interpreter with job control takes the terminal for its own
+// process group and may leave it there; the editor's group gets it back.
 class terminal_foreground {
 public:
   explicit terminal_foreground(int console)
