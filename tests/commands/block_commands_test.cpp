@@ -291,6 +291,20 @@ TEST_F(block_commands, a_failed_read_leaves_the_fold_as_it_was) {
   expect_line_in_step();
 }
 
+TEST_F(block_commands, a_read_past_the_line_limit_takes_everything_out_again) {
+  std::string thousand;
+  for (int k = 0; k < 1000; ++k) thousand += "read\n";
+  scratch.put_file("thousand.txt", thousand);
+  load({"last"});
+  for (int k = 0; k < 65000; ++k) insert_node(cur(), make_text_node("x"));
+  mark(0, 1);
+  expect_error("block_read \"thousand.txt\"", error_out_of_memory);
+  EXPECT_EQ(cur().node_count, 65002);
+  EXPECT_EQ(buf->top_fold->line_count, 65002);
+  EXPECT_EQ(cur().mark_1, mark_unset);
+  expect_line_in_step();
+}
+
 TEST_F(block_commands, write_and_append_give_the_block_in_the_folded_format) {
   load({"a", "{{{F", "in", "}}}", "b"});
   place(2, 0);
