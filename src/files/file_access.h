@@ -15,6 +15,8 @@ std::optional<std::string> temporary_name();
 
 // The same, kept open for reading and writing (close-on-exec) and removed with
 // its name when it goes; use it through the descriptor, never by the name.
+// remove_temporary_files removes those still there, for an exit that leaves
+// them no time to go.
 class temporary_file {
 public:
   static std::optional<temporary_file> make();
@@ -30,6 +32,7 @@ private:
   std::string name_;
   int fd_ = -1;
 };
+void remove_temporary_files();
 
 int delete_file(std::string_view name); // 1 removed, else 0 (never a directory)
 int rename_file(std::string_view old_name, std::string_view new_name); // 1 done, else 0

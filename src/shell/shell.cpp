@@ -19,6 +19,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "entry/entry.h"
+#include "files/file_access.h"
 #include "files/file_names.h"
 #include "shell/standard_handles.h"
 #include "terminal/terminal.h"
@@ -297,6 +298,9 @@ void reinit_terminal() {
       return;
     }
     terminal_restore();
-    if (!retry_wanted()) std::exit(screen_lost_status);
+    if (!retry_wanted()) {
+      remove_temporary_files(); // a filter's, left behind by the exit
+      std::exit(screen_lost_status);
+    }
   }
 }

@@ -241,6 +241,20 @@ TEST_F(screen_lost, ends_with_status_three_when_the_user_gives_up) {
   }
 }
 
+TEST_F(screen_lost, giving_up_during_a_filter_leaves_no_temporary_file_behind) {
+  scoped_current_directory inside(scratch.root());
+  EXPECT_EXIT(
+      {
+        answer_with("n\n");
+        screen->largest_mode = 9;
+        const std::optional<temporary_file> input = temporary_file::make();
+        reinit_terminal();
+      },
+      ::testing::ExitedWithCode(3), "retry: ");
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.root()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("zu")) << entry.path();
+}
+
 TEST_F(screen_lost, a_retry_that_succeeds_goes_on_editing) {
   EXPECT_EXIT(
       {
