@@ -2,6 +2,7 @@
 // mark 1 up to, not including, mark 2.
 #include "interpreter/handlers.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 

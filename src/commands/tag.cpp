@@ -2,6 +2,7 @@
 // compiler's message naming a file and a line, and walked from tag to tag.
 #include "interpreter/handlers.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
