@@ -1,9 +1,11 @@
 #include "interpreter/handlers.h"
 
-#include "interpreter/arguments.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "shell/shell.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 #include "text/node.h"
@@ -11,7 +13,6 @@
 #include "commands/character_edit.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
-#include "commands/placeholder.h"
 
 namespace {
 
@@ -178,6 +179,12 @@ void other_squeeze() {
   show_message("memory squeezed, deleted lines lost");
 }
 
+// The screen is given back for the run and taken again before a failure is
+// reported, so the message is seen on a redrawn screen.
 void other_shell() {
-  not_available("other_shell");
+  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  const command_outcome outcome =
+      with_terminal_given_back([] { return run_shell_command(argument(0).text()); });
+  full_redraw();
+  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
 }

@@ -6,7 +6,6 @@
 
 #include "interpreter/editor_error.h"
 #include "interpreter/text_scan.h"
-#include "commands/placeholder.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 
@@ -219,7 +218,6 @@ void run_command() {
   std::string name = read_word_argument();
   const command_descriptor* command = find_command(name);
   if (!command) editor_error(error_command_not_found);
-  if (command->placeholder) not_available(command->name);
   for (int j = 0; j < command->argument_count; ++j) {
     scan() = skip_blanks(action(), scan());
     if (at_end()) editor_error(error_insufficient_arguments);

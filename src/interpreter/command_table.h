@@ -17,8 +17,6 @@ struct command_descriptor {
   void (*handler)();
   uint8_t argument_count;
   std::array<argument_descriptor, argument_slots> arguments;
-  // Not built yet: the interpreter refuses it before asking for any argument.
-  bool placeholder = false;
 };
 
 constexpr int command_count = 77;

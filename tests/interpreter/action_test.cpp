@@ -98,26 +98,6 @@ TEST_F(action_test, esc_at_any_question_of_search_for_aborts_before_searching) {
   }
 }
 
-// A command not built yet says so at once instead of asking its questions
-// and only then refusing.
-TEST_F(action_test, a_placeholder_refuses_before_any_question) {
-  int asked_for = 0;
-  for (const command_descriptor& command : command_table) {
-    if (!command.placeholder || command.argument_count == 0) continue;
-    ++asked_for;
-    SCOPED_TRACE(command.name);
-    screen->messages_at_keys.clear();
-    push_keys(*screen, {"Esc"});
-    std::string action = std::string(command.name) + " " + std::string(command.argument_count, '?');
-    EXPECT_EQ(run_action(action), 0);
-    EXPECT_EQ(message(), std::string("not available yet: ") + command.name);
-    EXPECT_TRUE(screen->messages_at_keys.empty());
-    EXPECT_TRUE(screen->keys_left());
-    while (screen->keys_left()) screen->read_key();
-  }
-  if (asked_for == 0) GTEST_SKIP() << "every command with arguments is built";
-}
-
 TEST_F(action_test, answered_questions_fill_the_slots_in_table_order) {
   // yes, no (n), always (a), if_open (i), forwards yes, 70000, confirm no.
   push_keys(*screen, {"Enter"});
