@@ -6,6 +6,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "entry/startup.h"
+#include "files/file_access.h"
 #include "options/options.h"
 #include "terminal/terminal.h"
 #include "text/emergency_save.h"
@@ -16,16 +17,21 @@ constexpr const char* program_name = "zu";
 constexpr int startup_failure_status = 2;
 constexpr int session_lost_status = 4;
 
+} // namespace
+
 bool screen_size_is_good() {
   const terminal_state& t = ed().terminal;
   return t.screen_columns == 80 && t.screen_rows >= 10 && t.screen_rows <= 60;
 }
+
+namespace {
 
 // The session ended under the editor (hang-up, termination, the terminal
 // gone): the changes are saved to new files, the terminal is given back and
 // standard error says where everything went.
 [[noreturn]] void end_lost_session() {
   const emergency_outcome outcome = emergency_save_all();
+  remove_temporary_files();
   shut_down();
   for (const std::string& name : outcome.written)
     std::fprintf(stderr, "%s: unsaved changes written to %s\n", program_name, name.c_str());

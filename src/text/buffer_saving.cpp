@@ -102,12 +102,12 @@ std::string reason(std::string_view step, int error) {
 }
 
 // Removes the temporary file on every way out but the one that renamed it.
-class temporary_file {
+class unfinished_file {
 public:
-  temporary_file() = default;
-  temporary_file(const temporary_file&) = delete;
-  temporary_file& operator=(const temporary_file&) = delete;
-  ~temporary_file() { discard(); }
+  unfinished_file() = default;
+  unfinished_file(const unfinished_file&) = delete;
+  unfinished_file& operator=(const unfinished_file&) = delete;
+  ~unfinished_file() { discard(); }
   void discard() {
     if (fd >= 0) ::close(std::exchange(fd, -1));
     if (!name.empty()) ::unlink(name.c_str());
@@ -141,7 +141,7 @@ void sync_directory_or_fail(const std::string& path) {
 
 // A whole copy of the old file in a new file beside the name given, synced.
 void copy_old_text(const std::string& path, const std::string& beside, const struct stat& old,
-                   temporary_file& copy) {
+                   unfinished_file& copy) {
   copy.fd = create_file_beside(beside, int(old.st_mode & 0777), copy.name);
   if (copy.fd < 0) fail(error_backup_rename_failed, "making the backup", errno);
   if (!keep_owner(copy.fd, old)) {
@@ -156,7 +156,7 @@ void copy_old_text(const std::string& path, const std::string& beside, const str
 // The old file (a link with its other names, or one whose owner must stay)
 // is copied to a new backup, which replaces an older one only once it is whole.
 void copy_to_backup(const std::string& path, const std::string& backup, const struct stat& old) {
-  temporary_file copy;
+  unfinished_file copy;
   copy_old_text(path, backup, old, copy);
   if (::rename(copy.name.c_str(), backup.c_str()) != 0) fail(error_backup_rename_failed, "", errno);
   copy.renamed();
@@ -168,7 +168,7 @@ void copy_to_backup(const std::string& path, const std::string& backup, const st
 // it until the new text is whole (and left there, named in the message, if not).
 void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
   const std::optional<std::string> backup = backup_name(path);
-  temporary_file kept;
+  unfinished_file kept;
   if (!backup)
     copy_old_text(path, path, old, kept);
   else if (!b.backup_is_last_good)
@@ -192,7 +192,7 @@ void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
 // Moves the old file to its backup, then the new one in its place; at a
 // failure of the second step the old file comes back under its name.
 void replace_file(buffer& b, const std::string& path, const struct stat* old,
-                  temporary_file& made) {
+                  unfinished_file& made) {
   const std::optional<std::string> backup = old ? backup_name(path) : std::nullopt;
   const bool keep_old = backup && !b.backup_is_last_good;
   if (keep_old && ::rename(path.c_str(), backup->c_str()) != 0)
@@ -209,7 +209,7 @@ void replace_file(buffer& b, const std::string& path, const struct stat* old,
 
 // The usual save: a new file beside the old one, then renamed over it.
 void save_by_rename(buffer& b, const std::string& path, const struct stat* old) {
-  temporary_file made;
+  unfinished_file made;
   // Created with no more than the old permission bits, so a private file is
   // never readable by others, not even while it is written.
   made.fd = create_file_beside(path, old ? int(old->st_mode & 0777) : 0666, made.name);

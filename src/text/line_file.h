@@ -29,6 +29,11 @@ public:
   // Writes to a descriptor the caller opened, closing it at the end.
   void adopt_for_writing(int fd, line_end_style ends);
 
+  // The same on a copy of an open descriptor of a regular file, from its start
+  // (writing: emptied first); the descriptor itself stays the caller's.
+  bool open_descriptor_for_reading(int fd);
+  bool open_descriptor_for_writing(int fd);
+
   bool is_open() const { return fd_ >= 0; }
   line_end_style line_ends() const { return ends_; }
 
@@ -49,6 +54,8 @@ public:
   bool close();
 
 private:
+  bool start_reading(int fd);
+  bool start_writing(int fd, line_end_style ends);
   bool fill();
   void flush();
   line_end_style scan_line_ends();
