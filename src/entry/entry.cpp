@@ -14,13 +14,13 @@ namespace {
 constexpr const char* program_name = "zu";
 constexpr int startup_failure_status = 2;
 
+} // namespace
+
 bool screen_size_is_good() {
   const terminal_state& t = ed().terminal;
   return t.screen_columns >= least_screen_columns && t.screen_columns <= largest_screen_size &&
          t.screen_rows >= least_screen_rows && t.screen_rows <= largest_screen_size;
 }
-
-} // namespace
 
 void shut_down() {
   terminal_restore();

@@ -56,6 +56,7 @@ private:
   capabilities caps_;
   uint16_t device_rows_ = 0, device_columns_ = 0;
   struct termios saved_termios_ = {};
+  bool termios_saved_ = false;
   output_model model_; // what the terminal shows and what it is to show
   std::string output_;
   int bells_ = 0;

@@ -16,6 +16,10 @@ int memory_screen::current_columns() {
 }
 
 bool memory_screen::set_mode(uint16_t wanted_rows, uint16_t wanted_columns) {
+  if (modes_to_refuse > 0) {
+    --modes_to_refuse;
+    return false;
+  }
   if (wanted_rows == 0 || wanted_rows > rows || wanted_rows > largest_mode ||
       wanted_columns > columns || wanted_columns < 80)
     return false;
@@ -51,10 +55,12 @@ void memory_screen::take_pending_size() {
 }
 
 void memory_screen::take_over() {
+  ++take_overs;
   taken_over = true;
 }
 
 void memory_screen::give_back() {
+  ++give_backs;
   taken_over = false;
   cursor_shape = cursor_shape_found;
 }
@@ -141,7 +147,7 @@ const screen_cell& memory_screen::cell(uint16_t row, uint16_t column) const {
 }
 
 void memory_screen::reset_counts() {
-  strings_written = lines_inserted = lines_deleted = beeps = flushes = 0;
+  strings_written = lines_inserted = lines_deleted = beeps = flushes = take_overs = give_backs = 0;
   std::fill(rows_touched.begin(), rows_touched.end(), false);
 }
 
