@@ -194,7 +194,7 @@ void show_message(std::string_view text) {
 
 void show_notice(std::string_view text) {
   show_message(text);
-  terminal_flush();
+  terminal_flush_rows(message_row, message_row);
 }
 
 uint16_t put_message(std::string_view text) {

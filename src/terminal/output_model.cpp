@@ -365,6 +365,56 @@ void output_model::send_row(std::string& out, uint16_t row) {
   row_unknown_[row] = false;
 }
 
+// A row whose blanks change colour is often shorter cleared first and its
+// characters written after: both ways are tried and the shorter one is kept.
+void output_model::send_row_shortest(std::string& out, uint16_t row) {
+  const uint16_t width = columns();
+  const screen_cell& last = wanted_.row_cells(row)[width - 1];
+  if (!caps_.background_erase || caps_.clear_eol.empty() || last.character != ' ') {
+    send_row(out, row);
+    return;
+  }
+  int first = 0;
+  while (first < width && !differs(row, uint16_t(first))) ++first;
+  if (first == width) return;
+
+  const std::vector<screen_cell> shown_before(shown_.row_cells(row), shown_.row_cells(row) + width);
+  const bool unknown_before = row_unknown_[row];
+  const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
+  std::string plain;
+  send_row(plain, row);
+
+  std::vector<screen_cell> shown_plain(shown_.row_cells(row), shown_.row_cells(row) + width);
+  const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
+  std::copy(shown_before.begin(), shown_before.end(), shown_.row_cells(row));
+  row_unknown_[row] = unknown_before;
+  cursor_row_ = cursor_row;
+  cursor_column_ = cursor_column;
+  attribute_ = attribute;
+
+  std::string cleared;
+  move(cleared, row, uint16_t(first));
+  use_attribute(cleared, last.attribute);
+  cleared += caps_.clear_eol;
+  if (row_unknown_[row]) { // the cells left of the clear are still to be sent
+    for (int column = first; column < width; ++column)
+      shown_.row_cells(row)[column] = {' ', last.attribute};
+  } else {
+    shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
+  }
+  send_row(cleared, row);
+  if (cleared.size() < plain.size()) {
+    out += cleared;
+    return;
+  }
+  std::copy(shown_plain.begin(), shown_plain.end(), shown_.row_cells(row));
+  row_unknown_[row] = false;
+  cursor_row_ = plain_row;
+  cursor_column_ = plain_column;
+  attribute_ = plain_attribute;
+  out += plain;
+}
+
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
   if (!scrolls_.empty()) send_scrolls(out);
@@ -373,10 +423,10 @@ void output_model::encode(std::string& out) {
     output_model cleared = *this;
     std::string with_clear;
     cleared.clear_everything(with_clear, wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute);
-    for (uint16_t row = 0; row < rows(); ++row) cleared.send_row(with_clear, row);
+    for (uint16_t row = 0; row < rows(); ++row) cleared.send_row_shortest(with_clear, row);
     output_model plain = *this;
     std::string without;
-    for (uint16_t row = 0; row < rows(); ++row) plain.send_row(without, row);
+    for (uint16_t row = 0; row < rows(); ++row) plain.send_row_shortest(without, row);
     if (with_clear.size() < without.size()) {
       *this = std::move(cleared);
       out += with_clear;
@@ -385,7 +435,17 @@ void output_model::encode(std::string& out) {
       out += without;
     }
   } else {
-    for (uint16_t row = 0; row < rows(); ++row) send_row(out, row);
+    for (uint16_t row = 0; row < rows(); ++row) send_row_shortest(out, row);
   }
+  move(out, wanted_row_, wanted_column_);
+}
+
+void output_model::encode_rows(std::string& out, uint16_t top, uint16_t bottom) {
+  if (!scrolls_.empty()) {
+    encode(out);
+    return;
+  }
+  for (uint32_t row = top; row <= bottom && row < rows(); ++row)
+    send_row_shortest(out, uint16_t(row));
   move(out, wanted_row_, wanted_column_);
 }

@@ -48,6 +48,9 @@ public:
   // Appends the bytes that make the terminal show the wanted cells with the
   // cursor in its place; afterwards the terminal shows what is wanted.
   void encode(std::string& out);
+  // The same for some rows only (all of them while a scroll is pending); the
+  // others follow with a later encode.
+  void encode_rows(std::string& out, uint16_t top, uint16_t bottom);
   bool up_to_date() const; // nothing would be sent
 
   // Where the terminal's state is after the model's bytes; for the caller's
@@ -79,6 +82,7 @@ private:
   bool clear_all_pays() const;
   void clear_everything(std::string& out, uint8_t attribute);
   void send_row(std::string& out, uint16_t row);
+  void send_row_shortest(std::string& out, uint16_t row);
   void send_cell(std::string& out, uint16_t row, uint16_t column);
   void move(std::string& out, uint16_t row, uint16_t column);
   std::string cheapest_move(uint16_t row, uint16_t column) const;

@@ -381,6 +381,17 @@ void real_terminal::flush() {
   output_.clear();
 }
 
+void real_terminal::flush_rows(uint16_t top, uint16_t bottom) {
+  if (!taken_over_ || too_small_) {
+    flush();
+    return;
+  }
+  model_.encode_rows(output_, top, bottom);
+  send_cursor_shape();
+  write_all(output_);
+  output_.clear();
+}
+
 void real_terminal::show_too_small() {
   if (!taken_over_) return;
   read_device_size();

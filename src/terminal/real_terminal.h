@@ -31,6 +31,7 @@ public:
   void set_cursor_shape(int shape) override;
   void beep() override;
   void flush() override;
+  void flush_rows(uint16_t top, uint16_t bottom) override;
   key_code read_key() override;
   bool pasting() const override { return keys_ && keys_->pasting(); }
   bool keys_waiting() override { return keys_ && keys_->keys_waiting(); }

@@ -285,3 +285,7 @@ int terminal_break_pending() {
 void terminal_flush() {
   send_output();
 }
+
+void terminal_flush_rows(uint16_t top, uint16_t bottom) {
+  if (platform()) platform()->flush_rows(top, bottom);
+}

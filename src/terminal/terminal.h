@@ -47,6 +47,8 @@ public:
   set_cursor_shape(int shape) = 0; // 0 block, 1 underline, 2 half, 3 hidden, else as found
   virtual void beep() = 0;
   virtual void flush() = 0; // send buffered output
+  // Send what changed on these rows now; the rest may wait for the next flush.
+  virtual void flush_rows(uint16_t, uint16_t) { flush(); }
   // Waits; never 0; terminal_resized when the terminal's size has changed.
   virtual key_code read_key() = 0;
   virtual bool pasting() const { return false; } // the last key came from a paste
@@ -96,7 +98,10 @@ void terminal_beep();
 key_code terminal_read_key();
 constexpr int64_t output_hold_ms = 50;
 int terminal_break_pending();
-void terminal_flush(); // write buffered output now (notices of long work)
+void terminal_flush(); // write buffered output now
+// Writes what changed on these rows now, the rest with the next flush: a
+// notice of long work goes out without the screen it will change.
+void terminal_flush_rows(uint16_t top, uint16_t bottom);
 
 // Installs the real terminal as the platform (the program's entry does this):
 // the controlling terminal, or the given pair of descriptors (for example a
