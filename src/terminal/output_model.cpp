@@ -396,12 +396,9 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
   move(cleared, row, uint16_t(first));
   use_attribute(cleared, last.attribute);
   cleared += caps_.clear_eol;
-  if (row_unknown_[row]) { // the cells left of the clear are still to be sent
-    for (int column = first; column < width; ++column)
-      shown_.row_cells(row)[column] = {' ', last.attribute};
-  } else {
-    shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
-  }
+  // An unknown row differs from its first cell on: cleared, all of it is known.
+  shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
+  row_unknown_[row] = false;
   send_row(cleared, row);
   if (cleared.size() < plain.size()) {
     out += cleared;
