@@ -33,6 +33,7 @@ TEST(block_pool, pieces_are_aligned_apart_and_used_again_once_freed) {
   pool.release(live[5].first, live[5].second);
   EXPECT_EQ(pool.allocate(live[5].second), live[5].first);
 #endif
+  for (const auto& [piece, size] : live) pool.release(piece, size);
 }
 
 TEST(block_pool, texts_of_every_length_keep_their_bytes) {
