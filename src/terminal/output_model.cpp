@@ -314,8 +314,57 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
   cursor_column_ = last_column ? pending_wrap : column + 1;
 }
 
+// Typing or deleting inside a line moves the rest of it: when a few
+// characters inserted or deleted at the first change bring most of the row
+// into place, the terminal shifts it (ich, dch) instead of being sent it.
+void output_model::shift_row(std::string& out, uint16_t row) {
+  const int width = columns();
+  if (row_unknown_[row] || attribute_ == unknown || !caps_.background_erase ||
+      width != device_columns_ || caps_.insert_characters.empty() ||
+      caps_.delete_characters.empty())
+    return;
+  int first = 0;
+  while (first < width && !differs(row, uint16_t(first))) ++first;
+  if (first == width) return;
+  const screen_cell* wanted = wanted_.row_cells(row);
+  screen_cell* shown = shown_.row_cells(row);
+  int before = 0;
+  for (int column = first; column < width; ++column) before += differs(row, uint16_t(column));
+  constexpr int largest_shift = 4;
+  int best_shift = 0, best_after = before;
+  for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
+    if (shift == 0) continue;
+    int after = 0;
+    for (int column = first; column < width; ++column) {
+      const int from = column - shift; // where the cell comes from after the shift
+      const bool comes_in = shift > 0 ? from < first : from >= width;
+      after += comes_in || !(wanted[column] == shown[from]) ? 1 : 0;
+    }
+    if (after < best_after) {
+      best_after = after;
+      best_shift = shift;
+    }
+  }
+  std::string bytes = cheapest_move(row, uint16_t(first));
+  bytes += terminfo_format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
+                           best_shift > 0 ? best_shift : -best_shift);
+  if (best_shift == 0 || before - best_after <= int(bytes.size()) + 2) return;
+  out += bytes;
+  cursor_row_ = row;
+  cursor_column_ = first;
+  const screen_cell blank = {' ', uint8_t(attribute_)};
+  if (best_shift > 0) {
+    std::copy_backward(shown + first, shown + width - best_shift, shown + width);
+    std::fill(shown + first, shown + first + best_shift, blank);
+  } else {
+    std::copy(shown + first - best_shift, shown + width, shown + first);
+    std::fill(shown + width + best_shift, shown + width, blank);
+  }
+}
+
 void output_model::send_row(std::string& out, uint16_t row) {
   const uint16_t width = columns();
+  shift_row(out, row);
   const screen_cell* wanted = wanted_.row_cells(row);
   int first = 0;
   while (first < width && !differs(row, uint16_t(first))) ++first;

@@ -18,6 +18,7 @@ struct output_capabilities {
   std::string cursor_right, cursor_right_n, cursor_left, cursor_left_n;
   std::string cursor_up, cursor_up_n, cursor_down, cursor_down_n;
   std::string clear_eol, clear_all, insert_lines, delete_lines, scroll_region;
+  std::string insert_characters, delete_characters; // ich, dch: the rest of the row shifts
   bool background_erase = false; // bce: a clear takes the background colour in force
   bool utf8 = false;             // glyphs are sent as UTF-8
 };
@@ -82,6 +83,7 @@ private:
   bool clear_all_pays() const;
   void clear_everything(std::string& out, uint8_t attribute);
   void send_row(std::string& out, uint16_t row);
+  void shift_row(std::string& out, uint16_t row);
   void send_row_shortest(std::string& out, uint16_t row);
   void send_cell(std::string& out, uint16_t row, uint16_t column);
   void move(std::string& out, uint16_t row, uint16_t column);

@@ -7,6 +7,7 @@
 //   hpa/vpa column / row address (CSI n G, CSI n d)
 //   cuf/cuf1, cub/cub1, cuu/cuu1, cud/cud1, cr  relative moves (CSI n C, BS, LF, CR, ...)
 //   el     clear to end of line (CSI K)        il/dl  insert / delete n lines (CSI n L, CSI n M)
+//   ich/dch insert / delete n characters, the rest of the row shifting (CSI n @, CSI n P)
 //   csr    scroll region (CSI top;bottom r)    smcup/rmcup alternate screen (CSI ?1049 h/l)
 //   civis  hide the cursor (CSI ?25 l)         cnorm  normal cursor (CSI ?12 l CSI ?25 h)
 //   bel    the bell (BEL)                      sgr0   attributes off (CSI 0 m)
@@ -159,6 +160,8 @@ output_capabilities output_capabilities_of_terminal(bool utf8) {
   caps.insert_lines = capability("il");
   caps.delete_lines = capability("dl");
   caps.scroll_region = capability("csr");
+  caps.insert_characters = capability("ich");
+  caps.delete_characters = capability("dch");
   caps.background_erase = terminfo_flag("bce");
   caps.utf8 = utf8;
   return caps;

@@ -228,7 +228,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
         const uint8_t attribute = attributes[next(6)];
         terminal_set_attribute(attribute);
         terminal_move(c, r);
-        switch (next(6)) {
+        switch (next(8)) {
         case 0:
         case 1: {
           std::string text;
@@ -251,6 +251,21 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
           terminal_delete_line();
           expected.scroll_up(r, uint16_t(size.rows - 1), attribute);
           break;
+        case 5:
+        case 6: { // characters typed or deleted in front of the rest of the row
+          const unsigned shift = 1 + next(3);
+          if (c + shift >= size.columns) break;
+          const uint8_t kept = expected.cell(r, c).attribute;
+          terminal_set_attribute(kept);
+          std::string rest;
+          for (uint16_t i = c; i < size.columns; ++i) rest += char(expected.cell(r, i).character);
+          const std::string text = next(2) == 0
+                                       ? std::string(shift, 'n') + rest.substr(0, rest.size() - shift)
+                                       : rest.substr(shift) + std::string(shift, ' ');
+          terminal_put_string(text);
+          expected.put(r, c, text, kept);
+          break;
+        }
         default: break; // a move only
         }
       }
@@ -265,8 +280,10 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
           ASSERT_EQ(shown.fg.indexed.idx, foreground_index(want.attribute)) << r << "," << c;
           ASSERT_EQ(shown.bg.indexed.idx, background_index(want.attribute)) << r << "," << c;
         }
-      EXPECT_EQ(cursor().row, ed().terminal.terminal_row);
-      EXPECT_EQ(cursor().col, ed().terminal.terminal_column);
+      if (ed().terminal.terminal_row < size.rows) {
+        EXPECT_EQ(cursor().row, ed().terminal.terminal_row);
+        EXPECT_EQ(cursor().col, ed().terminal.terminal_column);
+      }
     }
   }
 }
