@@ -188,6 +188,52 @@ void output_model::send_scrolls(std::string& out) {
   }
 }
 
+int output_model::equal_cells(uint16_t wanted_row, uint16_t shown_row) const {
+  if (row_unknown_[shown_row]) return 0;
+  const screen_cell* wanted = wanted_.row_cells(wanted_row);
+  const screen_cell* shown = shown_.row_cells(shown_row);
+  int count = 0;
+  for (uint16_t column = 0; column < columns(); ++column) count += wanted[column] == shown[column];
+  return count;
+}
+
+// When most rows change, the terminal may already show many of them a few
+// rows higher or lower (a page of text much like the last one, a fold opened
+// below the look-ahead of the window): the best such move becomes a scroll,
+// which send_scrolls makes only where it pays.
+void output_model::find_moved_rows() {
+  if (caps_.scroll_region.empty() || caps_.insert_lines.empty() || caps_.delete_lines.empty())
+    return;
+  int top = -1, changing = 0;
+  for (uint16_t row = 0; row < rows(); ++row) {
+    if (equal_cells(row, row) == columns()) continue;
+    if (top < 0) top = row;
+    ++changing;
+  }
+  const int bottom = rows() - 1;
+  if (top < 0 || changing * 2 <= rows() || bottom - top < 4) return;
+  constexpr int largest_move = 40;
+  int best_gain = 0, best_move = 0;
+  for (int move = -std::min(largest_move, (bottom - top) / 2);
+       move <= std::min(largest_move, (bottom - top) / 2); ++move) {
+    if (move == 0) continue;
+    int gain = 0;
+    for (int row = top; row <= bottom; ++row) {
+      const int from = row - move; // the shown row that would come here
+      if (from < top || from > bottom) continue;
+      gain += equal_cells(uint16_t(row), uint16_t(from)) - equal_cells(uint16_t(row), uint16_t(row));
+    }
+    if (gain > best_gain) {
+      best_gain = gain;
+      best_move = move;
+    }
+  }
+  if (best_gain < columns()) return;
+  const uint8_t attribute = wanted_.row_cells(uint16_t(bottom))[columns() - 1].attribute;
+  scrolls_.push_back({best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
+                      uint16_t(best_move > 0 ? best_move : -best_move)});
+}
+
 // Worth it when most rows change and end up mostly blank in one attribute:
 // a new screen, a screen given back.
 bool output_model::clear_all_pays() const {
@@ -463,6 +509,8 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
 
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
+  if (!scrolls_.empty()) send_scrolls(out);
+  find_moved_rows();
   if (!scrolls_.empty()) send_scrolls(out);
   if (clear_all_pays()) {
     // Tried both ways: a clear first, or the rows as they stand.

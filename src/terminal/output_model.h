@@ -78,6 +78,8 @@ private:
 
   bool differs(uint16_t row, uint16_t column) const;
   int differing_cells(uint16_t top, uint16_t bottom) const;
+  void find_moved_rows();
+  int equal_cells(uint16_t wanted_row, uint16_t shown_row) const;
   void send_scrolls(std::string& out);
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   bool clear_all_pays() const;
