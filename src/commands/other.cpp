@@ -6,6 +6,7 @@
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "text/history.h"
 #include "commands/placeholder.h"
 
 namespace {
@@ -61,6 +62,14 @@ void other_colours() {
                           &display.marked_fold_colour, &display.marked_status_colour};
   for (int j = 0; j < 6; ++j) *settings[j] = argument(j).number & 0xFF;
   full_redraw();
+}
+
+void other_undo() {
+  undo_step();
+}
+
+void other_redo() {
+  redo_step();
 }
 
 void other_undelete() {
