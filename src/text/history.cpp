@@ -101,8 +101,10 @@ void open_step(buffer& b) {
     return;
   }
   history_step step;
-  step.line_before = b.line;
-  step.column_before = b.current_fold ? b.current_fold->cursor_column : 0;
+  const history_keys& keys = text().keys;
+  const bool since_key = keys.began_in == &b;
+  step.line_before = since_key ? keys.line : b.line;
+  step.column_before = since_key ? keys.column : b.current_fold ? b.current_fold->cursor_column : 0;
   step.run = text().keys.running;
   step.bytes = sizeof(history_step);
   h.steps.push_back(step);
@@ -205,7 +207,12 @@ std::size_t node_bytes(const node& n) {
 // Steps
 
 void begin_key_changes(key_kind kind) {
-  text().keys.running = kind;
+  history_keys& keys = text().keys;
+  keys.running = kind;
+  const buffer* b = text().current_buffer;
+  keys.began_in = b;
+  keys.line = b ? b->line : 0;
+  keys.column = b && b->current_fold ? b->current_fold->cursor_column : 0;
 }
 
 void close_step(buffer& b) {
@@ -226,6 +233,7 @@ void end_key_changes() {
   history_keys& keys = text().keys;
   keys.previous = keys.running;
   keys.running = key_kind::command;
+  keys.began_in = nullptr;
 }
 
 void clear_history(buffer& b) {
@@ -360,9 +368,26 @@ outcome apply_changes(history& h, std::size_t first, std::size_t count, bool bac
   return outcome::applied;
 }
 
+// Where the window shows the cursor line: on its row when it is on the screen;
+// in the fold the user was in, as far from the old row as the line moved; in
+// another fold, mid-screen. Never so low that the rows above it stay empty.
+uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
+                        uint16_t old_row) {
+  const int bottom = ed().terminal.screen_rows - 2;
+  int row = row_of_node(f.current);
+  if (row < top_cursor_row || row > bottom) {
+    row = &f == old_fold ? old_row + (int(f.cursor_index) - int(old_index))
+                         : ed().terminal.screen_rows / 2;
+  }
+  row = std::min(row, top_cursor_row + int(f.cursor_index));
+  return uint16_t(std::clamp(row, int(top_cursor_row), bottom));
+}
+
 // Folds' cursors were moved to where the changes are: the cursor is placed
 // again from the top fold down, as a jump to the line would.
 void place_cursor(buffer& b, uint16_t line, uint16_t column) {
+  const fold* old_fold = b.current_fold;
+  const uint16_t old_index = old_fold->cursor_index, old_row = old_fold->window_row;
   fold& top = *b.top_fold;
   rewind_fold(top);
   b.current_fold = &top;
@@ -372,10 +397,7 @@ void place_cursor(buffer& b, uint16_t line, uint16_t column) {
   const node& n = *f.current;
   const uint16_t length = uint16_t(text_start_column(n) + node_text(n).size());
   set_cursor_column(std::min(column, length));
-  const int shown = row_of_node(f.current);
-  const int bottom = ed().terminal.screen_rows - 2;
-  f.window_row = shown >= top_cursor_row && shown <= bottom ? uint16_t(shown)
-                                                             : uint16_t(ed().terminal.screen_rows / 2);
+  f.window_row = window_row_for(f, old_fold, old_index, old_row);
   invalidate_window();
 }
 

@@ -104,6 +104,10 @@ struct history_keys {
   key_kind running = key_kind::command;
   key_kind previous = key_kind::command;
   bool applying = false; // an undo or redo is changing the tree
+  // The current buffer when the key came and its cursor then: where the
+  // key's step begins. A step of another buffer begins at its first change.
+  const buffer* began_in = nullptr;
+  uint16_t line = 0, column = 0;
 };
 
 // Step boundaries, marked by the main loop around every key.
