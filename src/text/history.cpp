@@ -170,9 +170,10 @@ change& new_change(buffer& b, change_kind kind) {
   return c;
 }
 
-bool changes_same_field(const buffer& b, change_kind kind, const void* place) {
-  const history& h = b.changes;
-  if (!h.step_open || h.steps.back().changes == 0) return false;
+bool changes_same_field(buffer& b, change_kind kind, const void* place) {
+  history& h = b.changes;
+  if (!h.step_open) open_step(b); // a typed run's step goes on from the key before
+  if (h.steps.back().changes == 0) return false;
   const change& last = h.changes.back();
   return last.kind == kind && last.place == place;
 }

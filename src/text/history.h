@@ -93,7 +93,7 @@ buffer* recording_buffer(const node& n);
 change& new_change(buffer& b, change_kind kind);
 // The last change of the open step, when it is of that kind on that place: a
 // later change of the same field needs no record of its own.
-bool changes_same_field(const buffer& b, change_kind kind, const void* place);
+bool changes_same_field(buffer& b, change_kind kind, const void* place);
 // Counts memory the last change holds besides its record.
 void count_change_bytes(buffer& b, std::size_t bytes);
 // Memory a detached node holds with everything in it.
