@@ -239,8 +239,8 @@ void end_key_changes() {
 
 void clear_history(buffer& b) {
   history& h = b.changes;
-  h.changes.clear();
-  h.steps.clear();
+  std::deque<change>().swap(h.changes); // clear() would keep the deques' blocks
+  std::deque<history_step>().swap(h.steps);
   h.done_steps = h.done_changes = 0;
   h.step_open = false;
   h.saved_step = 0;
