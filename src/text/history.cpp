@@ -374,7 +374,7 @@ outcome apply_changes(history& h, std::size_t first, std::size_t count, bool bac
 // another fold, mid-screen. Never so low that the rows above it stay empty.
 uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
                         uint16_t old_row) {
-  const int bottom = ed().terminal.screen_rows - 2;
+  const int bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
   int row = row_of_node(f.current);
   if (row < top_cursor_row || row > bottom) {
     row = &f == old_fold ? old_row + (int(f.cursor_index) - int(old_index))
