@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "text/line_text.h"
-
-struct node;
+#include "text/node.h" // set_node_text, which the history records
 
 constexpr uint16_t max_text_length = 240; // a line's text, a tag or a file name
 constexpr uint16_t fold_mark_width = 4;

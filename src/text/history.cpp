@@ -39,7 +39,8 @@ change::~change() {
 }
 
 void change::release_node() {
-  if (kind != change_kind::text && owns_node) delete static_cast<node*>(held);
+  if (kind == change_kind::text || !owns_node) return; // a text is freed as usual
+  delete static_cast<node*>(held);
   owns_node = false;
   held = nullptr;
 }
