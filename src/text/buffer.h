@@ -51,6 +51,10 @@ struct text_state {
   fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
   undelete_stack undelete;      // shared by all buffers
   history_keys keys;            // the key being handled, for the histories' steps
+  // The last node fold_holding had to look for and its fold: a walk along a
+  // list finds each next node's fold at once. Taking a node out forgets it.
+  const node* holder_hint_node = nullptr;
+  fold* holder_hint_fold = nullptr;
 
   text_state() = default;
   text_state(const text_state&) = delete;

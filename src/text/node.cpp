@@ -174,6 +174,7 @@ node_ptr copy_node(const node& n) {
 void free_node(node* n) {
   if (!n) return;
   forget_node(n);
+  if (ed().text.holder_hint_node == n) ed().text.holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
     node_access::set_content(*n, nullptr);
@@ -257,6 +258,7 @@ void forget_search_scope_within(const node& removed) {
 } // namespace
 
 node_ptr remove_node(fold& f) {
+  ed().text.holder_hint_node = nullptr; // the node may be the one it names
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
   change* record = nullptr;
@@ -413,14 +415,22 @@ node_ptr clone_node(const node& n) {
 }
 
 fold* fold_holding(const node& n) {
-  if (const buffer* b = ed().text.current_buffer; b && b->current_fold) {
+  text_state& t = ed().text;
+  if (const buffer* b = t.current_buffer; b && b->current_fold) {
     fold& f = *b->current_fold;
     const node* cursor = f.current;
     if (&n == cursor || &n == cursor->prev || &n == cursor->next) return &f;
   }
+  if (const node* hint = t.holder_hint_node;
+      hint && (&n == hint || &n == hint->next || &n == hint->prev))
+    return t.holder_hint_fold;
   const node* at = &n;
   while (at->next) at = at->next;
-  return at->is(node_kind::end_marker) ? static_cast<fold*>(node_access::content(*at)) : nullptr;
+  fold* holder =
+      at->is(node_kind::end_marker) ? static_cast<fold*>(node_access::content(*at)) : nullptr;
+  t.holder_hint_node = &n;
+  t.holder_hint_fold = holder;
+  return holder;
 }
 
 namespace {
