@@ -85,6 +85,20 @@ TEST_F(undo_keys, enter_ends_a_typed_run) {
 
 // One Backspace at the start of the line under a closed fold moves the line
 // into the fold's title; undo gives both back as they were.
+TEST_F(undo_keys, a_paste_is_one_step_across_its_lines) {
+  load({"before"});
+  type("x");
+  screen->paste_active = true;
+  type("ab");
+  keys({"Enter"});
+  type("cd");
+  screen->paste_active = false;
+  EXPECT_EQ(lines(), (std::vector<std::string>{"xab", "cdbefore", "^"}));
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"xbefore", "^"}));
+  EXPECT_EQ(column(), 1);
+}
+
 TEST_F(undo_keys, backspace_under_a_fold_is_undone) {
   load({"before", "{{{title", "inside", "}}}", "after the fold", "last"});
   place(2, 0);
