@@ -373,7 +373,10 @@ node_ptr clone_single(const node& n) {
 }
 
 // With its children in place, a copied fold takes the source's cursor and marks.
+// (Its cursor_line counted each nested fold while it was still empty: the
+// cursor is rewound first.)
 void finish_fold_copy(const fold& source, fold& target) {
+  rewind_fold(target);
   seek_index(target, source.cursor_index);
   target.cursor_column = source.cursor_column;
   target.wanted_column = source.wanted_column;

@@ -276,6 +276,16 @@ TEST_F(node_tree, clone_node_is_exact) {
   EXPECT_NE(c.first, t.t2);
   EXPECT_EQ(fold_holding(*c.first), &c) << "the end marker names its fold";
   EXPECT_TRUE(fold_is_sound(c));
+
+  // A fold whose cursor stands past a nested fold counts that fold's lines.
+  node_ptr outer = fold_of("outer", {});
+  fold& o = *outer->fold_record();
+  append_node(o, fold_of("inner", {"a", "b", "c"}));
+  append_node(o, make_text_node("after"));
+  seek_index(o, 1);
+  node_ptr outer_clone = clone_node(*outer);
+  EXPECT_EQ(outer_clone->fold_record()->cursor_line, 5);
+  EXPECT_TRUE(fold_is_sound(*outer_clone->fold_record()));
 }
 
 TEST_F(node_tree, clone_node_walks_folds_nested_30000_deep) {
