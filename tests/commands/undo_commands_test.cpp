@@ -8,6 +8,8 @@
 #include "editing_fixture.h"
 #include "support/keys.h"
 #include "support/scratch_directory.h"
+#include "support/tree_text.h"
+#include "terminal/terminal.h"
 #include "text/history.h"
 
 namespace {
@@ -303,5 +305,73 @@ TEST_F(undo_keys, an_undo_that_would_pass_the_line_limit_says_so) {
   EXPECT_EQ(cur().node_count, lines_before);
   expect_line_in_step();
 }
+
+// Every command that changes the tree, run as one key's action: undo gives
+// back the tree as it was, marks and tags included, redo the tree it made.
+struct command_case {
+  const char* name;
+  const char* action;
+  uint16_t cursor_index;
+};
+
+class undo_commands : public undo_keys, public ::testing::WithParamInterface<command_case> {
+protected:
+  void SetUp() override {
+    undo_keys::SetUp();
+    lang->comment_start = "/*...";
+    lang->comment_end = "*/";
+    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    here = std::make_unique<scoped_current_directory>(files.root());
+    files.put_file("more.txt", "read one\n/*...Sread fold:2:*/\nread two\n/*...e*/\n");
+  }
+  void TearDown() override {
+    here.reset();
+    undo_keys::TearDown();
+  }
+  scratch_directory files;
+  std::unique_ptr<scoped_current_directory> here;
+};
+
+TEST_P(undo_commands, undo_gives_back_the_tree_and_redo_the_change) {
+  const command_case& c = GetParam();
+  load({"pear", "{{{inner", "zeta", "}}}", "apple", "kept", "last"});
+  cur().first->next->fold_record()->open = 1;
+  cur().mark_1 = 0;
+  cur().mark_2 = 3;
+  place(c.cursor_index, 0);
+  const std::string before = tree_text(*buf);
+  begin_key_changes(key_kind::command);
+  ASSERT_TRUE(run(c.action)) << message();
+  end_key_changes();
+  const std::string after = tree_text(*buf);
+  ASSERT_NE(after, before) << "the action changed nothing";
+  ASSERT_EQ(buf->changes.steps.size(), 1u) << "one key, one step";
+
+  undo_step();
+  EXPECT_EQ(tree_text(*buf), before);
+  EXPECT_EQ(buf->modified, 0);
+  expect_line_in_step();
+  redo_step();
+  EXPECT_EQ(tree_text(*buf), after);
+  expect_line_in_step();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    commands, undo_commands,
+    ::testing::Values(
+        command_case{"block_fold", "block_fold \"title\" no 2", 4},
+        command_case{"block_unfold", "block_unfold", 1},
+        command_case{"block_entab", "block_entab", 0},
+        command_case{"block_delete", "block_delete", 5},
+        command_case{"block_read", "block_read \"more.txt\"", 5},
+        command_case{"block_filter", "block_filter \"LC_ALL=C sort\"", 1},
+        command_case{"block_marks", "block_mark_1 line_down block_mark_2", 4},
+        command_case{"replace_all", "search_replace \"e\" \"E\" no no always never yes 0 no", 0},
+        command_case{"tag_line", "tag_line line_down line_down tag_line", 0},
+        command_case{"undelete", "line_delete line_down other_undelete", 0},
+        command_case{"put", "line_yank line_down other_put other_put", 4},
+        command_case{"fold_line_edits", "character_insert ' ' line_end string_insert \"!\"", 1},
+        command_case{"join", "line_down character_delete_left", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/scratch_directory.h"
+#include "support/tree_text.h"
 #include "support/memory_screen.h"
 #include "text/buffer.h"
 #include "text/history.h"
@@ -615,38 +616,6 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
                            << describe(drawn) << "full redraw:\n"
                            << describe(full);
   }
-}
-
-// Everything a buffer's tree holds that a change can touch: what its file
-// would hold, and the marks and tags besides.
-std::string tree_text(const buffer& b) {
-  std::string text;
-  std::vector<const node*> pending{b.top_fold->first};
-  auto fold_marks = [&](const fold& f) {
-    text += "marks " + std::to_string(f.mark_1) + " " + std::to_string(f.mark_2) + "\n";
-  };
-  fold_marks(*b.top_fold);
-  while (!pending.empty()) {
-    const node* n = pending.back();
-    pending.pop_back();
-    if (!n) continue;
-    pending.push_back(n->next);
-    text += n->tagged() ? "T " : "  ";
-    if (const fold_heading* h = n->heading()) {
-      text += n->fold_record() ? "fold " : "virtual ";
-      text += std::to_string(h->indent) + (h->open ? " open " : " closed ") +
-              std::string(h->title.view()) + "\n";
-      if (const fold* f = n->fold_record()) {
-        fold_marks(*f);
-        pending.push_back(f->first);
-      }
-    } else if (n->is(node_kind::end_marker)) {
-      text += "end\n";
-    } else {
-      text += "| " + std::string(n->text()) + "\n";
-    }
-  }
-  return text;
 }
 
 // Undoes every step of the buffer, or redoes steps until the given number
