@@ -31,7 +31,7 @@ enum class key_kind : uint8_t { command, typed, pasted };
 
 struct change {
   change_kind kind = change_kind::text;
-  bool owns_node = false; // node points at a node out of the tree, owned here
+  bool owns_node = false; // held is a node out of the tree, owned here
   uint16_t index = 0;     // insert, remove: the node's index in its fold
   // indent, open, tagged: the other value; marks: the other two marks;
   // remove: the fold's marks before the node was taken out.
@@ -47,7 +47,7 @@ struct change {
   change& operator=(change&& other) noexcept;
   change(const change&) = delete;
   change& operator=(const change&) = delete;
-  ~change(); // frees the node it owns
+  ~change(); // frees the text or the node it owns
   void release_node(); // frees an owned node without telling the window
 };
 
@@ -71,8 +71,8 @@ struct history {
   std::size_t done_changes = 0; // the changes of those steps
   bool step_open = false;       // the last done step still takes changes
   long saved_step = 0;          // the step count at which the tree is the file's, -1 none
-  std::size_t bytes = 0;
-  std::size_t byte_limit = history_byte_limit;
+  std::size_t bytes = 0; // memory held, as the steps count it
+  std::size_t byte_limit = history_byte_limit; // the limits, lowered only by tests
   std::size_t step_limit = history_step_limit;
   bool told_oldest_dropped = false;
   uint16_t paused = 0; // a read is filling the tree: nothing is recorded
