@@ -126,7 +126,8 @@ void drop_oldest_step(history& h) {
 
 void keep_within_limits(history& h) {
   bool dropped = false;
-  while (h.steps.size() > 1 && (h.steps.size() > h.step_limit || h.bytes > h.byte_limit)) {
+  // Only steps that are done go, and never the newest of them.
+  while (h.done_steps > 1 && (h.steps.size() > h.step_limit || h.bytes > h.byte_limit)) {
     drop_oldest_step(h);
     dropped = true;
   }
