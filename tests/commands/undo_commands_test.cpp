@@ -274,10 +274,11 @@ TEST_F(undo_keys, an_undo_that_cannot_apply_changes_nothing) {
   load({"a", "b", "c"});
   ASSERT_TRUE(run("line_insert \"X\" line_down line_down line_insert \"Y\""));
   end_key_changes();
+  node_ptr taken; // kept, so that "Z" cannot take the freed node's address
   {
     history_pause unrecorded(*buf);
     place(0, 0);
-    remove_node(cur());
+    taken = remove_node(cur());
     insert_node(cur(), make_text_node("Z"));
   }
   keys({"^Z"});
