@@ -132,6 +132,13 @@ std::string capability(const char* name) {
   return terminfo_string(name);
 }
 
+// A capability the terminal may lack, with the sequence nearly every terminal knows.
+std::string capability_or(const char* name, std::string_view fallback) {
+  std::string value = capability(name);
+  if (value.empty()) value.append(fallback);
+  return value;
+}
+
 std::string with_parameters(const std::string& capability_string, long first, long second = 0) {
   return terminfo_format(capability_string, first, second);
 }
@@ -191,10 +198,8 @@ bool real_terminal::probe() {
   caps_.cursor_normal = capability("cnorm");
   caps_.cursor_style = capability("Ss");
   caps_.cursor_style_reset = capability("Se");
-  caps_.bell = capability("bel");
-  if (caps_.bell.empty()) caps_.bell = "\a";
-  caps_.attributes_off = capability("sgr0");
-  if (caps_.attributes_off.empty()) caps_.attributes_off = "\x1b[0m";
+  caps_.bell = capability_or("bel", "\a");
+  caps_.attributes_off = capability_or("sgr0", "\x1b[0m");
   caps_.clear_all = capability("clear");
   caps_.keypad_off = capability("rmkx");
   utf8_ = locale_is_utf8();
