@@ -1,0 +1,273 @@
+// Every binding of the shipped zu.ini, pressed in the real editor on a
+// pseudo-terminal: one row per key with the effect it must have, so that a
+// binding whose action is broken, or that no longer reaches the editor as its
+// key, fails here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "e2e/xterm_keys.h"
+#include "support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A C file with an open fold, a closed fold and enough lines for paging.
+std::string fixture_text() {
+  std::string text = "alpha beta gamma\n"
+                     "/*...Sinner:0:*/\n"
+                     "inside one\n"
+                     "/*...e*/\n"
+                     "/*...sshut:0:*/\n"
+                     "hidden\n"
+                     "/*...e*/\n";
+  for (int line = 8; line <= 40; ++line) text += "line " + std::to_string(line) + "\n";
+  return text;
+}
+
+// Rows of the screen: 0 and 1 the status lines, 2 the message line, 3 the top
+// of the text window; the fixture's first line is on row 4.
+constexpr int message_row = 2;
+constexpr int first_text_row = 4;
+// Leaving a fold puts its line in the middle of the screen.
+constexpr int leave_row = 25 / 2;
+
+struct key_case {
+  const char* binding; // as zu.ini names it: "F5", "^K ^B"
+  const char* before;  // a key script run first (xterm_keys)
+  const char* after;   // answers to the binding's questions
+  const char* position; // "line column" that ends the first status line, or null
+  int row;             // a row to look at, or -1
+  const char* text;    // that row: whole for a text row, a part of it for rows 0 to 2
+};
+
+std::ostream& operator<<(std::ostream& out, const key_case& c) { return out << c.binding; }
+
+// clang-format off
+const key_case key_cases[] = {
+    // Moving.
+    {"Left",    "<Right><Right>", "", "1 2", -1, nullptr},
+    {"Right",   "", "",               "1 2", -1, nullptr},
+    {"Down",    "", "",               "2 1", -1, nullptr},
+    {"Up",      "<Down><Down>", "",   "2 1", -1, nullptr},
+    {"Home",    "<End>", "",          "1 1", -1, nullptr},
+    {"End",     "", "",               "1 17", -1, nullptr},
+    {"^Right",  "", "",               "1 6", -1, nullptr},
+    {"^Left",   "<End>", "",          "1 12", -1, nullptr},
+    {"PgDn",    "", "",               "25 1", -1, nullptr},
+    {"PgUp",    "<PgDn>", "",         "1 1", -1, nullptr},
+    {"^Down",   "", "",               "2 1", first_text_row - 1, "alpha beta gamma"},
+    {"^Up",     "<^Down><^Down>", "", nullptr, first_text_row - 1, "alpha beta gamma"},
+    {"^Home",   "<Down><Down><Down>", "", "1 1", -1, nullptr},
+    {"^End",    "", "",               "41 1", -1, nullptr},
+    {"^G",      "", "30<Enter>",      "30 1", -1, nullptr},
+    // Editing.
+    {"^M",      "<Right><Right><Right><Right><Right>", "", "2 1", first_text_row, "alpha"},
+    {"^I",      "", "",               "1 5", first_text_row, "    alpha beta gamma"},
+    {"^H",      "<Right>", "",        "1 1", first_text_row, "lpha beta gamma"},
+    {"Del",     "", "",               "1 1", first_text_row, "lpha beta gamma"},
+    {"^E",      "<^Right>", "",       "1 6", first_text_row, "alpha"},
+    {"Ins",     "", "",               nullptr, 1, "overtype"},
+    {"^Y",      "", "",               "1 1", first_text_row, "{{{ inner"},
+    // Folds.
+    {"F5",      "<Down><Down>", "",       "5 1", first_text_row + 5, "hidden"},
+    {"^O ^O",   "<Down><Down>", "",       "5 1", first_text_row + 5, "hidden"},
+    {"F6",      "<Down>", "",         "2 1", first_text_row + 2, "... shut"},
+    {"^O ^C",   "<Down>", "",         "2 1", first_text_row + 2, "... shut"},
+    {"F7",      "<Down>", "",         "3 1", 1, "inner"},
+    {"^PgDn",   "<Down>", "",         "3 1", 1, "inner"},
+    {"^O ^I",   "<Down>", "",         "3 1", 1, "inner"},
+    {"F8",      "<Down><F7><Down>", "", "2 1", leave_row, "{{{ inner"},
+    {"^PgUp",   "<Down><F7><Down>", "", "2 1", leave_row, "{{{ inner"},
+    {"^O ^U",   "<Down><F7><Down>", "", "2 1", leave_row, "{{{ inner"},
+    // Buffers, languages and the screen.
+    {"^X ^R",   "changed ", "",       "1 1", first_text_row, "alpha beta gamma"},
+    {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "c++"},
+    {"^X ^F",   "", "second.txt<Enter>", nullptr, first_text_row, "the second file"},
+    {"^X ^B",   "<^X ^F>second.txt<Enter>", "<Left><Enter>", nullptr, first_text_row, "alpha beta gamma"},
+    // Deleting the list of files: the file's buffer then has nothing to go back to.
+    {"^X ^K",   "", "<Left><Enter><F8>", nullptr, message_row, "fold has no parent"},
+    {"^X ^V",   "", "",               nullptr, first_text_row, "alpha\u00b7beta\u00b7gamma"},
+    {"F1",      "", "",               nullptr, first_text_row, "Zuvo Editor: the keys of the shipped zu.ini                     (F1 shows this)"},
+};
+// clang-format on
+
+class shipped_key : public ::testing::TestWithParam<key_case> {
+protected:
+  pty_session& start() {
+    scratch.put_file("keys.c", fixture_text());
+    scratch.put_file("second.txt", "the second file\n");
+    pty_options options;
+    options.arguments = {"keys.c"};
+    options.directory = scratch.root().string();
+    session = std::make_unique<pty_session>(options);
+    return *session;
+  }
+
+  std::string screen() const {
+    std::string all;
+    for (int r = 0; r < 25; ++r) all += std::to_string(r) + ": " + session->row(r) + "\n";
+    return all;
+  }
+
+  // Runs the keys and waits until the editor has handled every one: an unbound
+  // key behind them answers "key not bound", a prefix key and Esc "aborted".
+  void run_and_wait(const std::string& keys, const char* mark_keys, const char* mark) {
+    session->send(keys + xterm_keys(mark_keys));
+    ASSERT_TRUE(session->wait_until([&] { return session->row(message_row) == mark; }))
+        << "keys not handled\n" << screen();
+  }
+
+  bool expectation_met(const key_case& c) const {
+    if (c.position) {
+      std::string status = session->row(0);
+      std::string wanted = " " + std::string(c.position);
+      if (status.size() < wanted.size() || status.compare(status.size() - wanted.size(),
+                                                          wanted.size(), wanted) != 0)
+        return false;
+    }
+    if (c.row < 0) return true;
+    if (c.row < first_text_row - 1) return session->row(c.row).find(c.text) != std::string::npos;
+    return session->row(c.row) == c.text;
+  }
+
+  scratch_directory scratch;
+  std::unique_ptr<pty_session> session;
+};
+
+TEST_P(shipped_key, has_its_effect) {
+  const key_case& c = GetParam();
+  pty_session& editor = start();
+  ASSERT_TRUE(editor.wait_for_text("keys.c")) << editor.standard_error();
+  run_and_wait(xterm_keys(c.before), "<^F12>", "key not bound");
+  ASSERT_FALSE(expectation_met(c)) << "the effect is there before the key\n" << screen();
+
+  const std::string keys = xterm_keys(std::string("<") + c.binding + ">") + xterm_keys(c.after);
+  if (c.row == message_row) { // a message would be overwritten by the mark
+    session->send(keys);
+    EXPECT_TRUE(session->wait_until([&] { return expectation_met(c); })) << screen();
+    return;
+  }
+  run_and_wait(keys, "<^X Esc>", "aborted");
+  EXPECT_TRUE(expectation_met(c)) << screen();
+}
+
+std::string case_name(const ::testing::TestParamInfo<key_case>& info) {
+  std::string name;
+  for (const char* at = info.param.binding; *at; ++at) {
+    char c = *at;
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    else if (c == '^') name += "Ctrl";
+    else if (c == '~') name += "Shift";
+    else if (c == ' ') name += "_";
+    else if (c == '\xce') name += "Alt", ++at;
+    else name += "x" + std::to_string(int(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(zu_ini, shipped_key, ::testing::ValuesIn(key_cases), case_name);
+
+} // namespace
+
+// Keys that write files or end the editor, seen on disk and in the exit status.
+struct leaving_case {
+  const char* binding;
+  const char* before;
+  const char* after;
+  const char* file;     // a file of the scratch directory, checked after the key
+  const char* contents; // what it holds: the fixture with "x" typed before it when "x"
+  int exit_status;      // -1: the editor keeps running
+};
+
+// clang-format off
+const leaving_case leaving_cases[] = {
+    {"F2",    "x", "", "keys.c", "x", -1},
+    {"^S",    "x", "", "keys.c", "x", -1},
+    {"^X ^S", "x", "", "keys.c", "x", -1},
+    {"^X ^W", "x", "copy.c<Enter>", "copy.c", "x", -1},
+    {"^Q",    "", "", "keys.c", "", 0},
+    {"^X ^C", "", "", "keys.c", "", 0},
+    {"^X ^A", "x", "<Enter>", "keys.c", "", 1},
+};
+// clang-format on
+
+std::ostream& operator<<(std::ostream& out, const leaving_case& c) { return out << c.binding; }
+
+class shipped_leaving_key : public ::testing::TestWithParam<leaving_case> {
+protected:
+  scratch_directory scratch;
+};
+
+TEST_P(shipped_leaving_key, writes_or_leaves) {
+  const leaving_case& c = GetParam();
+  scratch.put_file("keys.c", fixture_text());
+  pty_options options;
+  options.arguments = {"keys.c"};
+  options.directory = scratch.root().string();
+  pty_session session(options);
+  ASSERT_TRUE(session.wait_for_text("keys.c")) << session.standard_error();
+  session.send(xterm_keys(c.before) + xterm_keys(std::string("<") + c.binding + ">") +
+               xterm_keys(c.after));
+  if (c.exit_status >= 0) {
+    ASSERT_TRUE(session.wait_for_exit());
+    EXPECT_EQ(session.exit_status(), c.exit_status);
+  } else {
+    session.send(xterm_keys("<^X Esc>"));
+    ASSERT_TRUE(session.wait_until([&] { return session.row(message_row) == "aborted"; }))
+        << session.row(message_row);
+  }
+  EXPECT_EQ(scratch.file_bytes(c.file), c.contents + fixture_text());
+}
+
+std::string leaving_name(const ::testing::TestParamInfo<leaving_case>& info) {
+  return case_name(::testing::TestParamInfo<key_case>(key_case{info.param.binding, "", "", nullptr, -1, nullptr}, info.index));
+}
+
+INSTANTIATE_TEST_SUITE_P(zu_ini, shipped_leaving_key, ::testing::ValuesIn(leaving_cases),
+                         leaving_name);
+
+// ^L paints the whole screen again, where an update after a key sends only
+// what changed.
+TEST(shipped_redraw_key, sends_every_row_again) {
+  scratch_directory scratch;
+  scratch.put_file("keys.c", fixture_text());
+  pty_options options;
+  options.arguments = {"keys.c"};
+  options.directory = scratch.root().string();
+  pty_session session(options);
+  ASSERT_TRUE(session.wait_for_text("line 23"));
+  session.send(xterm_keys("<^F12>"));
+  ASSERT_TRUE(session.wait_for_text("key not bound"));
+  std::size_t before = session.output().size();
+  session.send(xterm_keys("<^L><^X Esc>"));
+  ASSERT_TRUE(session.wait_for_text("aborted"));
+  std::string redraw = session.output().substr(before);
+  EXPECT_NE(redraw.find("alpha beta gamma"), std::string::npos);
+  EXPECT_NE(redraw.find("line 23"), std::string::npos);
+}
+
+// Every key bound by the shipped zu.ini has a row above.
+TEST(shipped_bindings, are_each_pressed_by_a_test) {
+  std::set<std::string> pressed = {"^L"};
+  for (const key_case& c : key_cases) pressed.insert(c.binding);
+  for (const leaving_case& c : leaving_cases) pressed.insert(c.binding);
+
+  std::ifstream ini(fs::path(ZU_EXECUTABLE).parent_path() / "zu.ini");
+  ASSERT_TRUE(ini);
+  const std::string bind = "key_bind \"";
+  std::string line;
+  while (std::getline(ini, line)) {
+    if (line.rfind(bind, 0) != 0) continue;
+    std::string key = line.substr(bind.size(), line.find('"', bind.size()) - bind.size());
+    EXPECT_TRUE(pressed.count(key)) << key << " is bound but pressed by no test";
+  }
+}
