@@ -47,6 +47,8 @@ struct key_case {
   const char* position; // "line column" that ends the first status line, or null
   int row;             // a row to look at, or -1
   const char* text;    // that row: whole for a text row, a part of it for rows 0 to 2
+  bool runs_program = false; // input typed meanwhile is dropped: wait for the effect itself
+  bool tag_mark = false;     // the row ends in the tag mark " T" at the right edge
 };
 
 std::ostream& operator<<(std::ostream& out, const key_case& c) { return out << c.binding; }
@@ -88,6 +90,44 @@ const key_case key_cases[] = {
     {"F8",      "<Down><F7><Down>", "", "2 1", leave_row, "{{{ inner"},
     {"^PgUp",   "<Down><F7><Down>", "", "2 1", leave_row, "{{{ inner"},
     {"^O ^U",   "<Down><F7><Down>", "", "2 1", leave_row, "{{{ inner"},
+    // The undelete stack.
+    {"^D",      "", "<^V>",           nullptr, first_text_row + 1, "alpha beta gamma"},
+    {"^V",      "<^Y>", "",           nullptr, first_text_row, "alpha beta gamma"},
+    {"^K ^V",   "<^Y>", "",           nullptr, first_text_row, "alpha beta gamma"},
+    {"^U",      "<^Y>", "",           nullptr, first_text_row, "alpha beta gamma"},
+    {"^K ^Z",   "<^Y>", "",           nullptr, first_text_row, "alpha beta gamma"},
+    {"^X ^Z",   "<^Y>", "",           nullptr, message_row, "memory squeezed, deleted lines lost"},
+    // The block: marked on the first line, then used.
+    {"^K ^B",   "", "<Down><^K ^K><^K ^Y>", "1 1", first_text_row, "~"},
+    {"^K ^K",   "<^K ^B><Down>", "<^K ^Y>", "1 1", first_text_row, "~"},
+    {"^K ^U",   "<^K ^B><Down><^K ^K>", "<^K ^Y>", nullptr, message_row, "no block"},
+    {"^K ^P",   "<^K ^B><Down><Down><Down>", "", "1 1", -1, nullptr},
+    {"^K ^N",   "<^K ^B><Down><^K ^K><Up>", "", "2 1", -1, nullptr},
+    {"^K ^Y",   "<^K ^B><Down><^K ^K>", "", "1 1", first_text_row, "~"},
+    {"^K ^C",   "<^K ^B><Down><^K ^K>", "<^V>", nullptr, first_text_row + 1, "alpha beta gamma"},
+    {"^K ^R",   "", "second.txt<Enter>", nullptr, first_text_row, "the second file"},
+    {"^K ^F",   "<^K ^B><Down><^K ^K>", "tr a-z A-Z<Enter>", nullptr, first_text_row + 1, "ALPHA BETA GAMMA", true},
+    {"^K ^E",   "<^K ^B><Down><^K ^K>", "", nullptr, first_text_row, "    alpha beta gamma"},
+    {"^K ^T",   "<^I><^K ^B><Down><^K ^K>", "", nullptr, first_text_row, "alpha beta gamma"},
+    {"F9",      "<^K ^B><Down><^K ^K>", "top<Enter>", nullptr, first_text_row + 1, "... top"},
+    {"^O ^F",   "<^K ^B><Down><^K ^K>", "top<Enter>", nullptr, first_text_row + 1, "... top"},
+    {"^K ^D",   "<^K ^B><Down><^K ^K>", "top<Enter>", nullptr, first_text_row + 1, "... top"},
+    {"F10",     "<Down>", "",         "2 1", first_text_row + 1, "inside one"},
+    {"^O ^D",   "<Down>", "",         "2 1", first_text_row + 1, "inside one"},
+    // Searching: into the closed fold, backwards from the end, again.
+    {"^F",      "", "HIDDEN<Enter>",  nullptr, 1, "shut"},
+    {"~F3",     "<^End>", "hidden<Enter>", nullptr, 1, "shut"},
+    {"F3",      "<^F>line 1<Enter>", "", "11 7", -1, nullptr},
+    {"^N",      "<^F>line 1<Enter>", "", "11 7", -1, nullptr},
+    {"^R",      "", "beta<Enter>BETA<Enter><Enter><^Home>", nullptr, first_text_row, "alpha BETA gamma"},
+    {"\u03b1S", "", "g.m+a<Enter>", "1 17", -1, nullptr},
+    {"\u03b1R", "", "[0-9]+<Enter>N<Enter><Enter><Esc>", nullptr, first_text_row + 5, "line N"},
+    {"^]",      "(x)<Home>", "",     "1 3", -1, nullptr},
+    // Tags: shown at the right edge, walked, taken from a compiler's message.
+    {"^T",      "", "",               nullptr, first_text_row, "alpha beta gamma", false, true},
+    {"F4",      "<Down><Down><^T><^Home>", "", "5 1", -1, nullptr},
+    {"~F4",     "<^T><^End>", "",     "1 1", -1, nullptr},
+    {"^F4",     "keys.c:9: x<Home>", "", nullptr, first_text_row + 6, "line 9", false, true},
     // Buffers, languages and the screen.
     {"^X ^R",   "changed ", "",       "1 1", first_text_row, "alpha beta gamma"},
     {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "c++"},
@@ -136,7 +176,9 @@ protected:
     }
     if (c.row < 0) return true;
     if (c.row < first_text_row - 1) return session->row(c.row).find(c.text) != std::string::npos;
-    return session->row(c.row) == c.text;
+    std::string wanted = c.text;
+    if (c.tag_mark) wanted += std::string(78 - wanted.size(), ' ') + "T";
+    return session->row(c.row) == wanted;
   }
 
   scratch_directory scratch;
@@ -151,7 +193,7 @@ TEST_P(shipped_key, has_its_effect) {
   ASSERT_FALSE(expectation_met(c)) << "the effect is there before the key\n" << screen();
 
   const std::string keys = xterm_keys(std::string("<") + c.binding + ">") + xterm_keys(c.after);
-  if (c.row == message_row) { // a message would be overwritten by the mark
+  if (c.row == message_row || c.runs_program) { // a message would be overwritten by the mark
     session->send(keys);
     EXPECT_TRUE(session->wait_until([&] { return expectation_met(c); })) << screen();
     return;
@@ -184,19 +226,26 @@ struct leaving_case {
   const char* before;
   const char* after;
   const char* file;     // a file of the scratch directory, checked after the key
-  const char* contents; // what it holds: the fixture with "x" typed before it when "x"
+  const char* contents; // what it holds: this text, then the fixture when with_fixture
+  bool with_fixture;
   int exit_status;      // -1: the editor keeps running
+  const char* program_prompt = nullptr; // shown once a program ran: answered by Enter
 };
 
 // clang-format off
 const leaving_case leaving_cases[] = {
-    {"F2",    "x", "", "keys.c", "x", -1},
-    {"^S",    "x", "", "keys.c", "x", -1},
-    {"^X ^S", "x", "", "keys.c", "x", -1},
-    {"^X ^W", "x", "copy.c<Enter>", "copy.c", "x", -1},
-    {"^Q",    "", "", "keys.c", "", 0},
-    {"^X ^C", "", "", "keys.c", "", 0},
-    {"^X ^A", "x", "<Enter>", "keys.c", "", 1},
+    {"F2",    "x", "", "keys.c", "x", true, -1},
+    {"^S",    "x", "", "keys.c", "x", true, -1},
+    {"^X ^S", "x", "", "keys.c", "x", true, -1},
+    {"^X ^W", "x", "copy.c<Enter>", "copy.c", "x", true, -1},
+    {"^Q",    "", "", "keys.c", "", true, 0},
+    {"^X ^C", "", "", "keys.c", "", true, 0},
+    {"^X ^A", "x", "<Enter>", "keys.c", "", true, 1},
+    // The block is the first line.
+    {"^K ^W", "<^K ^B><Down><^K ^K>", "out.txt<Enter>", "out.txt", "alpha beta gamma\n", false, -1},
+    {"^K ^A", "<^K ^B><Down><^K ^K>", "second.txt<Enter>", "second.txt", "the second file\nalpha beta gamma\n", false, -1},
+    // A command line runs on the terminal; Enter comes back.
+    {"^X ^E", "", "echo made >made.txt<Enter>", "made.txt", "made\n", false, -1, "press return to return to zu"},
 };
 // clang-format on
 
@@ -210,6 +259,7 @@ protected:
 TEST_P(shipped_leaving_key, writes_or_leaves) {
   const leaving_case& c = GetParam();
   scratch.put_file("keys.c", fixture_text());
+  scratch.put_file("second.txt", "the second file\n");
   pty_options options;
   options.arguments = {"keys.c"};
   options.directory = scratch.root().string();
@@ -217,6 +267,12 @@ TEST_P(shipped_leaving_key, writes_or_leaves) {
   ASSERT_TRUE(session.wait_for_text("keys.c")) << session.standard_error();
   session.send(xterm_keys(c.before) + xterm_keys(std::string("<") + c.binding + ">") +
                xterm_keys(c.after));
+  if (c.program_prompt) {
+    ASSERT_TRUE(session.wait_for_text(c.program_prompt)) << session.row(message_row);
+    session.send("\r");
+    // Keys typed before the editor has the terminal again are dropped.
+    ASSERT_TRUE(session.wait_for_text("alpha beta gamma"));
+  }
   if (c.exit_status >= 0) {
     ASSERT_TRUE(session.wait_for_exit());
     EXPECT_EQ(session.exit_status(), c.exit_status);
@@ -225,7 +281,7 @@ TEST_P(shipped_leaving_key, writes_or_leaves) {
     ASSERT_TRUE(session.wait_until([&] { return session.row(message_row) == "aborted"; }))
         << session.row(message_row);
   }
-  EXPECT_EQ(scratch.file_bytes(c.file), c.contents + fixture_text());
+  EXPECT_EQ(scratch.file_bytes(c.file), c.contents + (c.with_fixture ? fixture_text() : ""));
 }
 
 std::string leaving_name(const ::testing::TestParamInfo<leaving_case>& info) {
