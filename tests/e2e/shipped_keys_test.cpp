@@ -210,6 +210,7 @@ std::string case_name(const ::testing::TestParamInfo<key_case>& info) {
     else if (c == '^') name += "Ctrl";
     else if (c == '~') name += "Shift";
     else if (c == ' ') name += "_";
+    else if (c == ']') name += "RightBracket";
     else if (c == '\xce') name += "Alt", ++at;
     else name += "x" + std::to_string(int(static_cast<unsigned char>(c)));
   }
