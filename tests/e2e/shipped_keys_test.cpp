@@ -33,6 +33,35 @@ std::string fixture_text() {
   return text;
 }
 
+// The editor on the fixture, in a scratch directory that also holds a second
+// file to open, read or append to.
+std::unique_ptr<pty_session> start_on_fixture(const scratch_directory& scratch) {
+  scratch.put_file("keys.c", fixture_text());
+  scratch.put_file("second.txt", "the second file\n");
+  pty_options options;
+  options.arguments = {"keys.c"};
+  options.directory = scratch.root().string();
+  auto session = std::make_unique<pty_session>(options);
+  EXPECT_TRUE(session->wait_for_text("line 23")) << session->standard_error();
+  return session;
+}
+
+// A test's name for a binding: "^K ^B" is CtrlK_CtrlB.
+std::string test_name(std::string_view binding) {
+  std::string name;
+  for (std::size_t at = 0; at < binding.size(); ++at) {
+    char c = binding[at];
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    else if (c == '^') name += "Ctrl";
+    else if (c == '~') name += "Shift";
+    else if (c == ' ') name += "_";
+    else if (c == ']') name += "RightBracket";
+    else if (binding.substr(at, 2) == "\xce\xb1") name += "Alt", ++at; // alpha
+    else name += "x" + std::to_string(int(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
 // Rows of the screen: 0 and 1 the status lines, 2 the message line, 3 the top
 // of the text window; the fixture's first line is on row 4.
 constexpr int message_row = 2;
@@ -142,16 +171,6 @@ const key_case key_cases[] = {
 
 class shipped_key : public ::testing::TestWithParam<key_case> {
 protected:
-  pty_session& start() {
-    scratch.put_file("keys.c", fixture_text());
-    scratch.put_file("second.txt", "the second file\n");
-    pty_options options;
-    options.arguments = {"keys.c"};
-    options.directory = scratch.root().string();
-    session = std::make_unique<pty_session>(options);
-    return *session;
-  }
-
   std::string screen() const {
     std::string all;
     for (int r = 0; r < 25; ++r) all += std::to_string(r) + ": " + session->row(r) + "\n";
@@ -187,8 +206,7 @@ protected:
 
 TEST_P(shipped_key, has_its_effect) {
   const key_case& c = GetParam();
-  pty_session& editor = start();
-  ASSERT_TRUE(editor.wait_for_text("keys.c")) << editor.standard_error();
+  session = start_on_fixture(scratch);
   run_and_wait(xterm_keys(c.before), "<^F12>", "key not bound");
   ASSERT_FALSE(expectation_met(c)) << "the effect is there before the key\n" << screen();
 
@@ -202,24 +220,8 @@ TEST_P(shipped_key, has_its_effect) {
   EXPECT_TRUE(expectation_met(c)) << screen();
 }
 
-std::string case_name(const ::testing::TestParamInfo<key_case>& info) {
-  std::string name;
-  for (const char* at = info.param.binding; *at; ++at) {
-    char c = *at;
-    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    else if (c == '^') name += "Ctrl";
-    else if (c == '~') name += "Shift";
-    else if (c == ' ') name += "_";
-    else if (c == ']') name += "RightBracket";
-    else if (c == '\xce') name += "Alt", ++at;
-    else name += "x" + std::to_string(int(static_cast<unsigned char>(c)));
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(zu_ini, shipped_key, ::testing::ValuesIn(key_cases), case_name);
-
-} // namespace
+INSTANTIATE_TEST_SUITE_P(zu_ini, shipped_key, ::testing::ValuesIn(key_cases),
+                         [](const auto& info) { return test_name(info.param.binding); });
 
 // Keys that write files or end the editor, seen on disk and in the exit status.
 struct leaving_case {
@@ -259,13 +261,8 @@ protected:
 
 TEST_P(shipped_leaving_key, writes_or_leaves) {
   const leaving_case& c = GetParam();
-  scratch.put_file("keys.c", fixture_text());
-  scratch.put_file("second.txt", "the second file\n");
-  pty_options options;
-  options.arguments = {"keys.c"};
-  options.directory = scratch.root().string();
-  pty_session session(options);
-  ASSERT_TRUE(session.wait_for_text("keys.c")) << session.standard_error();
+  std::unique_ptr<pty_session> started = start_on_fixture(scratch);
+  pty_session& session = *started;
   session.send(xterm_keys(c.before) + xterm_keys(std::string("<") + c.binding + ">") +
                xterm_keys(c.after));
   if (c.program_prompt) {
@@ -285,23 +282,15 @@ TEST_P(shipped_leaving_key, writes_or_leaves) {
   EXPECT_EQ(scratch.file_bytes(c.file), c.contents + (c.with_fixture ? fixture_text() : ""));
 }
 
-std::string leaving_name(const ::testing::TestParamInfo<leaving_case>& info) {
-  return case_name(::testing::TestParamInfo<key_case>(key_case{info.param.binding, "", "", nullptr, -1, nullptr}, info.index));
-}
-
 INSTANTIATE_TEST_SUITE_P(zu_ini, shipped_leaving_key, ::testing::ValuesIn(leaving_cases),
-                         leaving_name);
+                         [](const auto& info) { return test_name(info.param.binding); });
 
 // ^L paints the whole screen again, where an update after a key sends only
 // what changed.
 TEST(shipped_redraw_key, sends_every_row_again) {
   scratch_directory scratch;
-  scratch.put_file("keys.c", fixture_text());
-  pty_options options;
-  options.arguments = {"keys.c"};
-  options.directory = scratch.root().string();
-  pty_session session(options);
-  ASSERT_TRUE(session.wait_for_text("line 23"));
+  std::unique_ptr<pty_session> started = start_on_fixture(scratch);
+  pty_session& session = *started;
   session.send(xterm_keys("<^F12>"));
   ASSERT_TRUE(session.wait_for_text("key not bound"));
   std::size_t before = session.output().size();
@@ -328,3 +317,5 @@ TEST(shipped_bindings, are_each_pressed_by_a_test) {
     EXPECT_TRUE(pressed.count(key)) << key << " is bound but pressed by no test";
   }
 }
+
+} // namespace
