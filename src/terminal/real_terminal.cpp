@@ -250,7 +250,9 @@ std::string real_terminal::restore_bytes() const {
 
 void real_terminal::take_over() {
   if (taken_over_ || !usable_) return;
-  tcgetattr(input_fd_, &saved_termios_);
+  // The settings found when the editor first took the terminal are the ones
+  // given back, also after a command that left the terminal in another state.
+  if (!termios_saved_) termios_saved_ = tcgetattr(input_fd_, &saved_termios_) == 0;
   struct termios raw = saved_termios_;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~tcflag_t(OPOST);
