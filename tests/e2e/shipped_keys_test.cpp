@@ -285,20 +285,19 @@ TEST_P(shipped_leaving_key, writes_or_leaves) {
 INSTANTIATE_TEST_SUITE_P(zu_ini, shipped_leaving_key, ::testing::ValuesIn(leaving_cases),
                          [](const auto& info) { return test_name(info.param.binding); });
 
-// ^L paints the whole screen again, where an update after a key sends only
-// what changed.
-TEST(shipped_redraw_key, sends_every_row_again) {
+// ^L paints the whole screen again, also what another program wrote over it
+// behind the editor's back.
+TEST(shipped_redraw_key, paints_over_what_another_program_wrote) {
   scratch_directory scratch;
   std::unique_ptr<pty_session> started = start_on_fixture(scratch);
   pty_session& session = *started;
-  session.send(xterm_keys("<^F12>"));
-  ASSERT_TRUE(session.wait_for_text("key not bound"));
-  std::size_t before = session.output().size();
-  session.send(xterm_keys("<^L><^X Esc>"));
-  ASSERT_TRUE(session.wait_for_text("aborted"));
-  std::string redraw = session.output().substr(before);
-  EXPECT_NE(redraw.find("alpha beta gamma"), std::string::npos);
-  EXPECT_NE(redraw.find("line 23"), std::string::npos);
+  session.write_to_terminal("\x1b[5;1Hwritten over\x1b[0K\x1b[1;1H\x1b[2K");
+  ASSERT_TRUE(session.wait_for_text("written over"));
+  session.send(xterm_keys("<^L>"));
+  EXPECT_TRUE(session.wait_until([&] {
+    return session.row(first_text_row) == "alpha beta gamma" &&
+           session.row(0).rfind("keys.c", 0) == 0;
+  })) << session.row(first_text_row) << "\n" << session.row(0);
 }
 
 // Every key bound by the shipped zu.ini has a row above.
