@@ -126,6 +126,9 @@ const key_case key_cases[] = {
     {"^U",      "<^Y>", "",           nullptr, first_text_row, "alpha beta gamma"},
     {"^K ^Z",   "<^Y>", "",           nullptr, first_text_row, "alpha beta gamma"},
     {"^X ^Z",   "<^Y>", "",           nullptr, message_row, "memory squeezed, deleted lines lost"},
+    // Undo and redo of what a key did.
+    {"^Z",      "x", "",              nullptr, first_text_row, "alpha beta gamma"},
+    {"\u03b1Z", "x<^Z>", "",         nullptr, first_text_row, "xalpha beta gamma"},
     // The block: marked on the first line, then used.
     {"^K ^B",   "", "<Down><^K ^K><^K ^Y>", "1 1", first_text_row, "~"},
     {"^K ^K",   "<^K ^B><Down>", "<^K ^Y>", "1 1", first_text_row, "~"},
