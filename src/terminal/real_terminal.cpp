@@ -464,6 +464,10 @@ void real_terminal::show_too_small() {
   output_.clear();
 }
 
+void real_terminal::forget_shown() {
+  model_.forget_terminal();
+}
+
 key_code real_terminal::read_key() {
   for (;;) {
     if (session_end_signal) terminal_session_ended();

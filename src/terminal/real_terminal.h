@@ -36,6 +36,7 @@ public:
   bool pasting() const override { return keys_ && keys_->pasting(); }
   bool keys_waiting() override { return keys_ && keys_->keys_waiting(); }
   void show_too_small() override;
+  void forget_shown() override;
 
 private:
   struct capabilities {
