@@ -102,12 +102,17 @@ TEST_F(shell_session, a_command_that_leaves_the_terminal_raw_does_not_spoil_the_
 
 TEST_F(shell_session, an_empty_command_is_a_shell_of_its_own_and_needs_no_return) {
   scratch.put_file("notes.txt", "kept\n");
-  pty_session session(options_for("notes.txt"));
+  pty_options options = options_for("notes.txt");
+  options.environment["PS1"] = "shell prompt> ";
+  pty_session session(options);
   ASSERT_TRUE(session.wait_for_text("kept"));
   session.send(run_command);
   ASSERT_TRUE(session.wait_for_text("command:"));
   session.send("\r");
-  ASSERT_TRUE(session.wait_until([&] { return !session.on_alternate_screen(); }));
+  // Typed only once the shell prompts: before that the terminal can still be
+  // raw, and a Return typed then never ends the shell's line.
+  ASSERT_TRUE(session.wait_until(
+      [&] { return !session.on_alternate_screen() && session.screen_contains("shell prompt>"); }));
   session.send("echo typed in the shell > inside.txt; exit\r");
   ASSERT_TRUE(session.wait_until([&] {
     return fs::exists(scratch.root() / "inside.txt") && session.on_alternate_screen() &&
