@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "entry/startup.h"
 #include "options/options.h"
+#include "terminal/locale_charset.h"
 #include "terminal/terminal.h"
+#include "text/buffer.h"
 
 namespace {
 
@@ -43,8 +46,12 @@ int zu_main(int argc, char** argv) {
   entry.terminal_mode_request = option_value("t") ? terminal_mode_25_rows : terminal_mode_keep_rows;
   entry.restricted = option_value("r");
 
+  ed().text.utf8_mode = locale_is_utf8();
   if (!ed().terminal.platform) use_real_terminal();
-  if (!terminal_init(entry.terminal_mode_request)) abort_startup("unable to initialise screen");
+  if (!terminal_init(entry.terminal_mode_request)) {
+    const std::string why = terminal_failure_reason();
+    abort_startup(("unable to initialise screen" + (why.empty() ? "" : ": " + why)).c_str());
+  }
   if (!screen_size_is_good()) abort_startup("bad screen size");
 
   // The buffer and language tables of a new editor state are already empty.

@@ -92,7 +92,7 @@ key_code symbol_key_code(const TermKeyKey& key) {
   return 0;
 }
 
-key_code character_key_code(const TermKeyKey& key) {
+key_code character_key_code(const TermKeyKey& key, bool utf8) {
   long c = key.code.codepoint;
   bool alt = has(key, TERMKEY_KEYMOD_ALT);
   bool ctrl = has(key, TERMKEY_KEYMOD_CTRL);
@@ -105,14 +105,15 @@ key_code character_key_code(const TermKeyKey& key) {
     return has_control_code ? key_ctrl(ascii) : 0;
   }
   if (alt || ctrl || c < 0 || c > 0x10FFFF) return 0;
+  if (utf8 && c >= 0x80) return key_text;
   return code_page_437_code(static_cast<char32_t>(c));
 }
 
 } // namespace
 
-key_code pc_key_code(const TermKeyKey& key) {
+key_code pc_key_code(const TermKeyKey& key, bool utf8) {
   switch (key.type) {
-  case TERMKEY_TYPE_UNICODE: return character_key_code(key);
+  case TERMKEY_TYPE_UNICODE: return character_key_code(key, utf8);
   case TERMKEY_TYPE_FUNCTION: return function_key_code(key);
   case TERMKEY_TYPE_KEYSYM: return symbol_key_code(key);
   default: return 0;
@@ -126,13 +127,20 @@ int decoder_flags(bool utf8) {
 }
 } // namespace
 
-key_decoder::key_decoder(int fd, bool utf8) : termkey_(termkey_new(fd, decoder_flags(utf8))) {
+key_decoder::key_decoder(int fd, bool utf8)
+    : termkey_(termkey_new(fd, decoder_flags(utf8))), utf8_(utf8) {
   start();
 }
 
 key_decoder::key_decoder(const char* terminal_type, bool utf8)
-    : termkey_(termkey_new_abstract(terminal_type, decoder_flags(utf8))) {
+    : termkey_(termkey_new_abstract(terminal_type, decoder_flags(utf8))), utf8_(utf8) {
   start();
+}
+
+key_code key_decoder::code_of(const TermKeyKey& key) {
+  const key_code code = pc_key_code(key, utf8_);
+  if (code == key_text) typed_text_ = key.utf8;
+  return code;
 }
 
 void key_decoder::start() {
@@ -164,19 +172,22 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
 }
 
 // The wait is the decoder's own, not libtermkey's, so that a signal the editor
-// keeps blocked (the terminal's resize) is let in only while it waits: one
-// that comes while a key is being handled is taken at the next wait, never lost.
+// keeps blocked (the terminal's resize, job control's stop and continue) is
+// let in only while it waits: one that comes while a key is being handled is
+// taken at the next wait, never lost.
 std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_signal) {
   if (!termkey_) return std::nullopt;
   sigset_t let_in;
   sigprocmask(SIG_SETMASK, nullptr, &let_in);
   sigdelset(&let_in, SIGWINCH);
+  sigdelset(&let_in, SIGTSTP);
+  sigdelset(&let_in, SIGCONT);
   TermKeyKey key;
   for (;;) {
     TermKeyResult result = termkey_getkey(termkey_, &key);
     if (result == TERMKEY_RES_KEY) {
       if (paste_bracket(key)) continue;
-      return pc_key_code(key);
+      return code_of(key);
     }
     if (result == TERMKEY_RES_EOF) return std::nullopt;
     if (result == TERMKEY_RES_ERROR && errno != EINTR) return std::nullopt;
@@ -198,11 +209,19 @@ std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_si
     }
     if (ready == 0) { // the escape delay is over: take the sequence as it stands
       if (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY && !paste_bracket(key))
-        return pc_key_code(key);
+        return code_of(key);
       continue;
     }
     termkey_advisereadable(termkey_);
   }
+}
+
+void key_decoder::suspend() {
+  if (termkey_) termkey_stop(termkey_);
+}
+
+void key_decoder::resume() {
+  if (termkey_) termkey_start(termkey_);
 }
 
 void key_decoder::push_bytes(std::string_view bytes) {
@@ -216,6 +235,6 @@ std::optional<key_code> key_decoder::next_pushed_key() {
     TermKeyResult result = termkey_getkey(termkey_, &key);
     if (result == TERMKEY_RES_AGAIN) result = termkey_getkey_force(termkey_, &key);
     if (result != TERMKEY_RES_KEY) return std::nullopt;
-    if (!paste_bracket(key)) return pc_key_code(key);
+    if (!paste_bracket(key)) return code_of(key);
   }
 }

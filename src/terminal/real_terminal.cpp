@@ -16,6 +16,9 @@
 //                  6 steady bar, 0 the terminal's own (unless terminfo has Ss/Se)
 //   CSI ?2004 h/l  bracketed paste on and off: pasted text then arrives between
 //                  CSI 200 ~ and CSI 201 ~, so it is not autoindented again
+//   CSI ?1036 h/l  xterm's "meta sends escape" on and off, on terminals whose
+//                  terminfo entry has the XT flag: Alt keys then arrive as ESC
+//                  and the key, not as eight-bit characters ("ó" for Alt-S)
 // Without el, ech, il1/dl1 or csr the same effect is reached by writing blanks or
 // by repainting the rows that moved.
 #include "terminal/real_terminal.h"
@@ -38,6 +41,8 @@ namespace {
 
 constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
 constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
+constexpr std::string_view meta_sends_escape_on = "\x1b[?1036h";
+constexpr std::string_view meta_sends_escape_off = "\x1b[?1036l";
 
 // What a fatal signal needs to give the terminal back, prepared while the
 // terminal is taken so that the handler only calls write(2) and tcsetattr.
@@ -121,6 +126,64 @@ void disarm_resize_repaint() {
   resize_pending = 0;
 }
 
+// Job control: SIGTSTP gives the terminal back and stops, SIGCONT takes it
+// again. Both stay blocked but while the key decoder waits, like the resize.
+volatile sig_atomic_t stop_pending = 0;
+volatile sig_atomic_t continue_pending = 0;
+struct sigaction saved_stop_action, saved_continue_action;
+
+void on_stop(int) {
+  stop_pending = 1;
+}
+
+void on_continue(int) {
+  continue_pending = 1;
+}
+
+sigset_t job_control_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+void arm_job_control() {
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_stop;
+  sigaction(SIGTSTP, &action, &saved_stop_action);
+  action.sa_handler = on_continue;
+  sigaction(SIGCONT, &action, &saved_continue_action);
+  const sigset_t set = job_control_signals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void disarm_job_control() {
+  const sigset_t set = job_control_signals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigaction(SIGTSTP, &saved_stop_action, nullptr);
+  sigaction(SIGCONT, &saved_continue_action, nullptr);
+  stop_pending = 0;
+  continue_pending = 0;
+}
+
+// Stops the process as SIGTSTP would have; returns once it is continued.
+void stop_for_job_control() {
+  struct sigaction stop_default = {};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  struct sigaction ours;
+  sigaction(SIGTSTP, &stop_default, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  raise(SIGTSTP); // pending while blocked; delivered as the mask opens
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
 void disarm_fatal_restore() {
   if (!fatal_restore.armed) return;
   fatal_restore.armed = 0;
@@ -173,10 +236,22 @@ bool real_terminal::probe() {
     input_fd_ = output_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     owns_descriptor_ = input_fd_ >= 0;
   }
-  if (input_fd_ < 0 || !isatty(input_fd_) || !isatty(output_fd_)) return false;
-  if (!terminfo_load(output_fd_)) return false;
+  if (input_fd_ < 0 || !isatty(input_fd_) || !isatty(output_fd_)) {
+    failure_ = "not on a terminal";
+    return false;
+  }
+  const char* type = std::getenv("TERM");
+  if (!type || !*type) {
+    failure_ = "TERM is not set";
+    return false;
+  }
+  if (!terminfo_load(output_fd_)) {
+    failure_ = std::string("terminal type ") + type + " unknown";
+    return false;
+  }
   caps_.cursor_address = capability("cup");
   if (caps_.cursor_address.empty()) {
+    failure_ = std::string("terminal type ") + type + " has no cursor addressing";
     terminfo_release();
     return false;
   }
@@ -197,6 +272,7 @@ bool real_terminal::probe() {
   if (caps_.attributes_off.empty()) caps_.attributes_off = "\x1b[0m";
   caps_.clear_all = capability("clear");
   caps_.keypad_off = capability("rmkx");
+  xterm_compatible_ = terminfo_flag("XT");
   utf8_ = locale_is_utf8();
   usable_ = true;
   return true;
@@ -214,9 +290,17 @@ void real_terminal::read_device_size() {
   device_columns_ = columns > 0 ? uint16_t(columns) : 0;
 }
 
+void real_terminal::note_too_small() {
+  failure_ = "terminal of " + std::to_string(device_columns_) + " columns and " +
+             std::to_string(device_rows_) + " rows, too small (at least 80 columns and 10 rows)";
+}
+
+// The reason stands until a mode is set: a terminal of fewer rows than any
+// mode accepts is never asked for one.
 int real_terminal::current_rows() {
   if (!probe()) return 0;
   read_device_size();
+  note_too_small();
   return device_rows_;
 }
 
@@ -225,10 +309,13 @@ bool real_terminal::set_mode(uint16_t rows) {
   if (!probe()) return false;
   read_device_size();
   if (device_columns_ < editor_columns || rows == 0 || rows > device_rows_ ||
-      rows > largest_screen_rows)
+      rows > largest_screen_rows) {
+    note_too_small();
     return false;
+  }
   rows_ = rows;
   grid_ = cell_grid(rows, editor_columns);
+  failure_.clear();
   return true;
 }
 
@@ -239,6 +326,7 @@ std::string real_terminal::restore_bytes() const {
   bytes += caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset;
   bytes += caps_.keypad_off;
   bytes += bracketed_paste_off;
+  if (xterm_compatible_) bytes += meta_sends_escape_off;
   bytes += caps_.leave_alternate;
   return bytes;
 }
@@ -246,6 +334,17 @@ std::string real_terminal::restore_bytes() const {
 void real_terminal::take_over() {
   if (taken_over_ || !usable_) return;
   tcgetattr(input_fd_, &saved_termios_);
+  arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
+  enter_raw_mode();
+  arm_resize_repaint();
+  arm_job_control();
+  taken_over_ = true;
+  send_take_over_bytes();
+  keys_ = std::make_unique<key_decoder>(input_fd_, utf8_);
+}
+
+// Raw mode made from the settings found at take_over.
+void real_terminal::enter_raw_mode() {
   struct termios raw = saved_termios_;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~tcflag_t(OPOST);
@@ -253,20 +352,44 @@ void real_terminal::take_over() {
   raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
-  arm_resize_repaint();
   tcsetattr(input_fd_, TCSAFLUSH, &raw);
-  taken_over_ = true;
+}
+
+void real_terminal::send_take_over_bytes() {
   sent_row_ = sent_column_ = -1;
   sent_attribute_ = -1;
   sent_shape_ = -2;
   region_top_ = region_bottom_ = -1;
   emit(caps_.enter_alternate);
   emit(bracketed_paste_on);
+  if (xterm_compatible_) emit(meta_sends_escape_on);
   emit(caps_.attributes_off);
   emit(caps_.clear_all);
   flush();
-  keys_ = std::make_unique<key_decoder>(input_fd_, utf8_);
+}
+
+// SIGTSTP: the terminal goes back as found and the editor stops; SIGCONT
+// (after that stop or after any other) takes it again and repaints it.
+void real_terminal::handle_job_control() {
+  if (!taken_over_) return;
+  if (stop_pending) {
+    stop_pending = 0;
+    flush();
+    keys_->suspend();
+    write_all(restore_bytes());
+    tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+    stop_for_job_control();
+    continue_pending = 1;
+  }
+  if (!continue_pending) return;
+  continue_pending = 0;
+  enter_raw_mode();
+  send_take_over_bytes();
+  keys_->resume();
+  read_device_size();
+  const uint16_t rows = std::min(rows_, device_rows_);
+  if (rows > 0) repaint_rows(0, uint16_t(rows - 1));
+  flush();
 }
 
 void real_terminal::give_back() {
@@ -275,6 +398,7 @@ void real_terminal::give_back() {
   keys_.reset(); // libtermkey sends rmkx as it stops
   write_all(restore_bytes());
   tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  disarm_job_control();
   disarm_resize_repaint();
   disarm_fatal_restore();
   taken_over_ = false;
@@ -293,15 +417,27 @@ void real_terminal::use_attribute(uint8_t attribute) {
   sent_attribute_ = attribute;
 }
 
-void real_terminal::put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+void real_terminal::put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                               uint8_t attribute) {
-  if (!grid_.contains(row, column) || bytes.empty()) return;
-  bytes = bytes.substr(0, editor_columns - column);
-  grid_.put(row, column, bytes, attribute);
+  if (!grid_.contains(row, column) || glyphs.empty()) return;
+  glyphs = glyphs.substr(0, editor_columns - column);
+  // A wide character's right half alone is sent as a blank: the terminal
+  // clears the half it overwrites.
+  if (glyphs.front() == wide_right_half) {
+    grid_.put(row, column, U" ", attribute);
+    glyphs.remove_prefix(1);
+    move_to(row, column);
+    use_attribute(attribute);
+    emit(" ");
+    ++sent_column_;
+    if (glyphs.empty()) return;
+    ++column;
+  }
+  grid_.put(row, column, glyphs, attribute);
   move_to(row, column);
   use_attribute(attribute);
-  for (char byte : bytes) append_glyph(output_, static_cast<uint8_t>(byte), utf8_);
-  sent_column_ += int(bytes.size());
+  for (char32_t g : glyphs) append_cell_glyph(output_, g, utf8_);
+  sent_column_ += int(glyphs.size());
   if (sent_column_ >= device_columns_) sent_row_ = sent_column_ = -1; // pending wrap
 }
 
@@ -343,10 +479,14 @@ void real_terminal::repaint_rows(uint16_t top, uint16_t bottom) {
   for (uint32_t row = top; row <= bottom; ++row) {
     for (uint16_t column = 0; column < columns; ++column) {
       const screen_cell& cell = grid_.cell(uint16_t(row), column);
+      if (cell.character == wide_right_half) continue; // sent with its left half
+      const bool wide = column + 1 < columns &&
+                        grid_.cell(uint16_t(row), uint16_t(column + 1)).character == wide_right_half;
       move_to(uint16_t(row), column);
       use_attribute(cell.attribute);
-      append_glyph(output_, cell.character, utf8_);
-      sent_column_ = column + 1 >= device_columns_ ? -1 : column + 1;
+      append_cell_glyph(output_, cell.character, utf8_);
+      const int next = column + (wide ? 2 : 1);
+      sent_column_ = next >= device_columns_ ? -1 : next;
       if (sent_column_ < 0) sent_row_ = -1;
     }
   }
@@ -460,7 +600,11 @@ key_code real_terminal::read_key() {
   for (;;) {
     flush();
     std::optional<key_code> key =
-        keys_ ? keys_->wait_key([this] { repaint_after_resize(); }) : std::nullopt;
+        keys_ ? keys_->wait_key([this] {
+          handle_job_control();
+          repaint_after_resize();
+        })
+              : std::nullopt;
     if (!key) {
       // The terminal has gone away: there is no one left to edit for.
       raise(SIGHUP);

@@ -50,6 +50,10 @@ int terminfo_number(const char* name) {
   return value >= 0 ? value : -1;
 }
 
+bool terminfo_flag(const char* name) {
+  return tigetflag(name) > 0;
+}
+
 std::string terminfo_format(const std::string& capability, long first, long second) {
   if (capability.empty()) return {};
   const char* result = tiparm(capability.c_str(), first, second);

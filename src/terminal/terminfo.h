@@ -7,5 +7,6 @@ bool terminfo_load(int fd);                    // false when TERM names no known
 void terminfo_release();                       // frees what terminfo_load read
 std::string terminfo_string(const char* name); // empty when absent
 int terminfo_number(const char* name);         // -1 when absent
+bool terminfo_flag(const char* name);          // false when absent
 // The capability with its parameters filled in; empty when the capability is.
 std::string terminfo_format(const std::string& capability, long first, long second = 0);

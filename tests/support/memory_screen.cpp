@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entry/editor_state.h"
+#include "text/utf8.h"
 
 memory_screen::memory_screen(uint16_t rows, uint16_t columns)
     : rows(rows), columns(columns), rows_touched(rows), grid_(rows, columns) {}
@@ -30,10 +31,10 @@ void memory_screen::touch(uint16_t row) {
   if (row < rows) rows_touched[row] = true;
 }
 
-void memory_screen::put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+void memory_screen::put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                               uint8_t attribute) {
   ++strings_written;
-  grid_.put(row, column, bytes, attribute);
+  grid_.put(row, column, glyphs, attribute);
   touch(row);
 }
 
@@ -76,6 +77,10 @@ key_code memory_screen::read_key() {
   if (keys_.empty()) throw out_of_scripted_keys();
   key_code key = keys_.front();
   keys_.pop_front();
+  if (key == key_text && !texts_.empty()) {
+    last_text_ = texts_.front();
+    texts_.pop_front();
+  }
   return key;
 }
 
@@ -89,6 +94,19 @@ void memory_screen::push_keys(std::initializer_list<key_code> codes) {
 
 void memory_screen::push_text(std::string_view characters) {
   for (char c : characters) push_key(static_cast<uint8_t>(c));
+}
+
+void memory_screen::push_typed(std::string_view utf8_text) {
+  for (std::size_t i = 0; i < utf8_text.size();) {
+    const std::size_t length = character_length(utf8_text, i);
+    if (length == 1) {
+      push_key(static_cast<uint8_t>(utf8_text[i]));
+    } else {
+      push_key(key_text);
+      texts_.emplace_back(utf8_text.substr(i, length));
+    }
+    i += length;
+  }
 }
 
 std::string memory_screen::row_text(uint16_t row) const {
