@@ -17,6 +17,10 @@ int rename_file(std::string_view old_name, std::string_view new_name); // 1 done
 int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory
 int set_file_mode(std::string_view name, int mode); // the system's result: 0 or -1
 
+// True when nothing at all has the name (not even a dangling link): the name
+// of a new file.
+bool file_is_missing(std::string_view name);
+
 enum class open_mode : unsigned char { read, write, append };
 
 // A descriptor on a regular file, or -1. Writing creates a missing file and

@@ -3,15 +3,11 @@
 #include <cstdlib>
 
 namespace {
-constexpr std::string_view forbidden_characters = "?*<>|=[]";
 constexpr std::string_view backup_extension = ".bak";
 
+// Any byte but NUL may stand in a file name here.
 bool valid_name_character(unsigned char c) {
-  return c >= 0x21 && c <= 0x7E && forbidden_characters.find(char(c)) == std::string_view::npos;
-}
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
+  return c != 0;
 }
 
 bool is_absolute(std::string_view name) {
@@ -55,11 +51,11 @@ std::optional<std::string> canonical_name(std::string_view name) {
 std::string expand_environment(std::string_view name) {
   std::string result;
   std::size_t i = 0;
-  while (i < name.size() && !is_blank(name[i])) {
+  while (i < name.size()) {
     if (name[i] == '$' && i + 1 < name.size() && name[i + 1] == '(') {
       const std::size_t close = name.find(')', i + 2);
       if (close == std::string_view::npos) {
-        // An unfinished reference is copied as it stands, blanks and all, and ends the name.
+        // An unfinished reference is copied as it stands and ends the name.
         const std::string_view rest = name.substr(i);
         result += rest.substr(0, max_file_name_length - result.size());
         break;

@@ -5,8 +5,9 @@
 // not valid; the caller picks the error, mostly 15 "bad filename".
 //
 // A canonical name is the name with every "\" turned into "/", at most 240
-// characters, every one of them 0x21 to 0x7E and none of "?*<>|=[]". Names are
-// case-sensitive and not made absolute: "." and ".." stay as written.
+// bytes, any of them but NUL (blanks, accents, "=", "?", "*" and the rest are
+// ordinary). Names are case-sensitive and not made absolute: "." and ".." stay
+// as written.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,9 +20,10 @@ void remember_current_drive();
 
 std::optional<std::string> canonical_name(std::string_view name);
 
-// Copies the name up to its first blank, replacing every $(NAME) by the value
-// of the environment variable NAME (upper-cased; unset gives nothing). At most
-// 240 characters: copying stops before anything that would pass them.
+// Copies the name, blanks included (names may hold them), replacing every
+// $(NAME) by the value of the environment variable NAME (upper-cased; unset
+// gives nothing). At most 240 characters: copying stops before anything that
+// would pass them.
 std::string expand_environment(std::string_view name);
 
 // name taken relative to the directory of base (a canonical name, possibly

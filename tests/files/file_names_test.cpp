@@ -17,18 +17,13 @@ TEST(file_names, canonical_name) {
       {"/src/main.c", "/src/main.c"},
       {"../a/./b", "../a/./b"}, // not made absolute
       {"", ""},
-      {"a b", invalid},
-      {"a\tb", invalid},
-      {"a\x7f", invalid},
-      {"caf\xc3\xa9", invalid},
-      {"x[1]", invalid},
-      {"a?", invalid},
-      {"a*", invalid},
-      {"a<", invalid},
-      {"a>", invalid},
-      {"a|b", invalid},
-      {"a=b", invalid},
-      {"a]", invalid},
+      // Any byte but NUL is ordinary in a name here.
+      {"my notes.txt", "my notes.txt"},
+      {"a\tb", "a\tb"},
+      {"a\x7f", "a\x7f"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"x[1]?*<>|=", "x[1]?*<>|="},
+      {"stray\xe9byte", "stray\xe9byte"},
       {std::string_view("a\0b", 3), invalid},
       {"~!@#$%^&()_+{}:;'\",.-`", "~!@#$%^&()_+{}:;'\",.-`"},
   };
@@ -53,8 +48,8 @@ TEST(file_names, expand_environment) {
       {"$(zu_unset_variable)/x.c", "/x.c"},
       {"$(home/x.c", "$(home/x.c"},
       {"a$(home/x y", "a$(home/x y"}, // unfinished: the rest, blanks included
-      {"a.c b.c", "a.c"},
-      {"a.c\tb.c", "a.c"},
+      {"my notes.c", "my notes.c"}, // blanks belong to the name
+      {"$(home)/a b", "/home/u/a b"},
       {"cost$5/x", "cost$5/x"},
       {"a$", "a$"},
       {"$(home)$(home)", "/home/u/home/u"},
