@@ -89,5 +89,5 @@ file_ptr open_regular_file(std::string_view name, open_mode mode) {
 
 bool file_is_missing(std::string_view name) {
   struct stat status;
-  return ::lstat(std::string(name).c_str(), &status) != 0 && errno == ENOENT;
+  return !name.empty() && ::lstat(std::string(name).c_str(), &status) != 0 && errno == ENOENT;
 }

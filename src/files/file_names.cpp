@@ -10,6 +10,10 @@ bool valid_name_character(unsigned char c) {
   return c != 0;
 }
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 bool is_absolute(std::string_view name) {
   return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
@@ -51,11 +55,11 @@ std::optional<std::string> canonical_name(std::string_view name) {
 std::string expand_environment(std::string_view name) {
   std::string result;
   std::size_t i = 0;
-  while (i < name.size()) {
+  while (i < name.size() && !is_blank(name[i])) {
     if (name[i] == '$' && i + 1 < name.size() && name[i + 1] == '(') {
       const std::size_t close = name.find(')', i + 2);
       if (close == std::string_view::npos) {
-        // An unfinished reference is copied as it stands and ends the name.
+        // An unfinished reference is copied as it stands, blanks and all, and ends the name.
         const std::string_view rest = name.substr(i);
         result += rest.substr(0, max_file_name_length - result.size());
         break;

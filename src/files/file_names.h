@@ -20,10 +20,9 @@ void remember_current_drive();
 
 std::optional<std::string> canonical_name(std::string_view name);
 
-// Copies the name, blanks included (names may hold them), replacing every
-// $(NAME) by the value of the environment variable NAME (upper-cased; unset
-// gives nothing). At most 240 characters: copying stops before anything that
-// would pass them.
+// Copies the name up to its first blank, replacing every $(NAME) by the value
+// of the environment variable NAME (upper-cased; unset gives nothing). At most
+// 240 characters: copying stops before anything that would pass them.
 std::string expand_environment(std::string_view name);
 
 // name taken relative to the directory of base (a canonical name, possibly

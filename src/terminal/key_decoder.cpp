@@ -9,6 +9,7 @@
 
 #include "terminal/code_page_437.h"
 #include "terminal/pc_keys.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -137,8 +138,10 @@ key_decoder::key_decoder(const char* terminal_type, bool utf8)
   start();
 }
 
+// Typed characters are UTF-8 text only when the editor works in UTF-8 too;
+// otherwise they become code page 437 codes.
 key_code key_decoder::code_of(const TermKeyKey& key) {
-  const key_code code = pc_key_code(key, utf8_);
+  const key_code code = pc_key_code(key, utf8_ && utf8_mode());
   if (code == key_text) typed_text_ = key.utf8;
   return code;
 }

@@ -23,7 +23,7 @@ TEST(file_names, canonical_name) {
       {"a\x7f", "a\x7f"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
       {"x[1]?*<>|=", "x[1]?*<>|="},
-      {"stray\xe9byte", "stray\xe9byte"},
+      {"stray\xe9" "byte", "stray\xe9" "byte"},
       {std::string_view("a\0b", 3), invalid},
       {"~!@#$%^&()_+{}:;'\",.-`", "~!@#$%^&()_+{}:;'\",.-`"},
   };
@@ -48,8 +48,8 @@ TEST(file_names, expand_environment) {
       {"$(zu_unset_variable)/x.c", "/x.c"},
       {"$(home/x.c", "$(home/x.c"},
       {"a$(home/x y", "a$(home/x y"}, // unfinished: the rest, blanks included
-      {"my notes.c", "my notes.c"}, // blanks belong to the name
-      {"$(home)/a b", "/home/u/a b"},
+      {"a.c b.c", "a.c"},
+      {"a.c\tb.c", "a.c"},
       {"cost$5/x", "cost$5/x"},
       {"a$", "a$"},
       {"$(home)$(home)", "/home/u/home/u"},
@@ -72,7 +72,7 @@ TEST(file_names, resolve_file_name) {
       {"/src/main.c", "\\inc\\x.h", "/inc/x.h"},
       {"/src/main.c", "/inc/x.h", "/inc/x.h"},
       {"/src/main.c", "", ""},
-      {"/src/main.c", "bad name", invalid},
+      {"/src/main.c", "bad name", "/src/bad name"},
       {"src/main.c", "util.c", "src/util.c"},
       {"main.c", "util.c", "util.c"},
       {"", "util.c", "util.c"},

@@ -166,7 +166,8 @@ TEST_F(buffers, delete_buffer_refuses_the_current_one_and_clears_parent_numbers)
 
 TEST_F(buffers, language_matches_covers_the_whole_name) {
   const struct {
-    std::string_view name, pattern;
+    std::string name;
+    std::string_view pattern;
     int matches;
   } cases[] = {
       {"a.top", ".*\\.top", 1},
@@ -176,7 +177,8 @@ TEST_F(buffers, language_matches_covers_the_whole_name) {
       {"/src/a.c", "/src/", 0}, // covers only the directory
       {"/src/a.c", "/src/.*", 1},
       {"src\\a.top", "src/a\\.top", 1},
-      {"a b.top", ".*\\.top", 0}, // not a valid name
+      {"a b.top", ".*\\.top", 1},                     // blanks are ordinary in names
+      {std::string(237, 'a') + ".top", ".*\\.top", 0}, // not a valid name: too long
       {"a.c", "(", 0},            // does not compile
       {"a.c", "[", 0},
       {"A.C", "a\\.c", 0}, // names are case-sensitive
@@ -217,8 +219,8 @@ TEST_F(buffers, buffer_create_errors_leave_the_table_as_it_was) {
     bool top_exists;
     int error;
   } cases[] = {
-      {"bad name", true, 15},
-      {"x[1].c", true, 15},
+      {std::string(241, 'a'), true, 15},
+      {std::string("a\0b.c", 5), true, 15},
       {"a.c", false, 20},
   };
   for (const auto& c : cases) {
@@ -276,9 +278,9 @@ TEST_F(buffers, buffer_create_with_read_too) {
   EXPECT_EQ(current_buffer().modified, 0);
   EXPECT_EQ(screen->row_text(2), "");
 
-  // No file: the buffer stays, unselected and empty.
+  // No file to read: the buffer stays, unselected and empty.
   buffer* before = ed().text.current_buffer;
-  for (std::string name : {"", "missing.top"}) {
+  for (std::string name : {"", "."}) {
     set_string(0, name);
     EXPECT_EQ(run(buffer_create), 22) << name;
     buffer* made = find_buffer_by_name(name);
@@ -286,6 +288,14 @@ TEST_F(buffers, buffer_create_with_read_too) {
     EXPECT_EQ(made->top_fold->node_count, 1);
     EXPECT_EQ(ed().text.current_buffer, before);
   }
+
+  // A name nothing has yet is a new file: empty, selected, said so.
+  set_string(0, "new file.top");
+  EXPECT_EQ(run(buffer_create), 0);
+  EXPECT_EQ(current_buffer().file_name, "new file.top");
+  EXPECT_EQ(current_buffer().top_fold->node_count, 1);
+  EXPECT_EQ(current_buffer().modified, 0);
+  EXPECT_EQ(screen->row_text(2), "new file");
 }
 
 TEST_F(buffers, buffer_delete_and_select) {
@@ -315,7 +325,7 @@ TEST_F(buffers, buffer_rename) {
     std::string stored;
   } cases[] = {
       {"New\\Name.c", 0, "New/Name.c"},
-      {"bad name", 15, "New/Name.c"},
+      {std::string(241, 'a'), 15, "New/Name.c"},
       {"", 0, ""},
   };
   for (const auto& c : cases) {
