@@ -132,6 +132,23 @@ private:
   std::size_t shown_ = 0;
 };
 
+// An item's text one glyph a column, as it is: no tab expansion. A character
+// of several bytes (UTF-8 mode) is shown as the window shows it.
+std::u32string item_glyphs(std::string_view text) {
+  std::u32string glyphs;
+  for (std::size_t i = 0; i < text.size();) {
+    const text_character c = character_at(text, i);
+    if (c.decoded)
+      expand_character(glyphs, c, 0);
+    else if (utf8_mode() && (c.code < 0x20 || c.code == 0x7F))
+      glyphs.push_back(placeholder_glyph());
+    else
+      glyphs.push_back(glyph(c.code));
+    i += c.length;
+  }
+  return glyphs;
+}
+
 // The part of an item inside the visible stretch of the list, at its column.
 void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool selected) {
   int p = item.position - d;
@@ -142,8 +159,14 @@ void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool se
   const display_state& ds = display();
   terminal_set_attribute(selected ? ds.marked_status_colour : ds.status_colour);
   terminal_move(uint16_t(b + std::max(p, 0)), message_row);
-  terminal_put_string(
-      item.text.substr(std::size_t(cut_left), std::size_t(length - cut_left - cut_right)));
+  const std::u32string glyphs = item_glyphs(item.text);
+  const std::size_t end = std::size_t(length - cut_right);
+  std::u32string shown = glyphs.substr(std::size_t(cut_left), end - std::size_t(cut_left));
+  // A wide character cut by either end of the list shows as a placeholder.
+  if (!shown.empty() && shown.front() == wide_right_half) shown.front() = placeholder_glyph();
+  if (!shown.empty() && end < glyphs.size() && glyphs[end] == wide_right_half)
+    shown.back() = placeholder_glyph();
+  terminal_put_glyphs(shown);
 }
 
 void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected, uint16_t b, int d,
@@ -251,7 +274,7 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
   for (uint16_t k = 0; k < count; ++k) {
     if (items[k].text.empty()) items[k].text = " ";
     items[k].position = position;
-    items[k].length = uint16_t(items[k].text.size());
+    items[k].length = uint16_t(item_glyphs(items[k].text).size()); // columns
     position = uint16_t(position + items[k].length + 1);
   }
   uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;

@@ -75,6 +75,8 @@ void put_pasted(key_code key) {
   const key_code previous = std::exchange(ed().command.last_pasted_key, key);
   if (key == key_text) {
     put_typed(ed().terminal.typed_text);
+  } else if (key == key_not_storable) {
+    editor_error_message("character not in code page 437");
   } else if (key == '\r' || key == '\n') {
     if (!(key == '\n' && previous == '\r')) line_split();
   } else if (key < 256) {

@@ -612,6 +612,7 @@ key_code real_terminal::read_key() {
       std::_Exit(1);
     }
     if (*key != 0) return *key;
+    if (keys_->pasting()) return key_not_storable; // never dropped one by one
     beep(); // a key the PC keyboard has no code for
   }
 }

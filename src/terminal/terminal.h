@@ -47,6 +47,9 @@ public:
 // A typed character of more than one byte (UTF-8 mode): its bytes are in
 // terminal_state::typed_text. Never a PC key code.
 constexpr key_code key_text = 0xFFFF;
+// Pasted text held a character with no code (code page 437 lacks it): the
+// paste cannot be typed as it is. Never a PC key code.
+constexpr key_code key_not_storable = 0xFFFE;
 
 struct terminal_state {
   uint16_t screen_columns = 80;

@@ -146,6 +146,19 @@ TEST_F(utf8_editing, a_paste_stopped_by_the_limit_drops_the_rest_and_says_so) {
   EXPECT_EQ(message(), "");
 }
 
+TEST_F(utf8_editing, a_pasted_character_code_page_437_lacks_stops_the_paste) {
+  ed().text.utf8_mode = false;
+  load({""});
+  screen->paste_active = true;
+  screen->push_text("ab");
+  screen->push_key(key_not_storable);
+  screen->push_text("cd");
+  run_keys(*screen);
+  screen->paste_active = false;
+  EXPECT_EQ(cursor_line(), "ab");
+  EXPECT_EQ(message(), "character not in code page 437, rest of paste dropped");
+}
+
 TEST_F(utf8_editing, prompts_take_and_erase_whole_characters) {
   load({""});
   screen->push_typed("\xC3\xA9\xE4\xB8\xAD");

@@ -383,6 +383,28 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
   EXPECT_EQ(b->modified, 1);
 }
 
+TEST_F(buffers, buffer_write_asks_a_name_for_a_buffer_without_one) {
+  top_language();
+  buffer* b = selected("");
+  append_node(*b->top_fold, make_text_node("kept"));
+  argument(0).buffer = b;
+  set_number(1, 0);
+  b->modified = 1;
+  screen->push_text("named file.top");
+  screen->push_key(13);
+  EXPECT_EQ(run(buffer_write), 0);
+  EXPECT_EQ(b->file_name, "named file.top");
+  EXPECT_EQ(read_file("named file.top"), "kept\n");
+  EXPECT_EQ(b->modified, 0);
+
+  b->file_name.clear();
+  b->modified = 1;
+  screen->push_key(27); // Esc: nothing is written, nothing named
+  EXPECT_EQ(run(buffer_write), 2);
+  EXPECT_EQ(b->file_name, "");
+  EXPECT_EQ(b->modified, 1);
+}
+
 TEST_F(buffers, language_commands) {
   top_language();
   buffer* current = selected("a");
