@@ -102,11 +102,15 @@ void memory_screen::push_typed(std::string_view utf8_text) {
     if (length == 1) {
       push_key(static_cast<uint8_t>(utf8_text[i]));
     } else {
-      push_key(key_text);
-      texts_.emplace_back(utf8_text.substr(i, length));
+      push_key_text(utf8_text.substr(i, length));
     }
     i += length;
   }
+}
+
+void memory_screen::push_key_text(std::string_view character) {
+  push_key(key_text);
+  texts_.emplace_back(character);
 }
 
 std::string memory_screen::row_text(uint16_t row) const {

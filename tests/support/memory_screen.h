@@ -51,6 +51,7 @@ public:
   // Typed as a UTF-8 terminal sends it: a character of one byte as its key,
   // a longer one as key_text with its bytes (the editor's UTF-8 rules).
   void push_typed(std::string_view utf8_text);
+  void push_key_text(std::string_view character); // key_text carrying these bytes
   std::string row_text(uint16_t row) const;    // the row's characters, trailing blanks cut
   const screen_cell& cell(uint16_t row, uint16_t column) const; // throws outside the screen
   uint8_t attribute_at(uint16_t row, uint16_t column) const { return cell(row, column).attribute; }
