@@ -26,8 +26,16 @@ uint16_t text_start_column(const node& n) {
   return heading ? uint16_t(heading->indent + fold_mark_width) : 0;
 }
 
+// A position inside a character (two stray bytes a join or an insertion has
+// made one) goes back to where that character starts.
 void set_cursor_column(uint16_t position) {
   fold& f = current_fold();
+  const node& n = *f.current;
+  const uint16_t start = text_start_column(n);
+  if (position > start && utf8_mode()) {
+    const std::string_view text = node_text(n);
+    position = uint16_t(start + boundary_at_or_before(text, position - start));
+  }
   f.cursor_column = position;
   f.wanted_column = cursor_display_column();
 }

@@ -128,6 +128,14 @@ TEST_F(utf8_editing, a_separator_byte_inside_another_character_separates_nothing
   EXPECT_EQ(cur().cursor_column, 4); // è belongs to the word
 }
 
+TEST_F(utf8_editing, a_join_that_makes_two_stray_bytes_one_character_keeps_the_cursor_out_of_it) {
+  load({"ab\xC3", "\xA9" "cd"}); // a lead byte ends the first line, its continuation starts the second
+  place(1, 0);
+  keys({"^H"});
+  EXPECT_EQ(cursor_line(), "ab\xC3\xA9" "cd");
+  EXPECT_EQ(cur().cursor_column, 2); // before the character the join made, not inside it
+}
+
 TEST_F(utf8_editing, pasted_text_is_typed_and_its_line_ends_split_lines) {
   load({""});
   paste("\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 caf\xC3\xA9\r\nline two\ttab");
