@@ -12,8 +12,8 @@
 bool utf8_mode(); // the editor's mode, decided from the locale at start-up
 
 struct text_character {
-  char32_t code = 0;  // the character's code point, or the byte itself
-  uint8_t length = 0; // its bytes; 0 at the end of the text
+  char32_t code = 0;    // the character's code point, or the byte itself
+  uint8_t length = 0;   // its bytes; 0 at the end of the text
   bool decoded = false; // a UTF-8 sequence of more than one byte
 };
 

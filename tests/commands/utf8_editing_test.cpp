@@ -20,10 +20,14 @@ protected:
   void SetUp() override {
     editing_test::SetUp();
     const char* bindings[][2] = {
-        {"Left", "character_left"},        {"Right", "character_right"},
-        {"^H", "character_delete_left"},   {"Del", "character_delete_right"},
-        {"^M", "line_split"},              {"^Right", "word_right"},
-        {"^Left", "word_left"},            {"Ins", "other_insert"},
+        {"Left", "character_left"},
+        {"Right", "character_right"},
+        {"^H", "character_delete_left"},
+        {"Del", "character_delete_right"},
+        {"^M", "line_split"},
+        {"^Right", "word_right"},
+        {"^Left", "word_left"},
+        {"Ins", "other_insert"},
     };
     for (const auto& b : bindings)
       ASSERT_TRUE(run(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
@@ -48,7 +52,6 @@ protected:
   }
   std::string message() const { return screen->row_text(2); }
   std::string cursor_line() { return describe(cursor_node()); }
-
 };
 
 TEST_F(utf8_editing, typing_puts_every_byte_of_each_character) {
@@ -60,10 +63,12 @@ TEST_F(utf8_editing, typing_puts_every_byte_of_each_character) {
 }
 
 TEST_F(utf8_editing, overtyping_replaces_a_whole_character_by_a_whole_character) {
-  load({"a\xE4\xB8\xAD" "b"});
+  load({"a\xE4\xB8\xAD"
+        "b"});
   keys({"Ins"}); // overtype mode
   type("\xC3\xA9");
-  EXPECT_EQ(cursor_line(), "\xC3\xA9\xE4\xB8\xAD" "b");
+  EXPECT_EQ(cursor_line(), "\xC3\xA9\xE4\xB8\xAD"
+                           "b");
   type("x");
   EXPECT_EQ(cursor_line(), "\xC3\xA9xb");
   EXPECT_EQ(cur().cursor_column, 3);
@@ -123,30 +128,34 @@ TEST_F(utf8_editing, words_of_any_script_end_at_blanks_and_separators) {
 
 TEST_F(utf8_editing, a_separator_byte_inside_another_character_separates_nothing) {
   lang->word_separators = "\xC3\xA9"; // é
-  load({"a\xC3\xA8" "b \xC3\xA9x"}); // è shares é's first byte
+  load({"a\xC3\xA8"
+        "b \xC3\xA9x"}); // è shares é's first byte
   keys({"^Right"});
   EXPECT_EQ(cur().cursor_column, 4); // è belongs to the word
 }
 
 TEST_F(utf8_editing, a_join_that_makes_two_stray_bytes_one_character_keeps_the_cursor_out_of_it) {
-  load({"ab\xC3", "\xA9" "cd"}); // a lead byte ends the first line, its continuation starts the second
+  load({"ab\xC3", "\xA9"
+                  "cd"}); // a lead byte ends the first line, its continuation starts the second
   place(1, 0);
   keys({"^H"});
-  EXPECT_EQ(cursor_line(), "ab\xC3\xA9" "cd");
+  EXPECT_EQ(cursor_line(), "ab\xC3\xA9"
+                           "cd");
   EXPECT_EQ(cur().cursor_column, 2); // before the character the join made, not inside it
 }
 
 TEST_F(utf8_editing, pasted_text_is_typed_and_its_line_ends_split_lines) {
   load({""});
   paste("\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 caf\xC3\xA9\r\nline two\ttab");
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 caf\xC3\xA9", "line two\ttab", "^"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 caf\xC3\xA9",
+                                               "line two\ttab", "^"}));
 }
 
 TEST_F(utf8_editing, a_paste_stopped_by_the_limit_drops_the_rest_and_says_so) {
   load({std::string(235, 'a')});
   place(0, 235);
-  paste("xyz\xE4\xB8\xAD" "bc\rmore");
+  paste("xyz\xE4\xB8\xAD"
+        "bc\rmore");
   EXPECT_EQ(cursor_line(), std::string(235, 'a') + "xyz");
   EXPECT_EQ(lines().size(), 2u); // the line end after the fault is dropped too
   EXPECT_EQ(message(), "line too long, rest of paste dropped");

@@ -95,7 +95,7 @@ TEST_F(utf8_display, wide_characters_cut_by_an_edge_show_a_placeholder) {
   settle();
   EXPECT_EQ(cell(77), unicode_glyph(U'中'));
   EXPECT_EQ(cell(78), wide_right_half);
-  EXPECT_EQ(cell(79), placeholder); // the character from column 79 has no room
+  EXPECT_EQ(cell(79), placeholder);           // the character from column 79 has no room
   top().cursor_column = uint16_t(1 + 3 * 40); // display column 81
   redraw();
   ASSERT_EQ(ed().display.horizontal_offset, 20);

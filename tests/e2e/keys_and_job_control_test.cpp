@@ -62,7 +62,7 @@ TEST_F(keys_session, utf8_is_typed_shown_and_written_byte_for_byte) {
   session.send(" \xce\xb1\xe2\x86\x92");
   ASSERT_TRUE(session.wait_for_text("café 中文 α→"));
   EXPECT_EQ(session.row(0).substr(session.row(0).rfind(' ') + 1), "13"); // display column 12
-  session.send("\x13"); // ^S
+  session.send("\x13");                                                  // ^S
   session.send(leave);
   ASSERT_TRUE(session.wait_for_exit());
   EXPECT_EQ(scratch.file_bytes("notes.txt"),

@@ -78,10 +78,10 @@ TEST_F(utf8_test, columns_of_characters) {
     uint16_t columns;
     bool printable;
   } cases[] = {
-      {"latin", "\xC3\xA9", 1, true},       {"greek", "\xCE\xB1", 1, true},
-      {"wide", "\xE4\xB8\xAD", 2, true},    {"emoji", "\xF0\x9F\x98\x80", 2, true},
+      {"latin", "\xC3\xA9", 1, true},           {"greek", "\xCE\xB1", 1, true},
+      {"wide", "\xE4\xB8\xAD", 2, true},        {"emoji", "\xF0\x9F\x98\x80", 2, true},
       {"combining mark", "\xCC\x81", 1, false}, {"unassigned", "\xCD\xB8", 1, false},
-      {"stray byte", "\xE9", 1, false},     {"C1 control", "\xC2\x85", 1, false},
+      {"stray byte", "\xE9", 1, false},         {"C1 control", "\xC2\x85", 1, false},
   };
   for (const auto& c : cases) {
     const text_character character = character_at(c.text, 0);
