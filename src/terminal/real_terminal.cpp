@@ -267,7 +267,7 @@ bool real_terminal::probe() {
   caps_.cursor_style = capability("Ss");
   caps_.cursor_style_reset = capability("Se");
   caps_.bell = capability("bel");
-  if (caps_.bell.empty()) caps_.bell = "\a";
+  if (caps_.bell.empty()) caps_.bell.assign(1, '\a');
   caps_.attributes_off = capability("sgr0");
   if (caps_.attributes_off.empty()) caps_.attributes_off = "\x1b[0m";
   caps_.clear_all = capability("clear");
