@@ -1,46 +1,276 @@
+// The block commands: the block is the run of lines of the current fold from
+// mark 1 up to, not including, mark 2.
 #include "interpreter/handlers.h"
 
-#include "commands/placeholder.h"
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "commands/block_lines.h"
+#include "commands/cursor_line.h"
+#include "commands/cursor_moves.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "files/file_access.h"
+#include "files/file_names.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "shell/shell.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+#include "text/node.h"
+#include "text/undelete_stack.h"
+
+namespace {
+
+constexpr uint16_t max_shifted_indent = 240;
+
+void add_to_line(int16_t change) {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + change);
+}
+
+void unset_marks(fold& f) {
+  f.mark_1 = f.mark_2 = mark_unset;
+}
+
+void go_to_mark(uint16_t mark) {
+  if (mark == mark_unset) editor_error(error_not_found);
+  go_to_index(mark);
+}
+
+std::string file_name_argument(int position) {
+  std::optional<std::string> name = canonical_name(argument(position).text());
+  if (!name) editor_error(error_bad_filename);
+  return *name;
+}
+
+const language& language_for_block_file(std::string_view file_name) {
+  const language* deduced = deduce_language(file_name);
+  return deduced ? *deduced : current_language();
+}
+
+// One tab stop of the language: t blanks on text lines and t columns of fold
+// indent, or with real tabs one tab character and 8 columns.
+struct tab_stop {
+  std::string text_prefix;
+  uint16_t fold_step;
+};
+
+tab_stop tab_stop_of(const language& lang) {
+  if (lang.tab_size == 0) return {"\t", 8};
+  return {std::string(lang.tab_size, ' '), lang.tab_size};
+}
+
+uint16_t reduced(uint16_t value, uint16_t by) {
+  return value > by ? uint16_t(value - by) : 0;
+}
+
+// Entab of one line; returns the new cursor column for it.
+uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
+  if (fold_heading* heading = n.heading()) {
+    if (heading->indent + stop.fold_step <= max_shifted_indent)
+      heading->indent = uint16_t(heading->indent + stop.fold_step);
+    return uint16_t(column + stop.fold_step);
+  }
+  const std::string_view text = n.text();
+  if (text.size() + stop.text_prefix.size() > max_text_length) {
+    set_cursor_column(std::min<uint16_t>(current_fold().cursor_column, uint16_t(text.size())));
+    editor_error(error_line_too_long);
+  }
+  set_node_text(n, duplicate_text(stop.text_prefix + std::string(text)));
+  return uint16_t(column + stop.text_prefix.size());
+}
+
+// Detab of one line; the cursor moves left by a stop whether or not the line
+// had one to give.
+uint16_t shift_left(node& n, const tab_stop& stop, uint16_t column) {
+  if (fold_heading* heading = n.heading()) {
+    if (heading->indent >= stop.fold_step)
+      heading->indent = uint16_t(heading->indent - stop.fold_step);
+    return reduced(column, stop.fold_step);
+  }
+  const std::string_view text = n.text();
+  if (text.starts_with(stop.text_prefix))
+    set_node_text(n, duplicate_text(text.substr(stop.text_prefix.size())));
+  return reduced(column, uint16_t(stop.text_prefix.size()));
+}
+
+// The marks stay, so the same lines can be shifted again.
+void shift_block(uint16_t (*shift_line)(node&, const tab_stop&, uint16_t)) {
+  fold& f = current_fold();
+  require_block(f);
+  const tab_stop stop = tab_stop_of(current_language());
+  const uint16_t k = f.cursor_index;
+  uint16_t column = f.cursor_column;
+  add_to_line(seek_index(f, f.mark_1));
+  current_buffer().modified = 1;
+  for (uint16_t i = f.mark_1; i < f.mark_2; ++i) {
+    node& n = *f.current;
+    const uint16_t shifted = shift_line(n, stop, column);
+    if (i == k) column = shifted;
+    n.set_changed(true);
+    add_to_line(step_forward(f));
+  }
+  add_to_line(seek_index(f, k));
+  set_cursor_column(column);
+}
+
+// The output of a filter takes the block's place when the buffer has room for
+// it once the block is gone.
+bool room_for_replacement(const fold& f, const fold& output) {
+  const fold* top = &f;
+  while (top->parent) top = top->parent;
+  const uint32_t after =
+      top->line_count - block_line_count(f, f.mark_1, f.mark_2) + (uint32_t(output.line_count) - 1);
+  return after <= max_buffer_lines;
+}
+
+temporary_file new_temporary_file() {
+  std::optional<temporary_file> made = temporary_file::make();
+  if (!made) editor_error(error_cant_write_file);
+  return std::move(*made);
+}
+
+} // namespace
 
 void block_mark_1() {
-  not_available("block_mark_1");
+  fold& f = current_fold();
+  f.mark_1 = f.cursor_index;
 }
+
 void block_mark_2() {
-  not_available("block_mark_2");
+  fold& f = current_fold();
+  f.mark_2 = f.cursor_index;
 }
+
 void block_unmark() {
-  not_available("block_unmark");
+  unset_marks(current_fold());
 }
+
 void block_to_mark_1() {
-  not_available("block_to_mark_1");
+  go_to_mark(current_fold().mark_1);
 }
+
 void block_to_mark_2() {
-  not_available("block_to_mark_2");
+  go_to_mark(current_fold().mark_2);
 }
+
+// The new fold line takes the cursor line's place: where the block stood when
+// the cursor was inside it or right after it.
 void block_fold() {
-  not_available("block_fold");
+  fold& f = current_fold();
+  require_block(f);
+  ensure_room_for_lines(2); // the fold's start and end lines
+  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number);
+  move_lines_to_fold(f, f.mark_1, f.mark_2, *made);
+  insert_node(f, std::move(made));
+  line_end();
+  unset_marks(f);
+  current_buffer().modified = 1;
 }
+
 void block_unfold() {
-  not_available("block_unfold");
+  fold& f = current_fold();
+  if (!f.current->is(node_kind::fold)) editor_error(error_expected_fold_line);
+  node_ptr fold_node = remove_node(f);
+  const uint16_t k = f.cursor_index;
+  const uint16_t moved = move_children(*fold_node, f);
+  fold_node.reset();
+  f.mark_1 = k;
+  f.mark_2 = uint16_t(k + moved);
+  set_cursor_column(0);
+  current_buffer().modified = 1;
 }
+
 void block_entab() {
-  not_available("block_entab");
+  shift_block(shift_right);
 }
+
 void block_detab() {
-  not_available("block_detab");
+  shift_block(shift_left);
 }
+
 void block_read() {
-  not_available("block_read");
+  const std::string name = file_name_argument(0);
+  show_file_message("reading ", name);
+  if (uint16_t error = read_file_into_fold(name, current_fold(), language_for_block_file(name)))
+    editor_error(error);
+  set_cursor_column(0);
+  show_message("");
+  current_buffer().modified = 1;
 }
+
 void block_write() {
-  not_available("block_write");
+  const std::string name = file_name_argument(0);
+  const fold& f = current_fold();
+  require_block(f);
+  const bool append = argument(1).number != 0;
+  show_file_message(append ? "appending to " : "writing ", name);
+  if (uint16_t error =
+          write_lines_to_file(name, append, f, f.mark_1, f.mark_2, language_for_block_file(name)))
+    editor_error(error);
+  show_message("");
 }
+
+// The block goes to the command through one temporary file and its output
+// comes back through another, both in the folded format, so fold lines pass
+// through as marker lines. The block is replaced only once the whole output
+// has been read and fits; until then every failure leaves the buffer as it
+// was. Both files go whatever happens.
 void block_filter() {
-  not_available("block_filter");
+  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  fold& f = current_fold();
+  require_block(f);
+  node_ptr holding = make_holding_fold();
+  const language& lang = current_language();
+
+  show_message("writing temporary file");
+  const temporary_file input = new_temporary_file();
+  if (uint16_t error = write_lines_to_descriptor(input.descriptor(), f, f.mark_1, f.mark_2, lang))
+    editor_error(error);
+  const temporary_file output = new_temporary_file();
+
+  const command_outcome outcome = with_terminal_given_back([&] {
+    return run_filter_command(argument(0).text(), input.descriptor(), output.descriptor());
+  });
+  full_redraw();
+  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
+  if (outcome == command_outcome::interrupted) editor_error(error_aborted);
+
+  show_message("reading temporary file");
+  node_ptr output_lines = make_holding_fold();
+  if (uint16_t error =
+          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang))
+    editor_error(error);
+  if (!room_for_replacement(f, *output_lines->fold_record())) editor_error(error_out_of_memory);
+
+  move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);
+  push_block(std::move(holding));
+  const uint16_t k = f.cursor_index;
+  const uint16_t read = move_children(*output_lines, f);
+  f.mark_1 = k;
+  f.mark_2 = uint16_t(k + read);
+  set_cursor_column(0);
+  current_buffer().modified = 1;
+  show_message("");
 }
+
 void block_delete() {
-  not_available("block_delete");
+  fold& f = current_fold();
+  require_block(f);
+  node_ptr holding = make_holding_fold();
+  move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);
+  push_block(std::move(holding));
+  unset_marks(f);
+  current_buffer().modified = 1;
 }
+
 void block_yank() {
-  not_available("block_yank");
+  const fold& f = current_fold();
+  require_block(f);
+  node_ptr holding = make_holding_fold();
+  if (!copy_lines_to_fold(f, f.mark_1, f.mark_2, *holding)) editor_error(error_out_of_memory);
+  push_block(std::move(holding));
 }

@@ -1,12 +1,18 @@
 #include "interpreter/handlers.h"
 
-#include "interpreter/arguments.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "shell/shell.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
-#include "commands/placeholder.h"
+#include "text/node.h"
+#include "text/undelete_stack.h"
+#include "commands/character_edit.h"
+#include "commands/cursor_line.h"
+#include "commands/cursor_moves.h"
 
 namespace {
 
@@ -63,15 +69,122 @@ void other_colours() {
   full_redraw();
 }
 
+// ---- The undelete stack ----------------------------------------------------
+
+namespace {
+
+// Lines an entry of lines adds to the fold it goes into: a line entry its
+// node's lines, a block entry its holding fold's lines without the end line.
+uint32_t lines_added(const undelete_entry& entry) {
+  if (entry.kind == undelete_kind::block) return entry.lines->fold_record()->line_count - 1u;
+  return node_lines(*entry.lines);
+}
+
+// Characters go in whole or not at all: on a fold line's indentation only
+// blanks can be put, elsewhere the line must have room for all of them.
+void check_text_fits(std::string_view text) {
+  const fold& f = current_fold();
+  const node& n = *f.current;
+  if (!n.is(node_kind::end_marker) && f.cursor_column < text_start_column(n)) {
+    if (text.find_first_not_of(' ') != std::string_view::npos)
+      editor_error(error_cant_type_on_fold_indentation);
+    return;
+  }
+  if (node_text(n).size() + text.size() > max_text_length) editor_error(error_line_too_long);
+}
+
+// Checked before the entry is taken off the stack, so that an undelete that
+// cannot be done loses nothing.
+void check_entry_fits(const undelete_entry& entry) {
+  switch (entry.kind) {
+  case undelete_kind::line:
+  case undelete_kind::block: ensure_room_for_lines(lines_added(entry)); break;
+  case undelete_kind::left_character:
+  case undelete_kind::right_character: {
+    const char character = char(entry.character);
+    check_text_fits({&character, 1});
+    break;
+  }
+  case undelete_kind::text: check_text_fits(entry.text.view()); break;
+  }
+}
+
+undelete_entry& newest_entry_that_fits() {
+  undelete_entry* newest = newest_undelete();
+  if (!newest) editor_error(error_undelete_stack_empty);
+  check_entry_fits(*newest);
+  return *newest;
+}
+
+node_ptr copy_announced(const node& n) {
+  if (nested_line_count(n) > large_copy_lines)
+    show_message("copying large number of lines, please wait ...");
+  node_ptr copy = copy_node(n);
+  show_message("");
+  return copy;
+}
+
+void put_line(node_ptr line) {
+  insert_node(current_fold(), std::move(line));
+  set_cursor_column(0);
+}
+
+// The holding fold's lines go in before the cursor line and become the block.
+void put_block(node& holding_fold) {
+  fold& f = current_fold();
+  const uint16_t moved = move_children(holding_fold, f);
+  f.mark_1 = f.cursor_index;
+  f.mark_2 = uint16_t(f.cursor_index + moved);
+  set_cursor_column(0);
+}
+
+// Characters and texts go in the same way for undelete and put: a character
+// deleted to the left is stepped over, anything else leaves the cursor in place.
+void put_characters(const undelete_entry& entry) {
+  switch (entry.kind) {
+  case undelete_kind::left_character: insert_character(entry.character, 1); break;
+  case undelete_kind::right_character: insert_character(entry.character, 0); break;
+  case undelete_kind::text: insert_string(entry.text.view(), 0); break;
+  default: break;
+  }
+}
+
+} // namespace
+
 void other_undelete() {
-  not_available("other_undelete");
+  newest_entry_that_fits();
+  undelete_entry entry = take_newest_undelete();
+  if (entry.kind == undelete_kind::line)
+    put_line(std::move(entry.lines));
+  else if (entry.kind == undelete_kind::block)
+    put_block(*entry.lines); // the emptied holding fold goes with the entry
+  else
+    put_characters(entry);
+  current_buffer().modified = 1;
 }
+
 void other_put() {
-  not_available("other_put");
+  const undelete_entry& entry = newest_entry_that_fits();
+  if (entry.kind == undelete_kind::line)
+    put_line(copy_announced(*entry.lines));
+  else if (entry.kind == undelete_kind::block)
+    put_block(*copy_announced(*entry.lines));
+  else
+    put_characters(entry);
+  current_buffer().modified = 1;
 }
-void other_shell() {
-  not_available("other_shell");
-}
+
 void other_squeeze() {
-  not_available("other_squeeze");
+  clear_undelete_stack();
+  show_message("memory squeezed, deleted lines lost");
+}
+
+// The screen is given back for the run and taken again before a failure is
+// reported, so the message is seen on a redrawn screen.
+void other_shell() {
+  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  const command_outcome outcome =
+      with_terminal_given_back([] { return run_shell_command(argument(0).text()); });
+  full_redraw();
+  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
 }

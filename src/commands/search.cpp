@@ -1,16 +1,93 @@
 #include "interpreter/handlers.h"
 
-#include "commands/placeholder.h"
+#include <cstring>
+
+#include "commands/cursor_line.h"
+#include "commands/search_walk.h"
+#include "display/prompt.h"
+#include "entry/editor_state.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+
+namespace {
+
+search_record& last() {
+  return ed().commands.search.last_search;
+}
+
+// The seven settings that follow the texts, from "case sensitive: " on.
+search_options options_from(int first) {
+  search_options options;
+  options.case_sensitive = argument(first).number;
+  options.regular_expression = argument(first + 1).number;
+  options.fold_mode = argument(first + 2).number;
+  options.virtual_fold_mode = argument(first + 3).number;
+  options.forwards = argument(first + 4).number;
+  options.times = argument(first + 5).number;
+  options.confirm = argument(first + 6).number;
+  return options;
+}
+
+// Bracket pairs by position: ( ) [ ] { } < > and the back quote with the apostrophe.
+constexpr char openers[] = "([{<`";
+constexpr char closers[] = ")]}>'";
+
+int pair_of(const char* brackets, uint8_t character) {
+  if (character == 0) return -1;
+  const char* at = std::strchr(brackets, char(character));
+  return at ? int(at - brackets) : -1;
+}
+
+// Steps the cursor through the current fold until the bracket's partner,
+// counting the nesting; error 29 at the fold's end or start.
+void scan_to_partner(void (*step)(), uint8_t same, uint8_t partner) {
+  uint16_t& moved = ed().commands.move_succeeded;
+  moved = 1;
+  for (int depth = 1; depth > 0;) {
+    step();
+    if (!moved) editor_error(error_not_found);
+    const uint8_t at = character_at_cursor();
+    if (at == same)
+      ++depth;
+    else if (at == partner)
+      --depth;
+  }
+}
+
+} // namespace
 
 void search_for() {
-  not_available("search_for");
+  search_setup(argument(0).text(), options_from(1));
+  set_search_scope();
+  last().replacing = 0;
+  search_run();
 }
+
 void search_replace() {
-  not_available("search_replace");
+  search_setup(argument(0).text(), options_from(2));
+  set_search_scope();
+  last().replacing = 1;
+  last().replacement = argument(1).text();
+  search_run();
 }
+
 void search_again() {
-  not_available("search_again");
+  if (!last().pattern_given) editor_error(error_no_previous_search);
+  if (!in_search_scope()) {
+    uint16_t reset = 0;
+    if (!prompt_yes_no("no longer in scope of original search, reset scope: ", reset) || !reset)
+      editor_error(error_aborted);
+    set_search_scope();
+  }
+  search_run();
 }
+
 void search_bracket() {
-  not_available("search_bracket");
+  const uint8_t character = character_at_cursor();
+  if (const int opener = pair_of(openers, character); opener >= 0)
+    scan_to_partner(character_right, character, uint8_t(closers[opener]));
+  else if (const int closer = pair_of(closers, character); closer >= 0)
+    scan_to_partner(character_left, character, uint8_t(openers[closer]));
+  else
+    editor_error(error_not_on_bracket);
 }

@@ -1,13 +1,171 @@
+// Line tags: a mark shown at the right edge of a line, set by hand or from a
+// compiler's message naming a file and a line, and walked from tag to tag.
 #include "interpreter/handlers.h"
 
-#include "commands/placeholder.h"
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/cursor_line.h"
+#include "display/window.h"
+#include "files/file_names.h"
+#include "interpreter/arguments.h"
+#include "interpreter/editor_error.h"
+#include "text/buffer.h"
+#include "text/fold_entry.h"
+#include "text/node.h"
+
+namespace {
+
+bool is_white_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The file name of a message ends at white space or at "(" (file(12)), and at
+// ":" for this system's compilers (file:12:5: error).
+bool ends_file_name(char c) {
+  return is_white_space(c) || c == '(' || c == ':';
+}
+
+struct error_position {
+  buffer* holder;
+  uint16_t line; // 0-based
+};
+
+// Reads "name", blanks, "(" or ":", and a line number from the text.
+error_position parse_error_message(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && is_white_space(text[at])) ++at;
+  const std::size_t name_start = at;
+  while (at < text.size() && !ends_file_name(text[at])) ++at;
+  const std::string_view written = text.substr(name_start, at - name_start);
+  const std::optional<std::string> name = canonical_name(written);
+  if (written.empty() || !name) editor_error(error_bad_filename);
+  buffer* holder = find_buffer_by_name(*name);
+  if (!holder) editor_error(error_not_editing_file);
+  while (at < text.size() && ends_file_name(text[at])) ++at;
+  if (at == text.size() || !is_digit(text[at])) editor_error(error_no_line_number);
+  uint16_t number = 0;
+  for (; at < text.size() && is_digit(text[at]); ++at)
+    number = uint16_t(number * 10 + (text[at] - '0'));
+  const auto line = uint16_t(number - 1);
+  if (line >= holder->top_fold->line_count) editor_error(error_bad_line_number);
+  return {holder, line};
+}
+
+// The text of the cursor line from the cursor on; from the title's start when
+// the cursor is on a fold line's indentation or mark.
+std::string_view text_from_cursor() {
+  const node& n = editable_current_node();
+  const fold& f = current_fold();
+  const std::string_view text = node_text(n);
+  const uint16_t start = text_start_column(n);
+  const std::size_t position = f.cursor_column < start ? 0 : f.cursor_column - start;
+  return text.substr(std::min(position, text.size()));
+}
+
+// Goes to the line, tags it and comes back, the buffer's cursor and window
+// row as they were.
+void tag_line_of_buffer(buffer& b, uint16_t line) {
+  const uint16_t back = b.line;
+  fold* const was = b.current_fold;
+  const uint16_t row = was->window_row, column = was->cursor_column, wanted = was->wanted_column;
+  go_to_line(b, line);
+  b.current_fold->current->set_tagged(true);
+  go_to_line(b, back);
+  if (b.current_fold != was) return;
+  was->window_row = row;
+  was->cursor_column = column;
+  was->wanted_column = wanted;
+}
+
+void add(uint16_t& line, int change) {
+  line = uint16_t(line + change);
+}
+
+// Where a walk ended: the buffer's cursor, column 0, the window row placed.
+void settle(buffer& b, fold* f, uint16_t line, bool forwards) {
+  b.current_fold = f;
+  b.line = line;
+  set_cursor_column(0);
+  if (forwards)
+    anchor_row_below();
+  else
+    anchor_row_above();
+}
+
+// Forwards a fold's line is met before its contents. Every fold is entered,
+// open or closed; a virtual fold is one line.
+void walk_forward(buffer& b) {
+  fold* f = b.current_fold;
+  uint16_t line = b.line;
+  do {
+    node& n = *f->current;
+    if (&n == f->end_marker) {
+      if (!f->parent) {
+        settle(b, f, line, true);
+        editor_error(error_not_found);
+      }
+      add(line, rewind_fold(*f) - 1);
+      f = f->parent;
+      add(line, step_forward(*f));
+    } else if (fold* inner = n.fold_record()) {
+      add(line, 1);
+      f = inner;
+      rewind_fold(*f);
+    } else {
+      add(line, step_forward(*f));
+    }
+  } while (!f->current->tagged());
+  settle(b, f, line, true);
+}
+
+// Backwards a fold's contents are met before its line, its end line first.
+void walk_backward(buffer& b) {
+  fold* f = b.current_fold;
+  uint16_t line = b.line;
+  do {
+    if (f->current == f->first) {
+      if (!f->parent) {
+        settle(b, f, line, false);
+        editor_error(error_not_found);
+      }
+      add(line, -1);
+      f = f->parent;
+    } else {
+      add(line, step_back(*f));
+      if (fold* inner = f->current->fold_record()) {
+        add(line, 1);
+        f = inner;
+        rewind_fold(*f);
+        add(line, go_to_fold_end(*f));
+      }
+    }
+  } while (!f->current->tagged());
+  settle(b, f, line, false);
+}
+
+} // namespace
 
 void tag_line() {
-  not_available("tag_line");
+  node& n = *current_fold().current;
+  n.set_tagged(!n.tagged());
+  n.set_changed(true);
 }
+
 void tag_error() {
-  not_available("tag_error");
+  const error_position at = parse_error_message(text_from_cursor());
+  tag_line_of_buffer(*at.holder, at.line);
 }
+
 void tag_goto() {
-  not_available("tag_goto");
+  if (argument(0).number)
+    walk_forward(current_buffer());
+  else
+    walk_backward(current_buffer());
 }

@@ -17,12 +17,12 @@ namespace {
 constexpr const char* program_name = "zu";
 constexpr int startup_failure_status = 2;
 
+} // namespace
+
 bool screen_size_is_good() {
   const terminal_state& t = ed().terminal;
   return t.screen_columns == 80 && t.screen_rows >= 10 && t.screen_rows <= 60;
 }
-
-} // namespace
 
 void shut_down() {
   terminal_restore();

@@ -6,6 +6,10 @@
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "entry/editor_state.h"
 
 namespace {
 constexpr char temporary_template[] = "zuXXXXXX";
@@ -47,6 +51,47 @@ std::optional<std::string> temporary_name() {
   if (fd < 0) return std::nullopt;
   close(fd);
   return std::string(name);
+}
+
+namespace {
+std::vector<std::string>& live_temporary_files() {
+  return ed().files.temporary_files;
+}
+
+void forget_temporary_file(const std::string& name) {
+  std::vector<std::string>& names = live_temporary_files();
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+} // namespace
+
+std::optional<temporary_file> temporary_file::make() {
+  char name[sizeof temporary_template];
+  std::copy(std::begin(temporary_template), std::end(temporary_template), name);
+  const int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  try {
+    live_temporary_files().emplace_back(name);
+    return temporary_file(name, fd);
+  } catch (...) {
+    close(fd);
+    unlink(name);
+    throw;
+  }
+}
+
+temporary_file::temporary_file(temporary_file&& other) noexcept
+    : name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)) {}
+
+temporary_file::~temporary_file() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(name_.c_str());
+  forget_temporary_file(name_);
+}
+
+void remove_temporary_files() {
+  for (const std::string& name : live_temporary_files()) unlink(name.c_str());
+  live_temporary_files().clear();
 }
 
 int delete_file(std::string_view name) {

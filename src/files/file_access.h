@@ -7,10 +7,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // A new empty file "zu" + six characters in the current directory, created
 // exclusively with owner-only permissions; nothing when none can be made.
 std::optional<std::string> temporary_name();
+
+// The same, kept open for reading and writing (close-on-exec) and removed with
+// its name when it goes; use it through the descriptor, never by the name.
+// remove_temporary_files removes those still there, for an exit that leaves
+// them no time to go.
+class temporary_file {
+public:
+  static std::optional<temporary_file> make();
+  temporary_file(temporary_file&& other) noexcept;
+  temporary_file& operator=(temporary_file&&) = delete;
+  ~temporary_file();
+
+  const std::string& name() const { return name_; }
+  int descriptor() const { return fd_; }
+
+private:
+  temporary_file(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
+  std::string name_;
+  int fd_ = -1;
+};
+void remove_temporary_files();
 
 int delete_file(std::string_view name); // 1 removed, else 0 (never a directory)
 int rename_file(std::string_view old_name, std::string_view new_name); // 1 done, else 0

@@ -333,7 +333,9 @@ std::string real_terminal::restore_bytes() const {
 
 void real_terminal::take_over() {
   if (taken_over_ || !usable_) return;
-  tcgetattr(input_fd_, &saved_termios_);
+  // The settings found when the editor first took the terminal are the ones
+  // given back, also after a command that left the terminal in another state.
+  if (!termios_saved_) termios_saved_ = tcgetattr(input_fd_, &saved_termios_) == 0;
   arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
   enter_raw_mode();
   arm_resize_repaint();
@@ -343,7 +345,7 @@ void real_terminal::take_over() {
   keys_ = std::make_unique<key_decoder>(input_fd_, utf8_);
 }
 
-// Raw mode made from the settings found at take_over.
+// Raw mode made from the settings found when the terminal was first taken.
 void real_terminal::enter_raw_mode() {
   struct termios raw = saved_termios_;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);

@@ -70,6 +70,7 @@ private:
   uint16_t device_rows_ = 0, device_columns_ = 0;
   uint16_t rows_ = 0; // rows of the mode set
   struct termios saved_termios_ = {};
+  bool termios_saved_ = false;
   cell_grid grid_{0, 0}; // what the editor's area shows, for repaints
   std::string output_;
   uint16_t cursor_row_ = 0, cursor_column_ = 0; // where the cursor is to be

@@ -152,6 +152,17 @@ folded_file_scope open_folded_file_for_writing(std::string_view file_name, bool 
   return folded_file_scope(state().file.open_for_writing(file_name, append, ends));
 }
 
+folded_file_scope open_folded_descriptor_for_reading(int fd) {
+  folded_file_state& s = state();
+  s.line_pending = false;
+  s.line_position = 0;
+  return folded_file_scope(s.file.open_descriptor_for_reading(fd));
+}
+
+folded_file_scope open_folded_descriptor_for_writing(int fd) {
+  return folded_file_scope(state().file.open_descriptor_for_writing(fd));
+}
+
 void set_marker_language(const language* lang) {
   folded_file_state& s = state();
   s.comment_start = lang ? lang->comment_start : std::string();

@@ -44,6 +44,11 @@ private:
 [[nodiscard]] folded_file_scope open_folded_file_for_writing(std::string_view file_name,
                                                              bool append, line_end_style ends);
 
+// The same on a regular file the caller holds open (a temporary file), from
+// its start; writing empties it first and ends lines with LF.
+[[nodiscard]] folded_file_scope open_folded_descriptor_for_reading(int fd);
+[[nodiscard]] folded_file_scope open_folded_descriptor_for_writing(int fd);
+
 // The reserved comment of the language (none for a null language) comes into
 // force and the marker indent starts again at 0.
 void set_marker_language(const language* lang);

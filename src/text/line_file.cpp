@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,46 @@ void drop_final_cr(std::string& line) {
 
 bool line_file::open_for_reading(std::string_view file_name) {
   close();
-  fd_ = open_regular_descriptor(file_name, open_mode::read);
+  return start_reading(open_regular_descriptor(file_name, open_mode::read));
+}
+
+bool line_file::open_for_writing(std::string_view file_name, bool append, line_end_style ends) {
+  close();
+  return start_writing(
+      open_regular_descriptor(file_name, append ? open_mode::append : open_mode::write), ends);
+}
+
+namespace {
+// A copy of a regular file's descriptor, moved to the start of the file.
+int copy_at_start(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy >= 0 && ::lseek(copy, 0, SEEK_SET) != 0) {
+    ::close(copy);
+    return -1;
+  }
+  return copy;
+}
+} // namespace
+
+bool line_file::open_descriptor_for_reading(int fd) {
+  close();
+  return start_reading(copy_at_start(fd));
+}
+
+bool line_file::open_descriptor_for_writing(int fd) {
+  close();
+  const int copy = copy_at_start(fd);
+  if (copy >= 0 && ::ftruncate(copy, 0) != 0) {
+    ::close(copy);
+    return false;
+  }
+  return start_writing(copy, line_end_style::lf);
+}
+
+bool line_file::start_reading(int fd) {
+  fd_ = fd;
   if (fd_ < 0) return false;
   writing_ = false;
   failed_ = false;
@@ -29,9 +69,8 @@ bool line_file::open_for_reading(std::string_view file_name) {
   return true;
 }
 
-bool line_file::open_for_writing(std::string_view file_name, bool append, line_end_style ends) {
-  close();
-  fd_ = open_regular_descriptor(file_name, append ? open_mode::append : open_mode::write);
+bool line_file::start_writing(int fd, line_end_style ends) {
+  fd_ = fd;
   if (fd_ < 0) return false;
   writing_ = true;
   failed_ = false;

@@ -27,6 +27,11 @@ public:
   // refused before anything is truncated.
   bool open_for_writing(std::string_view file_name, bool append, line_end_style ends);
 
+  // The same on a copy of an open descriptor of a regular file, from its start
+  // (writing: emptied first); the descriptor itself stays the caller's.
+  bool open_descriptor_for_reading(int fd);
+  bool open_descriptor_for_writing(int fd);
+
   bool is_open() const { return fd_ >= 0; }
   line_end_style line_ends() const { return ends_; }
 
@@ -44,6 +49,8 @@ public:
   bool close();
 
 private:
+  bool start_reading(int fd);
+  bool start_writing(int fd, line_end_style ends);
   bool fill();
   void flush();
   line_end_style scan_line_ends();

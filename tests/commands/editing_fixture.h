@@ -6,7 +6,6 @@
 // "}}}" ends it, ":::name" is a closed virtual fold.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +34,7 @@ protected:
   }
 
   // Fills the top fold; the cursor ends on its first line, column 0.
-  void load(std::initializer_list<std::string_view> lines) {
+  void load(const std::vector<std::string_view>& lines) {
     std::vector<fold*> open{buf->top_fold.get()};
     for (std::string_view line : lines) {
       fold& f = *open.back();

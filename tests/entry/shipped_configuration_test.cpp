@@ -13,7 +13,11 @@
 #include "interpreter/text_scan.h"
 #include "entry/configuration.h"
 #include "entry/entry_fixture.h"
+#include "support/keys.h"
 #include "text/buffer.h"
+#include "text/node.h"
+#include "commands/cursor_line.h"
+#include "display/window.h"
 
 namespace {
 
@@ -218,6 +222,69 @@ TEST_F(shipped_configuration_test, every_binding_names_only_real_commands) {
       position = skip_blanks(action, position);
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// The search and undelete keys of the shipped file, pressed as a user would.
+class shipped_keys_test : public shipped_configuration_test {
+protected:
+  void SetUp() override {
+    shipped_configuration_test::SetUp();
+    fold& f = current_fold();
+    for (const char* line : {"one Foo (x)", "two", "three foo"}) {
+      insert_node(f, make_text_node(line));
+      step_forward(f);
+    }
+    rewind_fold(f);
+    current_buffer().line = 0;
+    full_redraw();
+  }
+  void press(std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+      if (key.size() == 1 || key.starts_with("text:"))
+        type_text(*screen, key.size() == 1 ? key : key.substr(5));
+      else
+        push_keys(*screen, {key});
+    }
+    run_keys(*screen);
+  }
+  std::string cursor_line() { return std::string(node_text(*current_fold().current)); }
+  uint16_t column() { return current_fold().cursor_column; }
+};
+
+TEST_F(shipped_keys_test, search_keys_find_replace_and_match_brackets) {
+  press({"^F", "text:foo", "Enter"});
+  EXPECT_EQ(cursor_line(), "one Foo (x)") << "^F ignores case";
+  EXPECT_EQ(column(), 7);
+  press({"F3"});
+  EXPECT_EQ(cursor_line(), "three foo");
+  press({"^N"});
+  EXPECT_EQ(message(), "not found");
+  press({"~F3", "text:two", "Enter"});
+  EXPECT_EQ(cursor_line(), "two");
+  EXPECT_EQ(column(), 0);
+  press({"^R", "text:o", "Enter", "text:0", "Enter", "Enter", "n", "Enter", "Esc"});
+  EXPECT_EQ(std::string(current_fold().first->next->text()), "tw0");
+  EXPECT_EQ(cursor_line(), "three foo") << "yes at the first o, no at the second, Esc at the third";
+  EXPECT_EQ(message(), "aborted");
+  press({"^Home", "αS", "text:\\([a-z]", "Enter", "Left", "Left", "^]"});
+  EXPECT_EQ(cursor_line(), "one Foo (x)");
+  EXPECT_EQ(column(), 10);
+}
+
+TEST_F(shipped_keys_test, undelete_keys_take_back_and_put_copies) {
+  press({"^Y", "^Y", "^U", "^U"});
+  EXPECT_EQ(cursor_line(), "one Foo (x)");
+  EXPECT_EQ(current_fold().node_count, 4);
+  press({"^D", "^V", "^V", "^K", "^Z"});
+  EXPECT_EQ(current_fold().node_count, 7);
+  press({"^X", "^Z"});
+  EXPECT_EQ(message(), "memory squeezed, deleted lines lost");
+  press({"^U"});
+  EXPECT_EQ(message(), "undeleted stack empty");
 }
 
 } // namespace

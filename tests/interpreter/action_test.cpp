@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interpreter/arguments.h"
+#include "interpreter/command_table.h"
 #include "interpreter/key_names.h"
 #include "command_fixture.h"
 

@@ -83,26 +83,26 @@ TEST_F(command_menu_test, a_command_without_arguments_runs_at_once) {
 
 TEST_F(command_menu_test, both_levels_remember_the_last_choice) {
   push_keys(*screen, {"Esc"});
-  type_text(*screen, "b"); // block
+  type_text(*screen, "ss"); // string, then search
   push_keys(*screen, {"Enter"});
-  type_text(*screen, "f");              // filter is after fold: f twice would reach it
-  push_keys(*screen, {"Enter", "Esc"}); // Esc at "tag: "
+  type_text(*screen, "r");              // replace
+  push_keys(*screen, {"Enter", "Esc"}); // Esc at "search for: "
   run_keys(*screen);
-  EXPECT_EQ(ed().command.action_text, "block_fold ? ? ?");
+  EXPECT_EQ(ed().command.action_text, "search_replace ? ? ? ? ? ? ? ? ?");
   EXPECT_EQ(message(), "aborted");
 
-  // Enter twice: the remembered group and item, asking for the tag again.
+  // Enter twice: the remembered group and item, asking for the pattern again.
   screen->messages_at_keys.clear();
   push_keys(*screen, {"Esc", "Enter", "Enter", "Esc"});
   run_keys(*screen);
   ASSERT_EQ(screen->messages_at_keys.size(), 4u);
-  EXPECT_EQ(screen->messages_at_keys[3], "tag:");
+  EXPECT_EQ(screen->messages_at_keys[3], "search for:");
 
   // Cancelling the item list keeps the group chosen but not a new item.
   push_keys(*screen, {"Esc", "Enter", "Right", "Esc"});
   run_keys(*screen);
-  EXPECT_EQ(ed().command.menu_item_chosen[8], 5);
-  EXPECT_EQ(ed().command.menu_group_chosen, 8);
+  EXPECT_EQ(ed().command.menu_item_chosen[5], 1);
+  EXPECT_EQ(ed().command.menu_group_chosen, 5);
 }
 
 TEST_F(command_menu_test, command_runs_a_typed_action_whole) {

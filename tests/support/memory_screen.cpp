@@ -13,16 +13,22 @@ int memory_screen::current_rows() {
 }
 
 bool memory_screen::set_mode(uint16_t wanted) {
+  if (modes_to_refuse > 0) {
+    --modes_to_refuse;
+    return false;
+  }
   if (wanted == 0 || wanted > rows || wanted > largest_mode || columns < 80) return false;
   mode_rows = wanted;
   return true;
 }
 
 void memory_screen::take_over() {
+  ++take_overs;
   taken_over = true;
 }
 
 void memory_screen::give_back() {
+  ++give_backs;
   taken_over = false;
   cursor_shape = cursor_shape_found;
 }
@@ -122,7 +128,7 @@ const screen_cell& memory_screen::cell(uint16_t row, uint16_t column) const {
 }
 
 void memory_screen::reset_counts() {
-  strings_written = lines_inserted = lines_deleted = beeps = flushes = 0;
+  strings_written = lines_inserted = lines_deleted = beeps = flushes = take_overs = give_backs = 0;
   std::fill(rows_touched.begin(), rows_touched.end(), false);
 }
 

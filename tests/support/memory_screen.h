@@ -60,6 +60,7 @@ public:
 
   const uint16_t rows, columns; // the size of the whole terminal
   uint16_t largest_mode = 60;   // set_mode accepts rows up to this and up to rows
+  int modes_to_refuse = 0;      // set_mode refuses this many requests before the rule above
   uint16_t mode_rows = 0;       // rows of the last mode set, 0 before any
   uint16_t cursor_row = 0, cursor_column = 0;
   int cursor_shape = cursor_shape_found;
@@ -72,6 +73,8 @@ public:
   int lines_deleted = 0;
   int beeps = 0;
   int flushes = 0;
+  int take_overs = 0;
+  int give_backs = 0;
   std::vector<bool> rows_touched; // rows written or cleared
   int rows_written() const;       // number of rows touched
 

@@ -1,0 +1,139 @@
+#include "commands/block_lines.h"
+
+#include <new>
+
+#include "commands/cursor_line.h"
+#include "commands/cursor_moves.h"
+#include "display/prompt.h"
+#include "interpreter/editor_error.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+
+namespace {
+
+void add_to_line(int16_t change) {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + change);
+}
+
+// The node at an index, walking from the cursor, which is usually near.
+const node* node_at(const fold& f, uint16_t index) {
+  const node* n = f.current;
+  for (uint16_t i = f.cursor_index; i < index; ++i) n = n->next;
+  for (uint16_t i = f.cursor_index; i > index; --i) n = n->prev;
+  return n;
+}
+
+void append_to(fold& into, node_ptr n) {
+  insert_node(into, std::move(n));
+  step_forward(into);
+}
+
+bool write_lines(const fold& f, uint16_t first, uint16_t end, const language& lang) {
+  set_marker_language(&lang);
+  const node* n = node_at(f, first);
+  for (uint16_t i = first; i < end; ++i, n = n->next)
+    if (!write_node(*n)) return false;
+  return true;
+}
+
+uint16_t finish_writing(folded_file_scope& file, bool written) {
+  const bool closed = file.close();
+  return written && closed ? 0 : uint16_t(error_cant_write_file);
+}
+
+} // namespace
+
+bool block_exists(const fold& f) {
+  return f.mark_1 != mark_unset && f.mark_2 != mark_unset && f.mark_1 <= f.mark_2;
+}
+
+void require_block(const fold& f) {
+  if (!block_exists(f)) editor_error(error_no_block);
+}
+
+node_ptr make_holding_fold() {
+  return make_fold_node("", 0, 0);
+}
+
+uint32_t block_line_count(const fold& f, uint16_t first, uint16_t end) {
+  uint32_t lines = 0;
+  const node* n = node_at(f, first);
+  for (uint16_t i = first; i < end; ++i, n = n->next) lines += node_lines(*n);
+  return lines;
+}
+
+void move_lines_to_fold(fold& f, uint16_t first, uint16_t end, node& holding) {
+  const uint16_t k = f.cursor_index;
+  const uint16_t after = k <= first ? k : k <= end ? first : uint16_t(k - (end - first));
+  fold& into = *holding.fold_record();
+  add_to_line(seek_index(f, first));
+  for (uint16_t i = first; i < end; ++i) append_to(into, remove_node(f));
+  add_to_line(seek_index(f, after));
+  if (first <= k && k < end) set_cursor_column(0);
+}
+
+int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holding) {
+  fold& into = *holding.fold_record();
+  const node* n = node_at(f, first);
+  for (uint16_t i = first; i < end; ++i, n = n->next) {
+    if (nested_line_count(*n) > large_copy_lines)
+      show_message("copying large number of lines, please wait ...");
+    node_ptr copy;
+    try {
+      copy = copy_node(*n);
+    } catch (const std::bad_alloc&) {
+      show_message("");
+      return 0;
+    }
+    show_message("");
+    append_to(into, std::move(copy));
+  }
+  return 1;
+}
+
+uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint16_t first,
+                             uint16_t end, const language& lang) {
+  folded_file_scope file = open_folded_file_for_writing(file_name, append, line_end_style::lf);
+  if (!file) return error_cant_write_file;
+  return finish_writing(file, write_lines(f, first, end, lang));
+}
+
+uint16_t write_lines_to_descriptor(int fd, const fold& f, uint16_t first, uint16_t end,
+                                   const language& lang) {
+  folded_file_scope file = open_folded_descriptor_for_writing(fd);
+  if (!file) return error_cant_write_file;
+  return finish_writing(file, write_lines(f, first, end, lang));
+}
+
+// The nodes read are inserted before the cursor line and stepped past; seeking
+// back to where the cursor was leaves it on the first of them, at the same
+// absolute line as before.
+uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language& lang) {
+  folded_file_scope file = open_folded_file_for_reading(file_name);
+  if (!file) return error_cant_open_file;
+  set_marker_language(&lang);
+  const uint16_t k = f.cursor_index;
+  const uint16_t count_before = f.node_count;
+  const bool clean = read_into_fold(f);
+  file.close();
+  const auto read = uint16_t(f.node_count - count_before);
+  seek_index(f, k);
+  if (clean) {
+    f.mark_1 = k;
+    f.mark_2 = uint16_t(k + read);
+    return 0;
+  }
+  for (uint16_t i = 0; i < read; ++i) remove_node(f);
+  f.mark_1 = f.mark_2 = mark_unset;
+  return status_error();
+}
+
+uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang) {
+  folded_file_scope file = open_folded_descriptor_for_reading(fd);
+  if (!file) return error_cant_open_file;
+  set_marker_language(&lang);
+  const bool clean = read_into_fold(holding);
+  file.close();
+  return clean ? 0 : status_error();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// What the block commands share: the block test, and moving, copying,
+// writing and reading the lines of a fold whose node index i satisfies
+// first <= i < end. The fold is always the current buffer's current fold, so
+// its cursor moves are added to the buffer's line number.
+#include <cstdint>
+#include <string_view>
+
+#include "text/node.h"
+
+struct language;
+
+// Both marks set and mark 1 not above mark 2; the block may be empty.
+bool block_exists(const fold& f);
+void require_block(const fold& f); // error 38 "no block"
+
+// A closed fold without a tag, to carry lines onto the undelete stack.
+node_ptr make_holding_fold();
+// Lines the block's nodes occupy, nested lines included.
+uint32_t block_line_count(const fold& f, uint16_t first, uint16_t end);
+
+// Moves the lines, in order, to the end of the holding fold; the fold's cursor
+// stays on the line it was on, or on the line after the range when it was
+// inside it (column 0 then).
+void move_lines_to_fold(fold& f, uint16_t first, uint16_t end, node& holding);
+// Appends copies of the lines to the holding fold; 0 when memory ran out.
+int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holding);
+
+// The lines in the folded file format, as if they stood at the top level of a
+// file; 0 on success, else error 19.
+uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint16_t first,
+                             uint16_t end, const language& lang);
+uint16_t write_lines_to_descriptor(int fd, const fold& f, uint16_t first, uint16_t end,
+                                   const language& lang);
+
+// Reads a folded file in before the fold's cursor line; the lines read become
+// the block and the cursor stands on the first of them. 0 on success, else
+// error 1, 22 or 23 with everything read taken out again and the marks unset
+// (a file that cannot be opened leaves the marks alone).
+uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language& lang);
+// Reads a folded file the caller holds open into a detached holding fold;
+// 0 or the error as above.
+uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang);

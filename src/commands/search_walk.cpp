@@ -1,0 +1,418 @@
+#include "commands/search_walk.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "commands/cursor_line.h"
+#include "display/prompt.h"
+#include "display/window.h"
+#include "entry/editor_state.h"
+#include "interpreter/editor_error.h"
+#include "interpreter/handlers.h"
+#include "text/buffer.h"
+#include "text/fold_entry.h"
+#include "text/node.h"
+
+namespace {
+
+constexpr key_code escape_key = 27;
+constexpr std::string_view searching_message = "searching ...";
+
+search_record& last() {
+  return ed().commands.search.last_search;
+}
+search_line& line() {
+  return ed().commands.search.line;
+}
+fold* scope_fold() {
+  return ed().text.search_scope;
+}
+
+void add_to_line(int16_t change) {
+  buffer& b = current_buffer();
+  b.line = uint16_t(b.line + change);
+}
+
+// Case folding changes A to Z only; every other code stays as it is.
+char lower_case(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+void lower_case(std::string& text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return lower_case(c); });
+}
+
+bool entry_allowed(uint16_t mode, const node& n) {
+  if (mode == fold_entry_always) return true;
+  return mode == fold_entry_if_open && n.heading()->open == 1;
+}
+
+buffer* parent_of(const buffer& b) {
+  if (b.parent_number < 0) return nullptr;
+  return find_buffer_by_number(uint16_t(b.parent_number));
+}
+
+// Whether the scope buffer is reached from b through parent numbers, which
+// can form a cycle: no chain without one is longer than the buffer table.
+bool scope_buffer_above(const buffer& b) {
+  const buffer* at = parent_of(b);
+  for (int visited = 0; at && visited < buffer_slots; ++visited) {
+    if (at->number == last().scope_buffer) return true;
+    at = parent_of(*at);
+  }
+  return false;
+}
+
+// At the end (or start) of a buffer's top fold: the walk goes back out to the
+// buffer the search entered it from, never past the scope's buffer.
+bool may_leave_virtual_fold(const fold& f) {
+  const buffer& b = current_buffer();
+  return !f.parent && last().virtual_fold_mode != fold_entry_never &&
+         b.number != last().scope_buffer && scope_buffer_above(b);
+}
+
+bool may_leave_fold(const fold& f) {
+  return f.parent && last().fold_mode != fold_entry_never && &f != scope_fold();
+}
+
+// The walk reading a virtual fold's file into a buffer of its own, unless
+// that file is already open on the way down from the scope.
+void enter_searched_virtual_fold(node& n) {
+  const buffer& holder = current_buffer();
+  if (file_in_ancestry(holder, virtual_fold_file(n, holder)))
+    editor_error(error_infinite_recursion);
+  enter_virtual_fold(n);
+  show_message(searching_message);
+}
+
+// The line state's searched text, lower-cased into its work area when the
+// search ignores case (the area keeps its capacity, so no line allocates).
+void fill_searched_text(search_line& l) {
+  if (last().case_sensitive) {
+    l.searched = l.text;
+    return;
+  }
+  l.lowered.assign(l.text);
+  lower_case(l.lowered);
+  l.searched = l.lowered;
+}
+
+bool plain_forwards(const search_line& l) {
+  const std::string_view pattern = last().pattern;
+  for (std::size_t i = l.searched.find(pattern, l.position); i != std::string_view::npos;
+       i = l.searched.find(pattern, i + 1))
+    if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
+  return false;
+}
+
+bool regex_forwards(const search_line& l) {
+  const search_record& s = last();
+  for (uint32_t i = l.position; i + s.pattern_length <= l.length; ++i) {
+    const int end = regex_match(s.compiled.get(), l.searched, uint16_t(i));
+    if (end >= 0 && accept_match(uint16_t(i), uint16_t(end))) return true;
+  }
+  return false;
+}
+
+// The start of the last occurrence of the pattern that ends at or before
+// end, or npos. The pattern's last character is looked for with memrchr, as
+// find looks for its first with memchr.
+std::size_t last_occurrence(std::string_view text, std::string_view pattern, std::size_t end) {
+  const std::size_t length = pattern.size();
+  if (length == 0) return end;
+  const char last = pattern.back();
+  while (end >= length) {
+    const void* hit = memrchr(text.data() + length - 1, last, end - length + 1);
+    if (!hit) return std::string_view::npos;
+    const std::size_t at = std::size_t(static_cast<const char*>(hit) - text.data());
+    const std::size_t start = at + 1 - length;
+    if (text.compare(start, length, pattern) == 0) return start;
+    end = at; // the next candidate ends before this one
+  }
+  return std::string_view::npos;
+}
+
+// The match ending nearest before the cursor; a refused candidate gives way
+// to the next one ending before it.
+bool plain_backwards(const search_line& l) {
+  const std::string_view pattern = last().pattern;
+  for (std::size_t i = last_occurrence(l.searched, pattern, l.position);
+       i != std::string_view::npos;) {
+    if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
+    if (i + pattern.size() == 0) break;
+    i = last_occurrence(l.searched, pattern, i + pattern.size() - 1);
+  }
+  return false;
+}
+
+// The expression was compiled backwards: it runs over the reversed line, and
+// position k of the reversed line is position length - k of the line.
+bool regex_backwards(search_line& l) {
+  const search_record& s = last();
+  l.reversed.resize(l.length); // within the reserved capacity: no allocation
+  std::reverse_copy(l.searched.begin(), l.searched.end(), l.reversed.begin());
+  for (int i = l.position; i >= int(s.pattern_length); --i) {
+    const int end = regex_match(s.compiled.get(), l.reversed, uint16_t(l.length - i));
+    if (end >= 0 && accept_match(uint16_t(l.length - end), uint16_t(i))) return true;
+  }
+  return false;
+}
+
+void put_replacement() {
+  const search_record& s = last();
+  search_line& l = line();
+  node& n = *current_fold().current;
+  const uint16_t match_length = uint16_t(l.match_end - l.match_start);
+  if (l.length - match_length + s.replacement.size() > max_text_length)
+    editor_error(error_line_too_long);
+  std::string work;
+  work.reserve(l.length - match_length + s.replacement.size());
+  work.append(l.text.substr(0, l.match_start))
+      .append(s.replacement)
+      .append(l.text.substr(l.match_end));
+  set_node_text(n, duplicate_text(work));
+  n.set_changed(true);
+  if (s.forwards)
+    set_cursor_column(uint16_t(current_fold().cursor_column - match_length + s.replacement.size()));
+  load_search_line();
+  current_buffer().modified = 1;
+}
+
+// Stopping at a match: Esc ends the search, a replacement waits for "sure: ".
+// Returns whether the match is to be replaced.
+bool confirmed() {
+  const search_record& s = last();
+  redraw();
+  uint16_t answer = 1;
+  if (s.replacing) {
+    if (!prompt_yes_no("sure: ", answer)) editor_error(error_aborted);
+  } else {
+    show_message("press a key ...");
+    if (terminal_read_key() == escape_key) editor_error(error_aborted);
+  }
+  show_message(searching_message);
+  return answer != 0;
+}
+
+void abort_on_break() {
+  if (terminal_break_pending()) editor_error(error_aborted);
+}
+
+// One match forwards from the cursor; false when the scope ended first.
+bool next_match_forwards() {
+  fold& f = current_fold();
+  if (last().last_match_empty) {
+    if (f.cursor_column < line_length()) {
+      set_cursor_column(uint16_t(f.cursor_column + 1));
+    } else {
+      if (!search_next_line()) return false; // the end of the scope, reported
+      line_start();
+    }
+  }
+  while (!search_line_forwards()) {
+    if (!search_next_line()) return false; // the end of the scope, reported
+    line_start();
+    abort_on_break();
+  }
+  search_found(line().match_end);
+  return true;
+}
+
+bool next_match_backwards() {
+  if (last().last_match_empty) {
+    const bool on_line = load_search_line();
+    fold& f = current_fold();
+    if (on_line && f.cursor_column > line().text_start) {
+      set_cursor_column(uint16_t(f.cursor_column - 1));
+    } else {
+      if (!search_previous_line()) return false;
+      line_end();
+    }
+  }
+  while (!search_line_backwards()) {
+    if (!search_previous_line()) return false;
+    line_end();
+    abort_on_break();
+  }
+  search_found(line().match_start);
+  return true;
+}
+
+} // namespace
+
+void search_setup(std::string_view pattern, const search_options& options) {
+  search_record& s = last();
+  std::string text(pattern);
+  if (!options.case_sensitive) lower_case(text);
+  if (options.regular_expression) {
+    uint16_t& error = ed().regex.regex_error;
+    regex_ptr compiled(regex_compile(text, options.forwards ? 1 : 0, error));
+    if (!compiled) editor_error_message(regex_messages[error]);
+    s.pattern_length = regex_min_length(compiled.get());
+    s.compiled = std::move(compiled);
+  } else {
+    s.pattern_length = uint16_t(text.size());
+    s.compiled.reset();
+  }
+  s.pattern = std::move(text);
+  s.case_sensitive = options.case_sensitive ? 1 : 0;
+  s.forwards = options.forwards ? 1 : 0;
+  s.times = options.times == 0 ? 0xFFFF : options.times;
+  s.fold_mode = options.fold_mode;
+  s.virtual_fold_mode = options.virtual_fold_mode;
+  s.confirm = options.confirm ? 1 : 0;
+  s.pattern_given = 1;
+  s.last_match_empty = 0;
+}
+
+void set_search_scope() {
+  ed().text.search_scope = &current_fold();
+  last().scope_buffer = current_buffer().number;
+}
+
+void search_run() {
+  search_record& s = last();
+  s.match_count = 0;
+  terminal_break_pending(); // a Ctrl-Break from before the search does not count
+  show_message(searching_message);
+  line().lowered.reserve(search_work_size);
+  line().reversed.reserve(search_work_size);
+  for (uint16_t handled = 0; handled < s.times; ++handled) {
+    const bool found = s.forwards ? next_match_forwards() : next_match_backwards();
+    if (!found) return;
+  }
+  if (s.forwards)
+    anchor_row_below();
+  else
+    anchor_row_above();
+  show_message("");
+}
+
+bool load_search_line() {
+  fold& f = current_fold();
+  const node& n = *f.current;
+  if (n.is(node_kind::end_marker)) return false;
+  search_line& l = line();
+  l.text = node_text(n);
+  l.text_start = text_start_column(n);
+  l.length = uint16_t(l.text.size());
+  // On a fold line the search starts at the tag's first character.
+  if (f.cursor_column < l.text_start) set_cursor_column(l.text_start);
+  l.position = uint16_t(std::min<int>(f.cursor_column - l.text_start, l.length));
+  fill_searched_text(l);
+  return true;
+}
+
+bool search_line_forwards() {
+  if (!load_search_line()) return false;
+  return last().compiled ? regex_forwards(line()) : plain_forwards(line());
+}
+
+bool search_line_backwards() {
+  if (!load_search_line()) return false;
+  return last().compiled ? regex_backwards(line()) : plain_backwards(line());
+}
+
+bool accept_match(uint16_t start, uint16_t end) {
+  search_line& l = line();
+  l.match_start = start;
+  l.match_end = end;
+  return true;
+}
+
+bool search_next_line() {
+  fold& f = current_fold();
+  node& n = *f.current;
+  const search_record& s = last();
+  if (n.is(node_kind::end_marker)) {
+    if (may_leave_fold(f)) {
+      leave_fold();
+      add_to_line(step_forward(current_fold()));
+      return true;
+    }
+    if (may_leave_virtual_fold(f)) {
+      leave_virtual_fold(true);
+      show_message(searching_message);
+      fold& back = current_fold();
+      if (back.current->is(node_kind::virtual_fold)) add_to_line(step_forward(back));
+      return true;
+    }
+    line_end();
+    anchor_row_below();
+    report_matches();
+    return false;
+  }
+  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n))
+    enter_fold(n);
+  else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n))
+    enter_searched_virtual_fold(n);
+  else
+    add_to_line(step_forward(f));
+  return true;
+}
+
+bool search_previous_line() {
+  fold& f = current_fold();
+  const search_record& s = last();
+  if (f.current == f.first) {
+    if (may_leave_fold(f)) {
+      leave_fold(); // the fold's own line is searched next
+      return true;
+    }
+    if (may_leave_virtual_fold(f)) {
+      leave_virtual_fold(true);
+      show_message(searching_message);
+      return true;
+    }
+    line_start();
+    anchor_row_above();
+    report_matches();
+    return false;
+  }
+  add_to_line(step_back(f));
+  node& n = *f.current;
+  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+    enter_fold(n);
+    add_to_line(go_to_fold_end(current_fold()));
+  } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+    enter_searched_virtual_fold(n);
+    add_to_line(go_to_fold_end(current_fold()));
+  }
+  return true;
+}
+
+void search_found(uint16_t position) {
+  search_record& s = last();
+  ++s.match_count;
+  if (s.forwards)
+    anchor_row_below();
+  else
+    anchor_row_above();
+  set_cursor_column(uint16_t(position + line().text_start));
+  const bool replace = s.confirm ? confirmed() && s.replacing : s.replacing != 0;
+  if (replace) put_replacement();
+  if (s.confirm && s.replacing) redraw();
+  s.last_match_empty = line().match_start == line().match_end ? 1 : 0;
+}
+
+void report_matches() {
+  const uint16_t count = last().match_count;
+  if (count == 0) editor_error(error_not_found);
+  show_message(std::to_string(count) + " matches");
+}
+
+bool in_search_scope() {
+  const search_record& s = last();
+  const buffer* b = &current_buffer();
+  for (int visited = 0; b->number != s.scope_buffer; ++visited) {
+    if (s.virtual_fold_mode == fold_entry_never || visited >= buffer_slots) return false;
+    b = parent_of(*b);
+    if (!b) return false;
+  }
+  for (const fold* f = b->current_fold; f; f = f->parent) {
+    if (f == scope_fold()) return true;
+    if (s.fold_mode == fold_entry_never) return false;
+  }
+  return false;
+}
