@@ -90,6 +90,22 @@ TEST_F(utf8_editing, deleting_takes_one_whole_character_each_time) {
   }
 }
 
+TEST_F(utf8_editing, a_deleted_character_comes_back_whole) {
+  load({"a\xE4\xB8\xAD" "b"});
+  place(0, 4);
+  keys({"^H"}); // the wide character, deleted to the left
+  place(0, 0);
+  keys({"Del"}); // "a", deleted at the cursor
+  ASSERT_EQ(cursor_line(), "b");
+  ASSERT_TRUE(run("other_undelete"));
+  EXPECT_EQ(cursor_line(), "ab");
+  EXPECT_EQ(cur().cursor_column, 0);
+  place(0, 1);
+  ASSERT_TRUE(run("other_undelete"));
+  EXPECT_EQ(cursor_line(), "a\xE4\xB8\xAD" "b");
+  EXPECT_EQ(cur().cursor_column, 4); // stepped over, as it was deleted to the left
+}
+
 TEST_F(utf8_editing, a_character_that_would_pass_240_bytes_is_refused_whole) {
   std::string full;
   for (int k = 0; k < 80; ++k) full += "\xE4\xB8\xAD"; // 240 bytes
