@@ -269,8 +269,8 @@ TEST_F(buffers, language_for_file_name) {
 
 TEST_F(buffers, buffer_create_with_read_too) {
   top_language();
-  write_file("a.top", "one\ntwo\n");
-  set_string(0, "a.top");
+  write_file("caf\xC3\xA9 [1].top", "one\ntwo\n"); // blanks, accents, brackets: ordinary
+  set_string(0, "caf\xC3\xA9 [1].top");
   set_number(1, 1);
   set_number(2, 1);
   EXPECT_EQ(run(buffer_create), 0);
