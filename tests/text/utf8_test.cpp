@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,12 @@ namespace {
 
 class utf8_test : public fresh_editor {
 protected:
+  static std::string visible(std::string_view text) {
+    std::string out;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : text) out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+    return out;
+  }
   // The lengths of the characters the text is read as, in order.
   static std::vector<int> lengths(std::string_view text) {
     std::vector<int> out;
@@ -47,19 +55,30 @@ TEST_F(utf8_test, sequences_and_faults_split_into_characters) {
   for (const auto& c : cases) EXPECT_EQ(lengths(c.text), c.lengths) << c.label;
 }
 
+// Stepping back and the boundary test must find the characters reading
+// forward finds, in any byte string: fixed tricky ones and random ones made of
+// the bytes that start, continue and break sequences.
 TEST_F(utf8_test, stepping_back_and_boundaries_agree_with_reading_forward) {
   use_utf8_text();
-  const std::string texts[] = {std::string(utf8_sample), "\xE2\x82\xE2\x82\xAC",
-                               "\xF0\x9F\x98\x80\x80x", "\xC3\xA9\xA9"};
+  std::vector<std::string> texts = {std::string(utf8_sample), "\xE2\x82\xE2\x82\xAC",
+                                    "\xF0\x9F\x98\x80\x80x", "\xC3\xA9\xA9"};
+  const unsigned char bytes[] = {'a',  0x80, 0x90, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3,
+                                 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5};
+  std::mt19937 random(15);
+  for (int k = 0; k < 3000; ++k) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) c = char(bytes[random() % sizeof bytes]);
+    texts.push_back(text);
+  }
   for (const std::string& text : texts) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < text.size(); i += character_length(text, i)) starts.push_back(i);
     starts.push_back(text.size());
     for (std::size_t k = 1; k < starts.size(); ++k)
-      EXPECT_EQ(previous_character_start(text, starts[k]), starts[k - 1]) << text << " " << k;
+      ASSERT_EQ(previous_character_start(text, starts[k]), starts[k - 1]) << visible(text) << k;
     for (std::size_t p = 0; p <= text.size(); ++p) {
       const bool start = std::find(starts.begin(), starts.end(), p) != starts.end();
-      EXPECT_EQ(is_character_boundary(text, p), start) << text << " at " << p;
+      ASSERT_EQ(is_character_boundary(text, p), start) << visible(text) << " at " << p;
     }
   }
 }
