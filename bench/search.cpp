@@ -50,7 +50,9 @@ namespace {
 class null_screen : public terminal_platform {
 public:
   int current_rows() override { return 25; }
-  bool set_mode(uint16_t) override { return true; }
+  int current_columns() override { return 80; }
+  bool set_mode(uint16_t, uint16_t) override { return true; }
+  void show_too_small() override {}
   void take_over() override {}
   void give_back() override {}
   void put_cells(uint16_t, uint16_t, std::string_view, uint8_t) override {}

@@ -239,7 +239,7 @@ void block_filter() {
   if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
   if (outcome == command_outcome::interrupted) editor_error(error_aborted);
 
-  show_message("reading temporary file");
+  show_notice("reading temporary file");
   node_ptr output_lines = make_holding_fold();
   if (uint16_t error =
           read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang))

@@ -78,7 +78,7 @@ int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holdin
   const node* n = node_at(f, first);
   for (uint16_t i = first; i < end; ++i, n = n->next) {
     if (nested_line_count(*n) > large_copy_lines)
-      show_message("copying large number of lines, please wait ...");
+      show_notice("copying large number of lines, please wait ...");
     node_ptr copy;
     try {
       copy = copy_node(*n);

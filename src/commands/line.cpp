@@ -78,7 +78,7 @@ void line_yank() {
   fold& f = current_fold();
   if (on_end_marker(f)) return;
   if (nested_line_count(*f.current) > large_copy_lines)
-    show_message("copying large number of lines, please wait ...");
+    show_notice("copying large number of lines, please wait ...");
   node_ptr copy = copy_node(*f.current);
   show_message("");
   push_line(std::move(copy));

@@ -114,7 +114,7 @@ undelete_entry& newest_entry_that_fits() {
 
 node_ptr copy_announced(const node& n) {
   if (nested_line_count(n) > large_copy_lines)
-    show_message("copying large number of lines, please wait ...");
+    show_notice("copying large number of lines, please wait ...");
   node_ptr copy = copy_node(n);
   show_message("");
   return copy;

@@ -84,7 +84,7 @@ void enter_searched_virtual_fold(node& n) {
   if (file_in_ancestry(holder, virtual_fold_file(n, holder)))
     editor_error(error_infinite_recursion);
   enter_virtual_fold(n);
-  show_message(searching_message);
+  show_notice(searching_message);
 }
 
 // The line state's searched text, lower-cased into its work area when the
@@ -192,7 +192,7 @@ bool confirmed() {
     show_message("press a key ...");
     if (terminal_read_key() == escape_key) editor_error(error_aborted);
   }
-  show_message(searching_message);
+  show_notice(searching_message);
   return answer != 0;
 }
 
@@ -276,7 +276,7 @@ void search_run() {
   search_record& s = last();
   s.match_count = 0;
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
-  show_message(searching_message);
+  show_notice(searching_message);
   line().lowered.reserve(search_work_size);
   line().reversed.reserve(search_work_size);
   for (uint16_t handled = 0; handled < s.times; ++handled) {
@@ -337,7 +337,7 @@ bool search_next_line() {
     }
     if (may_leave_virtual_fold(f)) {
       leave_virtual_fold(true);
-      show_message(searching_message);
+      show_notice(searching_message);
       fold& back = current_fold();
       if (back.current->is(node_kind::virtual_fold)) add_to_line(step_forward(back));
       return true;
@@ -366,7 +366,7 @@ bool search_previous_line() {
     }
     if (may_leave_virtual_fold(f)) {
       leave_virtual_fold(true);
-      show_message(searching_message);
+      show_notice(searching_message);
       return true;
     }
     line_start();

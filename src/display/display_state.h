@@ -5,6 +5,7 @@
 // status lines show.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct node;
@@ -17,7 +18,7 @@ struct screen_line {
   uint16_t tagged = 0;       // " T" is drawn at the right edge
 };
 
-constexpr int window_table_rows = 60; // the largest screen start-up accepts
+constexpr int window_table_rows = 255; // the largest screen the terminal handler makes
 
 // What the status lines show now, so that only changed fields are rewritten.
 struct status_memory {
@@ -58,5 +59,7 @@ struct display_state {
   int cursor_shape = 0;
 
   uint16_t message_shown = 0;
+  std::string message_text;                // what put_message last showed
+  std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "interpreter/text_scan.h"
 #include "display/display_width.h"
@@ -103,6 +104,19 @@ public:
     longest_ = std::max(longest_, i_);
   }
 
+  // The prompt and the answer again, on a message line that was cleared and
+  // may have another width: the columns are laid out anew and the window
+  // slides so that the end of the answer stays on the row.
+  void redraw(std::string_view prompt) {
+    columns_[0] = put_message(prompt);
+    for (std::size_t k = 0; k < longest_; ++k)
+      columns_[k + 1] = uint16_t(columns_[k] + display_width(uint8_t(area_[k]), columns_[k]));
+    first_ = 0;
+    while (first_ < i_ && end_column(i_) >= screen_columns()) ++first_;
+    shown_ = std::size_t(-1);
+    show_window();
+  }
+
   // Rewrites the shown part when the window has slid since it was last drawn.
   void show_window() {
     if (first_ == shown_) return;
@@ -148,6 +162,23 @@ std::u32string item_glyphs(std::string_view text) {
   }
   return glyphs;
 }
+
+// While a question waits, a resize can clear the screen: the question says
+// how it is drawn again. Questions nest (a prompt inside a command's choice),
+// so the one it replaced comes back afterwards.
+class question_on_screen {
+public:
+  explicit question_on_screen(std::function<void()> redraw)
+      : saved_(std::move(display().redraw_question)) {
+    display().redraw_question = std::move(redraw);
+  }
+  ~question_on_screen() { display().redraw_question = std::move(saved_); }
+  question_on_screen(const question_on_screen&) = delete;
+  question_on_screen& operator=(const question_on_screen&) = delete;
+
+private:
+  std::function<void()> saved_;
+};
 
 // The part of an item inside the visible stretch of the list, at its column.
 void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool selected) {
@@ -201,6 +232,11 @@ void show_message(std::string_view text) {
   restore_edit_cursor();
 }
 
+void show_notice(std::string_view text) {
+  show_message(text);
+  terminal_flush_rows(message_row, message_row);
+}
+
 uint16_t put_message(std::string_view text) {
   offset_zero keep;
   terminal_move(0, message_row);
@@ -208,7 +244,7 @@ uint16_t put_message(std::string_view text) {
   uint16_t written = draw_text(text, 0, uint16_t(screen_columns() - message_margin));
   terminal_clear_to_eol();
   display().message_shown = 1;
-  terminal_flush();
+  display().message_text.assign(text);
   return written;
 }
 
@@ -219,8 +255,23 @@ void clear_message() {
   display().message_shown = 0;
 }
 
+void redraw_message_line() {
+  display_state& d = display();
+  if (d.redraw_question) {
+    offset_zero keep;
+    d.redraw_question();
+  } else if (d.message_shown) {
+    std::string text = d.message_text;
+    show_message(text);
+  }
+}
+
 int prompt_string(std::string_view prompt, std::string& answer) {
   line_editor editor(put_message(prompt));
+  question_on_screen on_screen([&] {
+    terminal_set_attribute(display().status_colour);
+    editor.redraw(prompt);
+  });
   for (;;) {
     key_code key = terminal_read_key();
     if (key == key_enter || key == key_escape) {
@@ -249,6 +300,7 @@ int prompt_string(std::string_view prompt, std::string& answer) {
 
 int prompt_character(std::string_view prompt, uint8_t& character) {
   put_message(prompt);
+  question_on_screen on_screen([&] { put_message(prompt); });
   key_code key;
   do {
     key = terminal_read_key();
@@ -283,6 +335,13 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
     d = items[selected].position + items[selected].length - w;
   }
   draw_all_items(items, count, selected, b, d, w);
+  question_on_screen on_screen([&] {
+    b = put_message(prompt);
+    w = screen_columns() - b;
+    if (count) d = scroll_for(items[selected], 0, w);
+    draw_all_items(items, count, selected, b, d, w);
+    restore_edit_cursor();
+  });
   key_code key;
   for (;;) {
     restore_edit_cursor();

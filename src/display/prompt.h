@@ -7,8 +7,14 @@
 #include <string_view>
 
 void show_message(std::string_view text); // empty text clears the line
+// A message announcing work about to run ("reading ", "please wait"): sent to
+// the terminal at once, even while keys are typed ahead.
+void show_notice(std::string_view text);
 uint16_t put_message(std::string_view text);
 void clear_message();
+// After the screen was cleared: the message or the question that was on the
+// message line is drawn again as it stood.
+void redraw_message_line();
 
 // answer receives at most 240 characters.
 int prompt_string(std::string_view prompt, std::string& answer);

@@ -13,7 +13,10 @@
 
 namespace {
 
-// The editor's own field layout, relative to the right edge.
+// The editor's own field layout, relative to the right edge of the first 80
+// columns: on a wider screen the fields keep their columns and the rest of
+// the two rows is blank.
+constexpr uint16_t layout_columns = 80;
 constexpr uint16_t file_name_margin = 22;
 constexpr uint16_t language_margin = 21;
 constexpr uint16_t language_width = 10;
@@ -95,7 +98,7 @@ void update_status() {
   uint16_t saved_offset = d.horizontal_offset;
   d.horizontal_offset = 0;
   terminal_set_attribute(d.status_colour);
-  uint16_t columns = ed().terminal.screen_columns;
+  const uint16_t columns = layout_columns;
   const buffer& b = current_buffer();
   const language& lang = current_language();
   draw_status_field(st.file_name, st.file_name_width, uint16_t(columns - file_name_margin),

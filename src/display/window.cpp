@@ -7,6 +7,7 @@
 
 #include "interpreter/command_state.h"
 #include "display/display_width.h"
+#include "display/prompt.h"
 #include "display/status_line.h"
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"
@@ -293,6 +294,17 @@ void redraw() {
   update_status();
   place_edit_cursor(uint16_t(column - offset), current_fold().window_row,
                     ed().command.insert_mode ? 0 : 1);
+}
+
+void redraw_after_resize() {
+  if (!ed().text.current_buffer) {
+    clear_screen_areas();
+    return;
+  }
+  fold& f = current_fold();
+  f.window_row = std::clamp(f.window_row, top_cursor_row, bottom_cursor_row());
+  full_redraw();
+  redraw_message_line();
 }
 
 void full_redraw() {

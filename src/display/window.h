@@ -21,6 +21,9 @@ constexpr uint16_t horizontal_step = 20;
 node* stale_line();
 
 void redraw();             // after every key: window, status lines, cursor
+// After the screen changed size: the cursor line kept within the window,
+// everything drawn again, the message line as it stood.
+void redraw_after_resize();
 void full_redraw();        // forget everything shown and draw the whole screen
 void clear_screen_areas(); // blank the screen and paint rows 0 to 2 in the status colour
 void invalidate_window();  // every text row will be drawn again

@@ -21,7 +21,8 @@ constexpr int startup_failure_status = 2;
 
 bool screen_size_is_good() {
   const terminal_state& t = ed().terminal;
-  return t.screen_columns == 80 && t.screen_rows >= 10 && t.screen_rows <= 60;
+  return t.screen_columns >= least_screen_columns && t.screen_columns <= largest_screen_size &&
+         t.screen_rows >= least_screen_rows && t.screen_rows <= largest_screen_size;
 }
 
 void shut_down() {
@@ -53,6 +54,7 @@ int zu_main(int argc, char** argv) {
     abort_startup(("unable to initialise screen" + (why.empty() ? "" : ": " + why)).c_str());
   }
   if (!screen_size_is_good()) abort_startup("bad screen size");
+  ed().terminal.resized = redraw_after_resize;
 
   // The buffer and language tables of a new editor state are already empty.
   clear_screen_areas();

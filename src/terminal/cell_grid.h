@@ -49,6 +49,9 @@ public:
   void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute);
 
   const screen_cell& cell(uint16_t row, uint16_t column) const;
+  // The cells of a row, columns() of them; the row must be inside the grid.
+  const screen_cell* row_cells(uint16_t row) const { return cells_.data() + size_t(row) * columns_; }
+  screen_cell* row_cells(uint16_t row) { return row_start(row); }
   // Characters (bytes as themselves, Unicode characters in UTF-8), trailing blanks cut.
   std::string row_text(uint16_t row) const;
 

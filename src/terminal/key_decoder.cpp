@@ -178,7 +178,7 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
 // keeps blocked (the terminal's resize, job control's stop and continue) is
 // let in only while it waits: one that comes while a key is being handled is
 // taken at the next wait, never lost.
-std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_signal) {
+std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_signal) {
   if (!termkey_) return std::nullopt;
   sigset_t let_in;
   sigprocmask(SIG_SETMASK, nullptr, &let_in);
@@ -207,7 +207,7 @@ std::optional<key_code> key_decoder::wait_key(const std::function<void()>& on_si
     const int ready = ppoll(&input, 1, unfinished ? &delay : nullptr, &let_in);
     if (ready < 0) {
       if (errno != EINTR) return std::nullopt;
-      if (on_signal) on_signal();
+      if (on_signal && on_signal()) return terminal_resized;
       continue;
     }
     if (ready == 0) { // the escape delay is over: take the sequence as it stands
@@ -225,6 +225,13 @@ void key_decoder::suspend() {
 
 void key_decoder::resume() {
   if (termkey_) termkey_start(termkey_);
+}
+
+bool key_decoder::keys_waiting() {
+  if (!termkey_) return false;
+  if (termkey_get_buffer_remaining(termkey_) < termkey_get_buffer_size(termkey_)) return true;
+  struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
 }
 
 void key_decoder::push_bytes(std::string_view bytes) {

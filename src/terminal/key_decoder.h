@@ -28,8 +28,11 @@ public:
 
   // Waits for the next key on the descriptor: its code (0 when it has none),
   // or nothing when the terminal is gone. A signal that interrupts the wait
-  // runs on_signal, then the wait goes on.
-  std::optional<key_code> wait_key(const std::function<void()>& on_signal = {});
+  // runs on_signal; when that says so the wait ends with terminal_resized,
+  // otherwise it goes on.
+  std::optional<key_code> wait_key(const std::function<bool()>& on_signal = {});
+  // A key, or part of one, has arrived and not been read yet.
+  bool keys_waiting();
 
   // Between the brackets a terminal puts around pasted text.
   bool pasting() const { return pasting_; }

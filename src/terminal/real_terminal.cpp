@@ -1,17 +1,24 @@
 // The real terminal: termios raw mode, terminfo output, libtermkey input.
 //
-// Escape sequences sent, from the terminfo entry of TERM where it has them:
-//   cup    cursor address (CSI row;col H)      el     clear to end of line (CSI K)
-//   ech    erase n characters (CSI n X)        il1/dl1 insert / delete line (CSI L, CSI M)
+// What the terminal shows is kept in an output model; a flush sends only the
+// cells that changed since the last one (output_model.cpp says how). Escape
+// sequences sent, from the terminfo entry of TERM where it has them:
+//   cup    cursor address (CSI row;col H)      home   CSI H
+//   hpa/vpa column / row address (CSI n G, CSI n d)
+//   cuf/cuf1, cub/cub1, cuu/cuu1, cud/cud1, cr  relative moves (CSI n C, BS, LF, CR, ...)
+//   el     clear to end of line (CSI K)        il/dl  insert / delete n lines (CSI n L, CSI n M)
+//   ich/dch insert / delete n characters, the rest of the row shifting (CSI n @, CSI n P)
 //   csr    scroll region (CSI top;bottom r)    smcup/rmcup alternate screen (CSI ?1049 h/l)
 //   civis  hide the cursor (CSI ?25 l)         cnorm  normal cursor (CSI ?12 l CSI ?25 h)
 //   bel    the bell (BEL)                      sgr0   attributes off (CSI 0 m)
-//   clear  clear the whole terminal (CSI H CSI 2 J)
+//   clear  clear the whole terminal (CSI H CSI 2 J), in the background colour in force
+//          where the terminal has bce
 //   rmkx   keypad back to normal mode (CSI ?1 l ESC >), for the fatal-signal restore;
 //          libtermkey itself sends smkx/rmkx when it starts and stops.
 // Sent as they stand, since terminfo has no entry for them:
-//   CSI 0;fg;bg m  colours of a PC attribute: fg 30-37 or bright 90-97, bg 40-47 or
-//                  bright 100-107 (the blink bit shows as a bright background)
+//   CSI fg;bg m    colours of a PC attribute: fg 30-37 or bright 90-97, bg 40-47 or
+//                  bright 100-107 (the blink bit shows as a bright background); only
+//                  what changed, after one CSI 0;fg;bg m
 //   CSI n SP q     DECSCUSR cursor style: 2 steady block, 4 steady underline,
 //                  6 steady bar, 0 the terminal's own (unless terminfo has Ss/Se)
 //   CSI ?2004 h/l  bracketed paste on and off: pasted text then arrives between
@@ -19,8 +26,7 @@
 //   CSI ?1036 h/l  xterm's "meta sends escape" on and off, on terminals whose
 //                  terminfo entry has the XT flag: Alt keys then arrive as ESC
 //                  and the key, not as eight-bit characters ("ó" for Alt-S)
-// Without el, ech, il1/dl1 or csr the same effect is reached by writing blanks or
-// by repainting the rows that moved.
+// Without el, il/dl or csr the same effect is reached by writing the cells.
 #include "terminal/real_terminal.h"
 
 #include <fcntl.h>
@@ -90,9 +96,7 @@ void arm_fatal_restore(int fd, const struct termios& saved, const std::string& b
   }
 }
 
-// A change of the terminal's size interrupts the key wait; the screen is then
-// painted again from what the editor last drew, since a terminal that shrank
-// and grew again has lost rows.
+// A change of the terminal's size ends the key wait with terminal_resized.
 volatile sig_atomic_t resize_pending = 0;
 struct sigaction saved_resize_action;
 
@@ -101,7 +105,7 @@ void on_resize(int) {
 }
 
 // The signal stays blocked but while the key decoder waits (it lets it in
-// then), so the repaint always happens in the wait, never in the middle of
+// then), so a resize is always taken in the wait, never in the middle of
 // drawing.
 sigset_t resize_signal() {
   sigset_t set;
@@ -110,7 +114,7 @@ sigset_t resize_signal() {
   return set;
 }
 
-void arm_resize_repaint() {
+void arm_resize_signal() {
   struct sigaction action = {};
   action.sa_handler = on_resize;
   sigemptyset(&action.sa_mask);
@@ -119,7 +123,7 @@ void arm_resize_repaint() {
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-void disarm_resize_repaint() {
+void disarm_resize_signal() {
   const sigset_t set = resize_signal();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   sigaction(SIGWINCH, &saved_resize_action, nullptr);
@@ -199,22 +203,32 @@ std::string with_parameters(const std::string& capability_string, long first, lo
   return terminfo_format(capability_string, first, second);
 }
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI.
-constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string attribute_sequence(uint8_t attribute) {
-  int foreground = attribute & 0x0F, background = (attribute >> 4) & 0x07;
-  bool bright_background = attribute & 0x80;
-  std::string sequence = "\x1b[0;";
-  sequence += std::to_string((foreground >= 8 ? 90 : 30) + ansi_colour[foreground & 7]);
-  sequence += ';';
-  sequence += std::to_string((bright_background ? 100 : 40) + ansi_colour[background]);
-  sequence += 'm';
-  return sequence;
+output_capabilities output_capabilities_of_terminal(bool utf8) {
+  output_capabilities caps;
+  caps.cursor_address = capability("cup");
+  caps.cursor_home = capability("home");
+  caps.carriage_return = capability("cr");
+  caps.column_address = capability("hpa");
+  caps.row_address = capability("vpa");
+  caps.cursor_right = capability("cuf1");
+  caps.cursor_right_n = capability("cuf");
+  caps.cursor_left = capability("cub1");
+  caps.cursor_left_n = capability("cub");
+  caps.cursor_up = capability("cuu1");
+  caps.cursor_up_n = capability("cuu");
+  caps.cursor_down = capability("cud1");
+  caps.cursor_down_n = capability("cud");
+  caps.clear_eol = capability("el");
+  caps.clear_all = capability("clear");
+  caps.insert_lines = capability("il");
+  caps.delete_lines = capability("dl");
+  caps.scroll_region = capability("csr");
+  caps.insert_characters = capability("ich");
+  caps.delete_characters = capability("dch");
+  caps.background_erase = terminfo_flag("bce");
+  caps.utf8 = utf8;
+  return caps;
 }
-
-constexpr uint16_t largest_screen_rows = 60;
-constexpr uint16_t editor_columns = 80;
 
 } // namespace
 
@@ -249,16 +263,11 @@ bool real_terminal::probe() {
     failure_ = std::string("terminal type ") + type + " unknown";
     return false;
   }
-  caps_.cursor_address = capability("cup");
-  if (caps_.cursor_address.empty()) {
+  if (capability("cup").empty()) {
     failure_ = std::string("terminal type ") + type + " has no cursor addressing";
     terminfo_release();
     return false;
   }
-  caps_.clear_eol = capability("el");
-  caps_.erase_chars = capability("ech");
-  caps_.insert_line = capability("il1");
-  caps_.delete_line = capability("dl1");
   caps_.scroll_region = capability("csr");
   caps_.enter_alternate = capability("smcup");
   caps_.leave_alternate = capability("rmcup");
@@ -274,6 +283,7 @@ bool real_terminal::probe() {
   caps_.keypad_off = capability("rmkx");
   xterm_compatible_ = terminfo_flag("XT");
   utf8_ = locale_is_utf8();
+  model_.set_capabilities(output_capabilities_of_terminal(utf8_));
   usable_ = true;
   return true;
 }
@@ -304,19 +314,32 @@ int real_terminal::current_rows() {
   return device_rows_;
 }
 
-// A mode fits in the terminal's leftmost 80 columns and at most 60 rows.
-bool real_terminal::set_mode(uint16_t rows) {
+int real_terminal::current_columns() {
+  if (!probe()) return 0;
+  read_device_size();
+  return device_columns_;
+}
+
+// A mode fits in the terminal as it is now.
+bool real_terminal::set_mode(uint16_t rows, uint16_t columns) {
   if (!probe()) return false;
   read_device_size();
-  if (device_columns_ < editor_columns || rows == 0 || rows > device_rows_ ||
-      rows > largest_screen_rows) {
+  if (rows == 0 || columns == 0 || rows > device_rows_ || columns > device_columns_) {
     note_too_small();
     return false;
   }
-  rows_ = rows;
-  grid_ = cell_grid(rows, editor_columns);
+  model_.resize(rows, columns, device_rows_, device_columns_);
+  too_small_ = false;
+  if (taken_over_) reset_region();
   failure_.clear();
   return true;
+}
+
+// The whole terminal scrolls; known, it lets line feeds move the cursor.
+void real_terminal::reset_region() {
+  if (caps_.scroll_region.empty() || device_rows_ == 0) return;
+  emit(with_parameters(caps_.scroll_region, 0, device_rows_ - 1));
+  model_.region_set(0, device_rows_ - 1);
 }
 
 std::string real_terminal::restore_bytes() const {
@@ -338,7 +361,7 @@ void real_terminal::take_over() {
   if (!termios_saved_) termios_saved_ = tcgetattr(input_fd_, &saved_termios_) == 0;
   arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
   enter_raw_mode();
-  arm_resize_repaint();
+  arm_resize_signal();
   arm_job_control();
   taken_over_ = true;
   send_take_over_bytes();
@@ -358,15 +381,15 @@ void real_terminal::enter_raw_mode() {
 }
 
 void real_terminal::send_take_over_bytes() {
-  sent_row_ = sent_column_ = -1;
-  sent_attribute_ = -1;
   sent_shape_ = -2;
-  region_top_ = region_bottom_ = -1;
   emit(caps_.enter_alternate);
   emit(bracketed_paste_on);
   if (xterm_compatible_) emit(meta_sends_escape_on);
-  emit(caps_.attributes_off);
-  emit(caps_.clear_all);
+  // The alternate screen starts blank in the terminal's own colours; the
+  // first flush paints it in the editor's.
+  model_.forget_terminal();
+  model_.terminal_cleared(-1);
+  reset_region();
   flush();
 }
 
@@ -386,148 +409,50 @@ void real_terminal::handle_job_control() {
   if (!continue_pending) return;
   continue_pending = 0;
   enter_raw_mode();
-  send_take_over_bytes();
   keys_->resume();
-  read_device_size();
-  const uint16_t rows = std::min(rows_, device_rows_);
-  if (rows > 0) repaint_rows(0, uint16_t(rows - 1));
-  flush();
+  send_take_over_bytes();
+  // The size may have changed meanwhile: the editor follows it as after a
+  // resize, which draws everything again.
+  resize_pending = 1;
 }
 
 void real_terminal::give_back() {
   if (!taken_over_) return;
-  flush();
+  // Leaving the alternate screen throws its last picture away unseen.
+  if (caps_.leave_alternate.empty())
+    flush();
+  else
+    output_.clear();
+  bells_ = 0;
   keys_.reset(); // libtermkey sends rmkx as it stops
   write_all(restore_bytes());
   tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
   disarm_job_control();
-  disarm_resize_repaint();
+  disarm_resize_signal();
   disarm_fatal_restore();
   taken_over_ = false;
 }
 
-void real_terminal::move_to(uint16_t row, uint16_t column) {
-  if (sent_row_ == row && sent_column_ == column) return;
-  emit(with_parameters(caps_.cursor_address, row, column));
-  sent_row_ = row;
-  sent_column_ = column;
-}
-
-void real_terminal::use_attribute(uint8_t attribute) {
-  if (sent_attribute_ == attribute) return;
-  emit(attribute_sequence(attribute));
-  sent_attribute_ = attribute;
-}
-
 void real_terminal::put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                               uint8_t attribute) {
-  if (!grid_.contains(row, column) || glyphs.empty()) return;
-  glyphs = glyphs.substr(0, editor_columns - column);
-  // A wide character's right half alone is sent as a blank: the terminal
-  // clears the half it overwrites.
-  if (glyphs.front() == wide_right_half) {
-    grid_.put(row, column, U" ", attribute);
-    glyphs.remove_prefix(1);
-    move_to(row, column);
-    use_attribute(attribute);
-    emit(" ");
-    ++sent_column_;
-    if (glyphs.empty()) return;
-    ++column;
-  }
-  grid_.put(row, column, glyphs, attribute);
-  move_to(row, column);
-  use_attribute(attribute);
-  for (char32_t g : glyphs) append_cell_glyph(output_, g, utf8_);
-  sent_column_ += int(glyphs.size());
-  if (sent_column_ >= device_columns_) sent_row_ = sent_column_ = -1; // pending wrap
-}
-
-void real_terminal::blank_cells(uint16_t row, uint16_t left, uint16_t right) {
-  move_to(row, left);
-  uint16_t count = uint16_t(right - left + 1);
-  if (right == device_columns_ - 1 && !caps_.clear_eol.empty()) {
-    emit(caps_.clear_eol);
-  } else if (!caps_.erase_chars.empty()) {
-    emit(with_parameters(caps_.erase_chars, count));
-  } else {
-    emit(std::string(count, ' '));
-    sent_column_ += count;
-    if (sent_column_ >= device_columns_) sent_row_ = sent_column_ = -1;
-  }
+  model_.put(row, column, glyphs, attribute);
 }
 
 void real_terminal::clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                     uint8_t attribute) {
-  if (rows_ == 0 || left >= editor_columns) return;
-  bottom = std::min<uint16_t>(bottom, rows_ - 1);
-  right = std::min<uint16_t>(right, editor_columns - 1);
-  if (top > bottom || left > right) return;
-  grid_.clear(top, left, bottom, right, attribute);
-  use_attribute(attribute);
-  for (uint32_t row = top; row <= bottom; ++row) blank_cells(uint16_t(row), left, right);
-}
-
-void real_terminal::use_region(uint16_t top, uint16_t bottom) {
-  if (region_top_ == top && region_bottom_ == bottom) return;
-  emit(with_parameters(caps_.scroll_region, top, bottom));
-  region_top_ = top;
-  region_bottom_ = bottom;
-  sent_row_ = sent_column_ = -1; // setting the region homes the cursor
-}
-
-void real_terminal::repaint_rows(uint16_t top, uint16_t bottom) {
-  const uint16_t columns = std::min(editor_columns, device_columns_);
-  for (uint32_t row = top; row <= bottom; ++row) {
-    for (uint16_t column = 0; column < columns; ++column) {
-      const screen_cell& cell = grid_.cell(uint16_t(row), column);
-      if (cell.character == wide_right_half) continue; // sent with its left half
-      const bool wide = column + 1 < columns &&
-                        grid_.cell(uint16_t(row), uint16_t(column + 1)).character == wide_right_half;
-      move_to(uint16_t(row), column);
-      use_attribute(cell.attribute);
-      append_cell_glyph(output_, cell.character, utf8_);
-      const int next = column + (wide ? 2 : 1);
-      sent_column_ = next >= device_columns_ ? -1 : next;
-      if (sent_column_ < 0) sent_row_ = -1;
-    }
-  }
-}
-
-// The region runs from the top row to the bottom of the moving rows, so that
-// lines below it stay and lines above are not in it; the cursor row is in it.
-void real_terminal::scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute) {
-  if (rows_ == 0) return;
-  bottom = std::min<uint16_t>(bottom, rows_ - 1);
-  if (top > bottom) return;
-  if (down)
-    grid_.scroll_down(top, bottom, attribute);
-  else
-    grid_.scroll_up(top, bottom, attribute);
-  const std::string& line_capability = down ? caps_.insert_line : caps_.delete_line;
-  bool whole_width = device_columns_ == editor_columns || device_columns_ > editor_columns;
-  if (line_capability.empty() || caps_.scroll_region.empty() || !whole_width) {
-    repaint_rows(top, bottom);
-    return;
-  }
-  use_region(0, bottom);
-  move_to(top, 0);
-  use_attribute(attribute); // the new row takes the background colour
-  emit(line_capability);
-  sent_row_ = sent_column_ = -1;
+  model_.clear(top, left, bottom, right, attribute);
 }
 
 void real_terminal::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
-  scroll(true, top, bottom, attribute);
+  model_.scroll(true, top, bottom, attribute);
 }
 
 void real_terminal::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
-  scroll(false, top, bottom, attribute);
+  model_.scroll(false, top, bottom, attribute);
 }
 
 void real_terminal::place_cursor(uint16_t row, uint16_t column) {
-  cursor_row_ = row;
-  cursor_column_ = column;
+  model_.place_cursor(row, column);
 }
 
 // The shape is sent with the next flush, and only when it differs from what the
@@ -558,7 +483,7 @@ void real_terminal::send_cursor_shape() {
 }
 
 void real_terminal::beep() {
-  emit(caps_.bell);
+  ++bells_;
 }
 
 void real_terminal::write_all(std::string_view bytes) {
@@ -573,38 +498,45 @@ void real_terminal::write_all(std::string_view bytes) {
 void real_terminal::flush() {
   if (!taken_over_) {
     output_.clear();
+    bells_ = 0;
     return;
   }
-  if (rows_ > 0) {
-    uint16_t row = std::min<uint16_t>(cursor_row_, rows_ - 1);
-    uint16_t column = std::min<uint16_t>(cursor_column_, editor_columns - 1);
-    move_to(row, column);
+  if (!too_small_) model_.encode(output_);
+  send_cursor_shape();
+  for (; bells_ > 0; --bells_) emit(caps_.bell);
+  write_all(output_);
+  output_.clear();
+}
+
+void real_terminal::flush_rows(uint16_t top, uint16_t bottom) {
+  if (!taken_over_ || too_small_) {
+    flush();
+    return;
   }
+  model_.encode_rows(output_, top, bottom);
   send_cursor_shape();
   write_all(output_);
   output_.clear();
 }
 
-void real_terminal::repaint_after_resize() {
-  if (!resize_pending || !taken_over_) return;
-  resize_pending = 0;
+void real_terminal::show_too_small() {
+  if (!taken_over_) return;
   read_device_size();
-  region_top_ = region_bottom_ = -1;
-  sent_row_ = sent_column_ = sent_attribute_ = -1;
   emit(caps_.attributes_off);
   emit(caps_.clear_all);
-  const uint16_t rows = std::min(rows_, device_rows_);
-  if (rows > 0) repaint_rows(0, uint16_t(rows - 1));
-  flush();
+  emit("terminal too small");
+  model_.forget_terminal();
+  too_small_ = true;
+  write_all(output_);
+  output_.clear();
 }
 
 key_code real_terminal::read_key() {
   for (;;) {
-    flush();
     std::optional<key_code> key =
         keys_ ? keys_->wait_key([this] {
           handle_job_control();
-          repaint_after_resize();
+          return resize_pending != 0;
         })
               : std::nullopt;
     if (!key) {
@@ -613,9 +545,14 @@ key_code real_terminal::read_key() {
       give_back();
       std::_Exit(1);
     }
+    if (*key == terminal_resized) {
+      resize_pending = 0;
+      return terminal_resized;
+    }
     if (*key != 0) return *key;
     if (keys_->pasting()) return key_not_storable; // never dropped one by one
     beep(); // a key the PC keyboard has no code for
+    flush();
   }
 }
 

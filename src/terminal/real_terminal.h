@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "terminal/cell_grid.h"
+#include "terminal/output_model.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal.h"
 
@@ -18,7 +18,8 @@ public:
   real_terminal& operator=(const real_terminal&) = delete;
 
   int current_rows() override;
-  bool set_mode(uint16_t rows) override;
+  int current_columns() override;
+  bool set_mode(uint16_t rows, uint16_t columns) override;
   void take_over() override;
   void give_back() override;
   void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
@@ -31,16 +32,18 @@ public:
   void set_cursor_shape(int shape) override;
   void beep() override;
   void flush() override;
+  void flush_rows(uint16_t top, uint16_t bottom) override;
   key_code read_key() override;
   bool pasting() const override { return keys_ && keys_->pasting(); }
   std::string failure_reason() const override { return failure_; }
   std::string typed_text() const override { return keys_ ? keys_->typed_text() : std::string(); }
+  bool keys_waiting() override { return keys_ && keys_->keys_waiting(); }
+  void show_too_small() override;
 
 private:
   struct capabilities {
-    std::string cursor_address, clear_eol, erase_chars, insert_line, delete_line, scroll_region,
-        enter_alternate, leave_alternate, cursor_hidden, cursor_normal, cursor_style,
-        cursor_style_reset, bell, attributes_off, clear_all, keypad_off;
+    std::string scroll_region, enter_alternate, leave_alternate, cursor_hidden, cursor_normal,
+        cursor_style, cursor_style_reset, bell, attributes_off, clear_all, keypad_off;
   };
 
   bool probe();
@@ -51,14 +54,8 @@ private:
   void note_too_small();
   std::string restore_bytes() const;
   void emit(std::string_view bytes) { output_ += bytes; }
-  void move_to(uint16_t row, uint16_t column);
   void send_cursor_shape();
-  void use_attribute(uint8_t attribute);
-  void use_region(uint16_t top, uint16_t bottom);
-  void blank_cells(uint16_t row, uint16_t left, uint16_t right);
-  void repaint_rows(uint16_t top, uint16_t bottom);
-  void repaint_after_resize();
-  void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
+  void reset_region();
   void write_all(std::string_view bytes);
 
   int input_fd_ = -1, output_fd_ = -1;
@@ -68,14 +65,12 @@ private:
   capabilities caps_;
   std::string failure_; // why the terminal cannot be used
   uint16_t device_rows_ = 0, device_columns_ = 0;
-  uint16_t rows_ = 0; // rows of the mode set
   struct termios saved_termios_ = {};
   bool termios_saved_ = false;
-  cell_grid grid_{0, 0}; // what the editor's area shows, for repaints
+  output_model model_; // what the terminal shows and what it is to show
   std::string output_;
-  uint16_t cursor_row_ = 0, cursor_column_ = 0; // where the cursor is to be
-  int sent_row_ = -1, sent_column_ = -1;        // where the terminal's cursor is; -1 unknown
-  int sent_attribute_ = -1, sent_shape_ = -2, wanted_shape_ = 0;
-  int region_top_ = -1, region_bottom_ = -1;
+  int bells_ = 0;
+  bool too_small_ = false; // the terminal shows only that it is too small
+  int sent_shape_ = -2, wanted_shape_ = 0;
   std::unique_ptr<key_decoder> keys_;
 };

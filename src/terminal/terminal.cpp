@@ -2,6 +2,8 @@
 // their effect on the installed platform.
 #include "terminal/terminal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "entry/editor_state.h"
@@ -52,21 +54,82 @@ void put_on_row(std::u32string_view glyphs) {
                           term().current_attribute);
 }
 
+int64_t now_ms() {
+  if (term().clock_ms) return term().clock_ms();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void send_output() {
+  term().held_since_ms = -1;
+  if (platform()) platform()->flush();
+}
+
+// While keys wait, the screen they will change is not worth sending, except
+// now and then during a long run so that it shows progress.
+void send_output_unless_typed_ahead() {
+  terminal_state& t = term();
+  if (platform()->keys_waiting()) {
+    const int64_t now = now_ms();
+    if (t.held_since_ms < 0) t.held_since_ms = now;
+    if (now - t.held_since_ms < output_hold_ms) return;
+  }
+  send_output();
+}
+
+// The rows a mode request gives on a terminal of that many rows: 0xFF in the
+// low byte asks for all of them; never more than the largest screen.
+int rows_for_request(uint16_t request, int device_rows) {
+  const int wanted = (request & 0xFF) == 0xFF ? device_rows : request & 0xFF;
+  return std::min({wanted, device_rows, int(largest_screen_size)});
+}
+
+int columns_for_device(int device_columns) {
+  return std::min(device_columns, int(largest_screen_size));
+}
+
+// The terminal's size changed: the mode follows it (a mode of fewer rows keeps
+// them while they fit) and everything is drawn again; below the least size
+// the editor only says so and waits.
+void follow_resize() {
+  terminal_state& t = term();
+  const int device_rows = platform()->current_rows();
+  const int device_columns = platform()->current_columns();
+  const int least = std::max<int>(t.mode_request >> 8, least_screen_rows);
+  const int rows = rows_for_request(t.mode_request, device_rows);
+  const int columns = columns_for_device(device_columns);
+  if (rows < least || columns < least_screen_columns ||
+      !platform()->set_mode(uint16_t(rows), uint16_t(columns))) {
+    t.too_small = 1;
+    platform()->show_too_small();
+    send_output();
+    return;
+  }
+  t.too_small = 0;
+  t.screen_rows = uint16_t(rows);
+  t.screen_columns = uint16_t(columns);
+  if (t.resized) t.resized();
+}
+
 } // namespace
 
 int terminal_init(uint16_t terminal_mode_request) {
   terminal_state& t = term();
   if (!platform()) return 0;
   if (t.terminal_ready) return 1;
-  int wanted = terminal_mode_request & 0xFF;
-  int least = terminal_mode_request >> 8;
-  if (wanted == 0xFF) wanted = platform()->current_rows();
+  const int device_rows = platform()->current_rows();
+  const int columns = columns_for_device(platform()->current_columns());
+  const int wanted = rows_for_request(terminal_mode_request, device_rows);
+  const int least = terminal_mode_request >> 8;
   bool accepted = false;
   for (int rows = wanted; rows >= least && rows > 0 && !accepted; --rows) {
     t.screen_rows = uint16_t(rows);
-    accepted = platform()->set_mode(uint16_t(rows));
+    accepted = columns >= least_screen_columns && platform()->set_mode(uint16_t(rows), uint16_t(columns));
   }
   if (!accepted) return 0;
+  t.screen_columns = uint16_t(columns);
+  t.mode_request = terminal_mode_request;
+  t.too_small = 0;
   take_break_signal();
   platform()->take_over();
   terminal_set_cursor_shape(0);
@@ -211,13 +274,18 @@ void terminal_beep() {
 
 key_code terminal_read_key() {
   if (!platform()) throw std::logic_error("no terminal to read a key from");
-  platform()->flush();
-  key_code key;
-  do key = platform()->read_key();
-  while (key == 0);
-  ed().terminal.paste_in_progress = platform()->pasting() ? 1 : 0;
-  if (key == key_text) ed().terminal.typed_text = platform()->typed_text();
-  return key;
+  for (;;) {
+    send_output_unless_typed_ahead();
+    const key_code key = platform()->read_key();
+    if (key == terminal_resized) {
+      follow_resize();
+      continue;
+    }
+    if (key == 0 || term().too_small) continue; // keys wait for a terminal large enough
+    term().paste_in_progress = platform()->pasting() ? 1 : 0;
+    if (key == key_text) term().typed_text = platform()->typed_text();
+    return key;
+  }
 }
 
 int terminal_break_pending() {
@@ -225,5 +293,9 @@ int terminal_break_pending() {
 }
 
 void terminal_flush() {
-  if (platform()) platform()->flush();
+  send_output();
+}
+
+void terminal_flush_rows(uint16_t top, uint16_t bottom) {
+  if (platform()) platform()->flush_rows(top, bottom);
 }

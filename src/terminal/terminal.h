@@ -13,13 +13,25 @@
 
 using key_code = uint16_t;
 
+// Not a key: what a platform's read_key gives when the terminal's size changed.
+constexpr key_code terminal_resized = 0xFFFF;
+
+// The screen is the terminal's size within these bounds; below the least the
+// editor waits for the terminal to grow.
+constexpr uint16_t least_screen_columns = 80;
+constexpr uint16_t least_screen_rows = 10;
+constexpr uint16_t largest_screen_size = 255; // rows and columns
+
 // The narrow seam below the handler. Positions are 0-based (row, column).
 // Writes, clears and scrolls reaching outside the device are cut to it.
 class terminal_platform {
 public:
   virtual ~terminal_platform() = default;
-  virtual int current_rows() = 0;           // rows of the device as found, 0 when there is none
-  virtual bool set_mode(uint16_t rows) = 0; // accepts a mode of that many rows and 80 columns?
+  virtual int current_rows() = 0;    // rows of the device as found, 0 when there is none
+  virtual int current_columns() = 0; // its columns, 0 when there is none
+  // Accepts a screen of that many rows and columns? Afterwards the platform
+  // knows nothing of what the terminal shows and sends everything again.
+  virtual bool set_mode(uint16_t rows, uint16_t columns) = 0;
   virtual void take_over() = 0;             // raw keys, alternate screen, ...
   virtual void give_back() = 0;             // everything as found
   // Writes the glyphs, one a cell, on one row; they never pass its end.
@@ -35,21 +47,27 @@ public:
   virtual void
   set_cursor_shape(int shape) = 0; // 0 block, 1 underline, 2 half, 3 hidden, else as found
   virtual void beep() = 0;
-  virtual void flush() = 0;                      // send buffered output
-  virtual key_code read_key() = 0;               // waits; never 0
+  virtual void flush() = 0; // send buffered output
+  // Send what changed on these rows now; the rest may wait for the next flush.
+  virtual void flush_rows(uint16_t, uint16_t) { flush(); }
+  // Waits; never 0; terminal_resized when the terminal's size has changed.
+  virtual key_code read_key() = 0;
   virtual bool pasting() const { return false; } // the last key came from a paste
   // Why no mode could be set (terminal_init failed), for the user.
   virtual std::string failure_reason() const { return {}; }
   // The bytes of the character behind the last key_text read.
   virtual std::string typed_text() const { return {}; }
+  virtual bool keys_waiting() { return false; }  // typed ahead: a key can be read at once
+  // Blanks the whole terminal and says so, for a terminal below the least size.
+  virtual void show_too_small() = 0;
 };
 
 // A typed character of more than one byte (UTF-8 mode): its bytes are in
 // terminal_state::typed_text. Never a PC key code.
-constexpr key_code key_text = 0xFFFF;
+constexpr key_code key_text = 0xFFFE;
 // Pasted text held a character with no code (code page 437 lacks it): the
 // paste cannot be typed as it is. Never a PC key code.
-constexpr key_code key_not_storable = 0xFFFE;
+constexpr key_code key_not_storable = 0xFFFD;
 
 struct terminal_state {
   uint16_t screen_columns = 80;
@@ -61,6 +79,11 @@ struct terminal_state {
   uint16_t terminal_ready = 0;
   uint16_t paste_in_progress = 0;           // the key just read was pasted text, not typed
   std::string typed_text;                   // the character of the last key_text
+  uint16_t mode_request = 0;                // as given to terminal_init, followed on resizes
+  uint16_t too_small = 0;                   // waiting for the terminal to grow
+  void (*resized)() = nullptr;              // redraws everything after the size changed
+  int64_t (*clock_ms)() = nullptr;          // steady milliseconds; null: the system's
+  int64_t held_since_ms = -1;               // output held back for type-ahead since then
   struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
   std::unique_ptr<terminal_platform> platform;
 };
@@ -85,9 +108,15 @@ void terminal_put_glyphs(std::u32string_view glyphs);
 void terminal_tty_char(uint8_t ch);
 void terminal_tty_string(std::string_view s);
 void terminal_beep();
-key_code terminal_read_key(); // flushes pending output first
+// Sends pending output first, unless keys are already waiting (type-ahead)
+// and it has been held for less than output_hold_ms; follows resizes.
+key_code terminal_read_key();
+constexpr int64_t output_hold_ms = 50;
 int terminal_break_pending();
-void terminal_flush(); // write buffered output now (messages during long work)
+void terminal_flush(); // write buffered output now
+// Writes what changed on these rows now, the rest with the next flush: a
+// notice of long work goes out without the screen it will change.
+void terminal_flush_rows(uint16_t top, uint16_t bottom);
 
 // Installs the real terminal as the platform (the program's entry does this):
 // the controlling terminal, or the given pair of descriptors (for example a

@@ -96,5 +96,5 @@ int offer_write(buffer& b, bool without_asking) {
 void show_file_message(std::string_view prefix, std::string_view file_name) {
   std::string message(prefix);
   message += fitting_part(file_name, uint16_t(prefix.size()), screen_width());
-  show_message(message);
+  show_notice(message);
 }

@@ -1,5 +1,7 @@
 #include "text/line_text.h"
 
+#include "text/block_pool.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,7 +16,10 @@ std::size_t stored_length(const unsigned char* bytes) {
 // malloc's own alignment is 16 here; an aligned allocation rounds the size up
 // to the alignment and costs a text line a whole extra block, so it is only
 // the fallback for an allocator that aligns less.
+// Line texts come from the text pool; only the rare long one is an
+// allocation of its own.
 unsigned char* allocate_storage(std::size_t size) {
+  if (size <= text_pool().largest()) return static_cast<unsigned char*>(text_pool().allocate(size));
   void* bytes = std::malloc(size);
   if (bytes && reinterpret_cast<uintptr_t>(bytes) % line_text::alignment != 0) {
     std::free(bytes);
@@ -49,7 +54,12 @@ std::size_t line_text::size() const {
 }
 
 void line_text::storage_deleter::operator()(unsigned char* bytes) const {
-  std::free(bytes);
+  if (!bytes) return;
+  const std::size_t size = header_size + stored_length(bytes);
+  if (size <= text_pool().largest())
+    text_pool().release(bytes, size);
+  else
+    std::free(bytes);
 }
 
 line_text line_text::adopt(unsigned char* bytes) {

@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 
+#include "text/block_pool.h"
 #include "text/line_text.h"
 
 enum class node_kind : uint8_t { text_line = 0, fold = 1, virtual_fold = 2, end_marker = 3 };
@@ -51,6 +52,10 @@ struct node {
   node(const node&) = delete;
   node& operator=(const node&) = delete;
   ~node(); // frees the content; free_node also tells the window first
+
+  // Nodes come from the node pool: three words each, no allocator header.
+  static void* operator new(std::size_t size) { return node_pool().allocate(size); }
+  static void operator delete(void* piece, std::size_t size) { node_pool().release(piece, size); }
 
   node_kind kind() const { return node_kind(content_word_ & kind_bits); }
   bool is(node_kind k) const { return kind() == k; }

@@ -116,3 +116,29 @@ TEST_F(editing_session, the_screen_is_painted_again_after_the_terminal_is_resize
 }
 
 } // namespace
+
+namespace {
+
+// Keys typed ahead are handled before the screen is sent: the picture of each
+// step in between never goes out, only the last one (and, in a run longer
+// than the hold time, a picture now and then to show progress).
+TEST_F(editing_session, keys_typed_ahead_send_only_the_last_screen) {
+  std::string text;
+  for (int k = 1; k <= 2000; ++k) text += "line number " + std::to_string(k) + "\n";
+  write_file("long.txt", text);
+  pty_session session(options_for("long.txt"));
+  ASSERT_TRUE(session.wait_for_text("line number 20")) << session.standard_error();
+  const size_t opened = session.output().size();
+  std::string downs;
+  for (int k = 0; k < 600; ++k) downs += key_down;
+  session.send(downs);
+  ASSERT_TRUE(session.wait_until([&] { return session.row(0).find("601") != std::string::npos; }));
+  ASSERT_TRUE(session.wait_for_text("line number 602"));
+  EXPECT_EQ(session.row(session.cursor().row), "line number 601");
+  // One screen is about a kilobyte here; a screen per key would be 600 of them.
+  EXPECT_LT(session.output().size() - opened, 8000u);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit());
+}
+
+} // namespace

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "support/fresh_editor.h"
+#include "terminal/cell_grid.h"
+#include "terminal/code_page_437.h"
 #include "terminal/pc_keys.h"
 #include "terminal/terminal.h"
 
@@ -185,21 +187,140 @@ TEST_F(real_terminal_screen, line_insert_and_delete_stay_inside_the_editors_rows
   EXPECT_EQ(row(27), "below the editor");
 }
 
-TEST_F(real_terminal_screen, a_wider_terminal_keeps_the_screen_in_its_left_80_columns) {
+// The colours a PC attribute shows as, in the ANSI palette.
+int foreground_index(uint8_t attribute) {
+  static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return ansi[attribute & 7] + ((attribute & 8) ? 8 : 0);
+}
+int background_index(uint8_t attribute) {
+  static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return ansi[(attribute >> 4) & 7] + ((attribute & 0x80) ? 8 : 0);
+}
+
+// Random writes, clears and scrolls, flushed in batches of random length: the
+// terminal always shows exactly what a grid given the same operations holds,
+// so the output model and the terminal never drift apart.
+TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exact) {
+  struct size_case {
+    uint16_t rows, columns;
+  };
+  const size_case sizes[] = {{25, 80}, {10, 100}, {43, 132}, {60, 255}};
+  unsigned seed = 16;
+  auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (const size_case& size : sizes) {
+    TearDown();
+    SetUp();
+    master_ = slave_ = -1;
+    vterm_ = nullptr;
+    open_terminal(size.rows, size.columns);
+    ASSERT_EQ(terminal_init(0x0AFF), 1);
+    cell_grid expected(size.rows, size.columns);
+    expected.clear(0, 0, uint16_t(size.rows - 1), uint16_t(size.columns - 1), 7);
+    const uint8_t attributes[] = {7, 0x4E, 0x17, 0x1E, 0x70, 0x9F};
+    for (int batch = 0; batch < 60; ++batch) {
+      const unsigned operations = 1 + next(12);
+      for (unsigned k = 0; k < operations; ++k) {
+        const uint16_t r = uint16_t(next(size.rows));
+        const uint16_t c = uint16_t(next(size.columns));
+        const uint8_t attribute = attributes[next(6)];
+        terminal_set_attribute(attribute);
+        terminal_move(c, r);
+        switch (next(8)) {
+        case 0:
+        case 1: {
+          std::string text;
+          const unsigned length = std::min<unsigned>(1 + next(40), size.columns - c);
+          for (unsigned i = 0; i < length; ++i)
+            text += next(4) == 0 ? ' ' : char("abcxyz{}\x01\xfa\xe0"[next(11)]);
+          terminal_put_string(text);
+          expected.put(r, c, byte_glyphs(text), attribute);
+          break;
+        }
+        case 2:
+          terminal_clear_to_eol();
+          expected.clear(r, c, r, uint16_t(size.columns - 1), attribute);
+          break;
+        case 3:
+          terminal_insert_line();
+          expected.scroll_down(r, uint16_t(size.rows - 1), attribute);
+          break;
+        case 4:
+          terminal_delete_line();
+          expected.scroll_up(r, uint16_t(size.rows - 1), attribute);
+          break;
+        case 5:
+        case 6: { // characters typed or deleted in front of the rest of the row
+          const unsigned shift = 1 + next(3);
+          if (c + shift >= size.columns) break;
+          const uint8_t kept = expected.cell(r, c).attribute;
+          terminal_set_attribute(kept);
+          std::string rest;
+          for (uint16_t i = c; i < size.columns; ++i) rest += char(expected.cell(r, i).character);
+          const std::string text = next(2) == 0
+                                       ? std::string(shift, 'n') + rest.substr(0, rest.size() - shift)
+                                       : rest.substr(shift) + std::string(shift, ' ');
+          terminal_put_string(text);
+          expected.put(r, c, byte_glyphs(text), kept);
+          break;
+        }
+        default: break; // a move only
+        }
+      }
+      show();
+      for (uint16_t r = 0; r < size.rows; ++r)
+        for (uint16_t c = 0; c < size.columns; ++c) {
+          const screen_cell& want = expected.cell(r, c);
+          const VTermScreenCell shown = cell(r, c);
+          const uint32_t glyph = want.character == ' ' ? 0 : code_page_437_glyphs[want.character];
+          ASSERT_EQ(shown.chars[0] == ' ' ? 0 : shown.chars[0], glyph)
+              << size.columns << "x" << size.rows << " batch " << batch << " at " << r << "," << c;
+          ASSERT_EQ(shown.fg.indexed.idx, foreground_index(want.attribute)) << r << "," << c;
+          ASSERT_EQ(shown.bg.indexed.idx, background_index(want.attribute)) << r << "," << c;
+        }
+      if (ed().terminal.terminal_row < size.rows) {
+        EXPECT_EQ(cursor().row, ed().terminal.terminal_row);
+        EXPECT_EQ(cursor().col, ed().terminal.terminal_column);
+      }
+    }
+  }
+}
+
+TEST_F(real_terminal_screen, a_change_of_one_cell_sends_a_few_bytes) {
+  open_terminal(25, 80);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  terminal_move(0, 10);
+  terminal_put_string("the quick brown fox");
+  show();
+  written_.clear();
+  terminal_move(4, 10);
+  terminal_put_string("quick"); // the same text again: nothing changes
+  terminal_move(19, 10);
+  show();
+  EXPECT_EQ(written_, "");
+  terminal_move(4, 10);
+  terminal_put_string("QUICK");
+  terminal_move(9, 10);
+  show();
+  EXPECT_EQ(row(10), "the QUICK brown fox");
+  EXPECT_LE(written_.size(), 16u) << written_;
+}
+
+TEST_F(real_terminal_screen, a_wider_terminal_is_used_whole) {
   open_terminal(25, 120);
   ASSERT_EQ(terminal_init(0x0AFF), 1);
+  EXPECT_EQ(ed().terminal.screen_columns, 120);
   terminal_move(75, 1);
-  terminal_put_string("0123456789"); // runs on at column 0 of the next row
+  terminal_put_string("0123456789");
   terminal_set_attribute(0x70);
   terminal_move(10, 4);
   terminal_put_string("end");
   terminal_clear_to_eol();
   show();
-  EXPECT_EQ(row(1), std::string(75, ' ') + "01234");
-  EXPECT_EQ(row(2), "56789");
-  EXPECT_EQ(cell(4, 79).bg.indexed.idx, 7);
-  VTermScreenCell outside = cell(4, 80);
-  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&outside.bg));
+  EXPECT_EQ(row(1), std::string(75, ' ') + "0123456789");
+  EXPECT_EQ(cell(4, 119).bg.indexed.idx, 7);
 }
 
 TEST_F(real_terminal_screen, cursor_position_and_shape) {

@@ -64,7 +64,7 @@ TEST_F(entry, a_good_screen_is_taken_and_given_back) {
     uint16_t rows, columns;
     uint16_t screen_rows;
   };
-  const size_case cases[] = {{10, 80, 10}, {60, 80, 60}, {25, 80, 25}, {70, 100, 60}};
+  const size_case cases[] = {{10, 80, 10}, {60, 80, 60}, {25, 80, 25}, {70, 100, 70}, {300, 300, 255}};
   for (const size_case& c : cases) {
     editor_reset();
     memory_screen& screen = screen_leaving_with(ctrl_q, c.rows, c.columns);
@@ -136,8 +136,6 @@ TEST_F(entry_death, startup_failures_end_with_status_2_and_a_message) {
       {{"zu", "a", "-l", "--"}, 25, 80, 60, "^usage: zu \\[-lrt\\] \\{filename\\}\n$"},
       {{"zu"}, 9, 80, 60, "^zu: unable to initialise screen\n$"},
       {{"zu"}, 25, 79, 60, "^zu: unable to initialise screen\n$"},
-      // A screen that takes modes of any size is refused by the entry's own check.
-      {{"zu"}, 61, 80, 61, "^zu: bad screen size\n$"},
       {too_many_files, 25, 80, 60, "^zu: initialisation error\n$"},
   };
   for (const failure_case& c : cases) {

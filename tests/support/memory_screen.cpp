@@ -12,14 +12,46 @@ int memory_screen::current_rows() {
   return rows;
 }
 
-bool memory_screen::set_mode(uint16_t wanted) {
+int memory_screen::current_columns() {
+  return columns;
+}
+
+bool memory_screen::set_mode(uint16_t wanted_rows, uint16_t wanted_columns) {
   if (modes_to_refuse > 0) {
     --modes_to_refuse;
     return false;
   }
-  if (wanted == 0 || wanted > rows || wanted > largest_mode || columns < 80) return false;
-  mode_rows = wanted;
+  if (wanted_rows == 0 || wanted_rows > rows || wanted_rows > largest_mode ||
+      wanted_columns > columns || wanted_columns < 80)
+    return false;
+  mode_rows = wanted_rows;
+  mode_columns = wanted_columns;
   return true;
+}
+
+void memory_screen::show_too_small() {
+  grid_.clear(0, 0, uint16_t(rows - 1), uint16_t(columns - 1), 7);
+  grid_.put(0, 0, U"terminal too small", 7);
+}
+
+void memory_screen::push_resize(uint16_t new_rows, uint16_t new_columns) {
+  sizes_.push_back({keys_.size(), new_rows, new_columns});
+}
+
+void memory_screen::take_pending_size() {
+  const pending_size size = sizes_.front();
+  sizes_.pop_front();
+  for (pending_size& later : sizes_) later.after_keys -= size.after_keys;
+  cell_grid grid(size.rows, size.columns);
+  for (uint16_t row = 0; row < std::min(rows, size.rows); ++row)
+    for (uint16_t column = 0; column < std::min(columns, size.columns); ++column) {
+      const screen_cell& kept = grid_.cell(row, column);
+      grid.put(row, column, std::u32string_view(&kept.character, 1), kept.attribute);
+    }
+  grid_ = std::move(grid);
+  rows = size.rows;
+  columns = size.columns;
+  rows_touched.assign(rows, false);
 }
 
 void memory_screen::take_over() {
@@ -78,8 +110,15 @@ void memory_screen::flush() {
 }
 
 key_code memory_screen::read_key() {
+  if (!sizes_.empty() && sizes_.front().after_keys == 0) {
+    take_pending_size();
+    return terminal_resized;
+  }
   // The real keyboard never delivers 0; a script holding one is skipped alike.
-  while (!keys_.empty() && keys_.front() == 0) keys_.pop_front();
+  while (!keys_.empty() && keys_.front() == 0) {
+    keys_.pop_front();
+    for (pending_size& size : sizes_) --size.after_keys;
+  }
   if (keys_.empty()) throw out_of_scripted_keys();
   key_code key = keys_.front();
   keys_.pop_front();
@@ -87,6 +126,7 @@ key_code memory_screen::read_key() {
     last_text_ = texts_.front();
     texts_.pop_front();
   }
+  for (pending_size& size : sizes_) --size.after_keys;
   return key;
 }
 
@@ -141,7 +181,8 @@ memory_screen& use_memory_screen(uint16_t rows, uint16_t columns) {
   memory_screen& installed = *screen;
   terminal_state& t = ed().terminal;
   t.platform = std::move(screen);
-  t.screen_rows = std::min<uint16_t>(rows, 60);
+  t.screen_rows = std::min<uint16_t>(rows, largest_screen_size);
+  t.screen_columns = std::min<uint16_t>(columns, largest_screen_size);
   t.terminal_row = t.terminal_column = 0;
   terminal_set_attribute(7);
   return installed;

@@ -27,7 +27,8 @@ public:
 
   // terminal_platform
   int current_rows() override;
-  bool set_mode(uint16_t rows) override;
+  int current_columns() override;
+  bool set_mode(uint16_t rows, uint16_t columns) override;
   void take_over() override;
   void give_back() override;
   void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
@@ -43,6 +44,8 @@ public:
   key_code read_key() override; // next scripted key; throws out_of_scripted_keys when none is left
   bool pasting() const override { return paste_active; }
   std::string typed_text() const override { return last_text_; }
+  bool keys_waiting() override { return !keys_.empty(); }
+  void show_too_small() override;
 
   // For tests.
   void push_key(key_code code);
@@ -52,16 +55,20 @@ public:
   // a longer one as key_text with its bytes (the editor's UTF-8 rules).
   void push_typed(std::string_view utf8_text);
   void push_key_text(std::string_view character); // key_text carrying these bytes
+  // The terminal takes a new size after the keys pushed so far: the editor
+  // hears of it when it reads the next key. The grid keeps what fits.
+  void push_resize(uint16_t new_rows, uint16_t new_columns);
   std::string row_text(uint16_t row) const;    // the row's characters, trailing blanks cut
   const screen_cell& cell(uint16_t row, uint16_t column) const; // throws outside the screen
   uint8_t attribute_at(uint16_t row, uint16_t column) const { return cell(row, column).attribute; }
   bool keys_left() const { return !keys_.empty(); }
   void reset_counts();
 
-  const uint16_t rows, columns; // the size of the whole terminal
-  uint16_t largest_mode = 60;   // set_mode accepts rows up to this and up to rows
-  int modes_to_refuse = 0;      // set_mode refuses this many requests before the rule above
-  uint16_t mode_rows = 0;       // rows of the last mode set, 0 before any
+  uint16_t rows, columns;      // the size of the whole terminal
+  uint16_t largest_mode = 255; // set_mode accepts rows up to this and up to rows
+  int modes_to_refuse = 0;     // set_mode refuses this many requests before the rule above
+  uint16_t mode_rows = 0;      // rows of the last mode set, 0 before any
+  uint16_t mode_columns = 0;
   uint16_t cursor_row = 0, cursor_column = 0;
   int cursor_shape = cursor_shape_found;
   bool taken_over = false;
@@ -81,14 +88,21 @@ public:
 private:
   void touch(uint16_t row);
 
+  struct pending_size {
+    size_t after_keys; // keys of the queue still to be read before it
+    uint16_t rows, columns;
+  };
+  void take_pending_size();
+
   cell_grid grid_;
   std::deque<key_code> keys_;
   std::deque<std::string> texts_; // the bytes of each key_text queued, in order
   std::string last_text_;
+  std::deque<pending_size> sizes_;
 };
 
 // Installs a fresh in-memory screen of that terminal size as the editor's
 // platform and returns it. The editor's screen then has those rows (at most
-// 60), attribute 7 and the cursor at the top left, as a taken-over screen
+// 255) and columns (at most 255), attribute 7 and the cursor at the top left, as a taken-over screen
 // would, so drawing code can be tested without terminal_init.
 memory_screen& use_memory_screen(uint16_t rows = 25, uint16_t columns = 80);

@@ -23,7 +23,8 @@ TEST_F(terminal_operations, init_picks_the_first_row_count_that_can_be_set) {
       {"25 rows asked of a taller screen", 50, 80, 60, 0x0A19, 1, 25},
       {"25 rows not possible, 24 are", 50, 80, 24, 0x0A19, 1, 24},
       {"25 rows asked of a 24-row terminal", 24, 80, 60, 0x0A19, 1, 24},
-      {"a 70-row terminal runs 60 rows", 70, 100, 60, 0x0AFF, 1, 60},
+      {"a 70-row terminal runs 70 rows", 70, 100, 255, 0x0AFF, 1, 70},
+      {"a 300-row terminal runs 255", 300, 300, 255, 0x0AFF, 1, 255},
       {"exactly 10 rows", 10, 80, 60, 0x0AFF, 1, 10},
       {"9 rows: nothing fits", 9, 80, 60, 0x0AFF, 0, 0},
       {"narrower than 80 columns: no mode", 25, 79, 60, 0x0AFF, 0, 0},
@@ -275,13 +276,99 @@ TEST_F(terminal_operations, beep_draws_nothing) {
   EXPECT_EQ(ed().terminal.terminal_column, 4);
 }
 
-TEST_F(terminal_operations, read_key_flushes_first_and_never_returns_0) {
+int64_t fake_now = 0;
+int64_t fake_clock() {
+  return fake_now;
+}
+
+TEST_F(terminal_operations, read_key_never_returns_0_and_flushes_only_when_no_key_waits) {
+  ed().terminal.clock_ms = fake_clock;
+  fake_now = 1000;
   screen->push_keys({0, 0x4800, 0, 'a'});
   screen->reset_counts();
   EXPECT_EQ(terminal_read_key(), 0x4800);
-  EXPECT_EQ(screen->flushes, 1);
   EXPECT_EQ(terminal_read_key(), 'a');
+  EXPECT_EQ(screen->flushes, 0); // keys were waiting each time
   EXPECT_THROW(terminal_read_key(), out_of_scripted_keys);
+  EXPECT_EQ(screen->flushes, 1); // nothing typed ahead: the screen goes out
+}
+
+TEST_F(terminal_operations, held_output_goes_out_every_50_ms_and_a_flush_is_never_held) {
+  ed().terminal.clock_ms = fake_clock;
+  fake_now = 1000;
+  for (int k = 0; k < 10; ++k) screen->push_key('a');
+  screen->reset_counts();
+  terminal_read_key(); // held from now on
+  fake_now += output_hold_ms - 1;
+  terminal_read_key();
+  EXPECT_EQ(screen->flushes, 0);
+  fake_now += 1;
+  terminal_read_key();
+  EXPECT_EQ(screen->flushes, 1); // progress during a long run
+  terminal_read_key();
+  EXPECT_EQ(screen->flushes, 1);
+  terminal_flush(); // a notice of work about to run
+  EXPECT_EQ(screen->flushes, 2);
+}
+
+TEST_F(terminal_operations, resizes_change_the_screen_size_and_small_terminals_wait) {
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  static int redraws;
+  redraws = 0;
+  ed().terminal.resized = [] { ++redraws; };
+  struct resize_case {
+    uint16_t rows, columns;
+    uint16_t screen_rows, screen_columns; // 0: too small, the old size stays
+  };
+  const resize_case cases[] = {
+      {40, 132, 40, 132}, {10, 80, 10, 80},  {9, 80, 0, 0},      {30, 79, 0, 0},
+      {50, 100, 50, 100}, {300, 400, 255, 255}, {25, 80, 25, 80},
+  };
+  for (const resize_case& c : cases) {
+    const int redraws_before = redraws;
+    screen->push_resize(c.rows, c.columns);
+    screen->push_key('k');
+    if (c.screen_rows == 0) {
+      screen->push_resize(25, 80); // grows again: the key typed meanwhile is dropped
+      screen->push_key('g');
+      EXPECT_EQ(terminal_read_key(), 'g') << c.rows << "x" << c.columns;
+      EXPECT_EQ(redraws, redraws_before + 1);
+      EXPECT_EQ(ed().terminal.screen_rows, 25);
+      continue;
+    }
+    EXPECT_EQ(terminal_read_key(), 'k');
+    EXPECT_EQ(ed().terminal.screen_rows, c.screen_rows) << c.rows << "x" << c.columns;
+    EXPECT_EQ(ed().terminal.screen_columns, c.screen_columns) << c.rows << "x" << c.columns;
+    EXPECT_EQ(redraws, redraws_before + 1);
+  }
+}
+
+TEST_F(terminal_operations, a_too_small_terminal_shows_why_it_waits) {
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  screen->push_resize(9, 79);
+  EXPECT_THROW(terminal_read_key(), out_of_scripted_keys); // waiting, the keys ran out
+  EXPECT_EQ(ed().terminal.too_small, 1);
+  EXPECT_EQ(screen->row_text(0), "terminal too small");
+  EXPECT_EQ(ed().terminal.screen_rows, 25); // the editor's screen is kept as it was
+  screen->push_resize(12, 80);
+  screen->push_key('y');
+  EXPECT_EQ(terminal_read_key(), 'y');
+  EXPECT_EQ(ed().terminal.too_small, 0);
+  EXPECT_EQ(ed().terminal.screen_rows, 12);
+}
+
+TEST_F(terminal_operations, a_25_row_mode_keeps_its_rows_while_they_fit) {
+  editor_reset();
+  memory_screen& big = use_memory_screen(50, 100);
+  ASSERT_EQ(terminal_init(0x0A19), 1);
+  const uint16_t sizes[][3] = {{60, 120, 25}, {20, 90, 20}, {40, 90, 25}};
+  for (const auto& size : sizes) {
+    big.push_resize(size[0], size[1]);
+    big.push_key('k');
+    terminal_read_key();
+    EXPECT_EQ(ed().terminal.screen_rows, size[2]) << size[0];
+    EXPECT_EQ(ed().terminal.screen_columns, size[1]) << size[0];
+  }
 }
 
 TEST_F(terminal_operations, push_text_gives_character_keys) {

@@ -1,0 +1,109 @@
+#pragma once
+// What the terminal shows and what the editor wants it to show, and the bytes
+// that bring the one to the other. The editor's writes, clears and scrolls
+// change the wanted cells only; encode sends just the cells that differ, with
+// the shortest cursor moves the terminal offers, a clear to the end of the row
+// where that is shorter than blanks, and the line insertions and deletions of
+// scrolling when they save more than they cost.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "terminal/cell_grid.h"
+
+// The terminfo strings the encoder may use; an empty one is never used. The
+// parameterised ones are formatted by terminfo_format.
+struct output_capabilities {
+  std::string cursor_address, cursor_home, carriage_return, column_address, row_address;
+  std::string cursor_right, cursor_right_n, cursor_left, cursor_left_n;
+  std::string cursor_up, cursor_up_n, cursor_down, cursor_down_n;
+  std::string clear_eol, clear_all, insert_lines, delete_lines, scroll_region;
+  std::string insert_characters, delete_characters; // ich, dch: the rest of the row shifts
+  bool background_erase = false; // bce: a clear takes the background colour in force
+  bool utf8 = false;             // glyphs are sent as UTF-8
+};
+
+class output_model {
+public:
+  void set_capabilities(const output_capabilities& caps) { caps_ = caps; }
+  // The editor's area, inside a device of the given size. What the terminal
+  // shows becomes unknown.
+  void resize(uint16_t rows, uint16_t columns, uint16_t device_rows, uint16_t device_columns);
+  uint16_t rows() const { return wanted_.rows(); }
+  uint16_t columns() const { return wanted_.columns(); }
+
+  // The terminal has been cleared (clear_all) with the attribute in force;
+  // -1: with the terminal's default colours, which no attribute matches.
+  void terminal_cleared(int attribute);
+  // Something else has written to the terminal: its cells, cursor, colours and
+  // scroll region are unknown, so the next encode sends everything.
+  void forget_terminal();
+
+  void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
+  void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
+  void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
+  void place_cursor(uint16_t row, uint16_t column);
+  const cell_grid& wanted() const { return wanted_; }
+  const cell_grid& shown() const { return shown_; }
+
+  // Appends the bytes that make the terminal show the wanted cells with the
+  // cursor in its place; afterwards the terminal shows what is wanted.
+  void encode(std::string& out);
+  // The same for some rows only (all of them while a scroll is pending); the
+  // others follow with a later encode.
+  void encode_rows(std::string& out, uint16_t top, uint16_t bottom);
+  bool up_to_date() const; // nothing would be sent
+
+  // Where the terminal's state is after the model's bytes; for the caller's
+  // own sequences (a region reset, the cursor shape).
+  void cursor_unknown() { cursor_row_ = cursor_column_ = unknown; }
+  void region_unknown() { region_top_ = region_bottom_ = unknown; }
+  // The caller has set the scroll region (which homes the cursor).
+  void region_set(int top, int bottom) {
+    region_top_ = top;
+    region_bottom_ = bottom;
+    cursor_unknown();
+  }
+
+private:
+  static constexpr int unknown = -1;
+  static constexpr int pending_wrap = -2; // column: past the last one, not yet wrapped
+
+  struct scroll_step {
+    bool down;
+    uint16_t top, bottom;
+    uint8_t attribute;
+    uint16_t count;
+  };
+
+  bool cell_differs(uint16_t row, uint16_t column) const;
+  bool differs(uint16_t row, uint16_t column) const;
+  bool row_has_wide_characters(uint16_t row) const;
+  int differing_cells(uint16_t top, uint16_t bottom) const;
+  void find_moved_rows();
+  int equal_cells(uint16_t wanted_row, uint16_t shown_row) const;
+  void send_scrolls(std::string& out);
+  void apply_scroll(cell_grid& grid, const scroll_step& step) const;
+  bool clear_all_pays() const;
+  void clear_everything(std::string& out, uint8_t attribute);
+  void send_row(std::string& out, uint16_t row);
+  void shift_row(std::string& out, uint16_t row);
+  void send_row_shortest(std::string& out, uint16_t row);
+  void send_cell(std::string& out, uint16_t row, uint16_t column);
+  void move(std::string& out, uint16_t row, uint16_t column);
+  std::string cheapest_move(uint16_t row, uint16_t column) const;
+  std::string horizontal_move(int from, uint16_t to) const;
+  std::string vertical_move(int from, uint16_t to) const;
+  void use_attribute(std::string& out, uint8_t attribute);
+  size_t glyph_bytes(const screen_cell& cell) const;
+
+  output_capabilities caps_;
+  cell_grid wanted_{0, 0}, shown_{0, 0};
+  std::vector<bool> row_unknown_; // the terminal's row is not known at all
+  std::vector<scroll_step> scrolls_;
+  uint16_t device_rows_ = 0, device_columns_ = 0;
+  uint16_t wanted_row_ = 0, wanted_column_ = 0;
+  int cursor_row_ = unknown, cursor_column_ = unknown;
+  int attribute_ = unknown;
+  int region_top_ = unknown, region_bottom_ = unknown;
+};
