@@ -20,6 +20,7 @@
 #include "text/folded_file.h"
 #include "text/node.h"
 
+#include "null_screen.h"
 #include "search_file.h"
 
 // Every allocation of the process is counted, so a search can be checked for
@@ -44,27 +45,6 @@ void operator delete(void* p, std::size_t) noexcept {
 #pragma GCC diagnostic pop
 
 namespace {
-
-// A screen that shows nothing: the search's messages and redraws cost what
-// building them costs, without a terminal behind them.
-class null_screen : public terminal_platform {
-public:
-  int current_rows() override { return 25; }
-  int current_columns() override { return 80; }
-  bool set_mode(uint16_t, uint16_t) override { return true; }
-  void show_too_small() override {}
-  void take_over() override {}
-  void give_back() override {}
-  void put_cells(uint16_t, uint16_t, std::string_view, uint8_t) override {}
-  void clear_rectangle(uint16_t, uint16_t, uint16_t, uint16_t, uint8_t) override {}
-  void scroll_down(uint16_t, uint16_t, uint8_t) override {}
-  void scroll_up(uint16_t, uint16_t, uint8_t) override {}
-  void place_cursor(uint16_t, uint16_t) override {}
-  void set_cursor_shape(int) override {}
-  void beep() override {}
-  void flush() override {}
-  key_code read_key() override { return 13; }
-};
 
 search_file& file() {
   static search_file f;

@@ -32,7 +32,7 @@ void add_to_line(int16_t change) {
 }
 
 void unset_marks(fold& f) {
-  f.mark_1 = f.mark_2 = mark_unset;
+  set_fold_marks(f, mark_unset, mark_unset);
 }
 
 void go_to_mark(uint16_t mark) {
@@ -71,7 +71,7 @@ uint16_t reduced(uint16_t value, uint16_t by) {
 uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
   if (fold_heading* heading = n.heading()) {
     if (heading->indent + stop.fold_step <= max_shifted_indent)
-      heading->indent = uint16_t(heading->indent + stop.fold_step);
+      set_node_indent(n, uint16_t(heading->indent + stop.fold_step));
     return uint16_t(column + stop.fold_step);
   }
   const std::string_view text = n.text();
@@ -88,7 +88,7 @@ uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
 uint16_t shift_left(node& n, const tab_stop& stop, uint16_t column) {
   if (fold_heading* heading = n.heading()) {
     if (heading->indent >= stop.fold_step)
-      heading->indent = uint16_t(heading->indent - stop.fold_step);
+      set_node_indent(n, uint16_t(heading->indent - stop.fold_step));
     return reduced(column, stop.fold_step);
   }
   const std::string_view text = n.text();
@@ -137,12 +137,12 @@ temporary_file new_temporary_file() {
 
 void block_mark_1() {
   fold& f = current_fold();
-  f.mark_1 = f.cursor_index;
+  set_fold_marks(f, f.cursor_index, f.mark_2);
 }
 
 void block_mark_2() {
   fold& f = current_fold();
-  f.mark_2 = f.cursor_index;
+  set_fold_marks(f, f.mark_1, f.cursor_index);
 }
 
 void block_unmark() {
@@ -178,8 +178,7 @@ void block_unfold() {
   const uint16_t k = f.cursor_index;
   const uint16_t moved = move_children(*fold_node, f);
   fold_node.reset();
-  f.mark_1 = k;
-  f.mark_2 = uint16_t(k + moved);
+  set_fold_marks(f, k, uint16_t(k + moved));
   set_cursor_column(0);
   current_buffer().modified = 1;
 }
@@ -250,8 +249,7 @@ void block_filter() {
   push_block(std::move(holding));
   const uint16_t k = f.cursor_index;
   const uint16_t read = move_children(*output_lines, f);
-  f.mark_1 = k;
-  f.mark_2 = uint16_t(k + read);
+  set_fold_marks(f, k, uint16_t(k + read));
   set_cursor_column(0);
   current_buffer().modified = 1;
   show_message("");

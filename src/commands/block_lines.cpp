@@ -120,12 +120,11 @@ uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language
   const auto read = uint16_t(f.node_count - count_before);
   seek_index(f, k);
   if (clean) {
-    f.mark_1 = k;
-    f.mark_2 = uint16_t(k + read);
+    set_fold_marks(f, k, uint16_t(k + read));
     return 0;
   }
   for (uint16_t i = 0; i < read; ++i) remove_node(f);
-  f.mark_1 = f.mark_2 = mark_unset;
+  set_fold_marks(f, mark_unset, mark_unset);
   return status_error();
 }
 

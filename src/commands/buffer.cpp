@@ -11,6 +11,7 @@
 #include "files/file_names.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "text/history.h"
 
 namespace {
 // A name typed by the user: empty stays empty, anything else must be valid.
@@ -75,6 +76,7 @@ void buffer_rename() {
   b.file_name = user_file_name(argument(1).text());
   b.read_incomplete = false; // what it holds can go to a new file whole
   b.modified = 1;
+  forget_saved_state(b); // no step now holds what the new file holds
 }
 
 void buffer_read() {

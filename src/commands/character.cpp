@@ -51,7 +51,7 @@ void join_with_previous(fold& f, node& n) {
   uint16_t join_point = uint16_t(text_start_column(m) + upper.size());
 
   set_node_text(m, std::move(result));
-  if (f.mark_1 == f.cursor_index) --f.mark_1;
+  if (f.mark_1 == f.cursor_index) set_fold_marks(f, uint16_t(f.mark_1 - 1), f.mark_2);
   remove_and_free(f);
   add_to_line(step_back(f));
   set_cursor_column(join_point);
@@ -66,7 +66,7 @@ void join_with_next(fold& f, node& n) {
   std::string_view text = node_text(n);
   if (text.size() + m.text().size() > max_text_length) editor_error(error_line_too_long);
   set_node_text(n, duplicate_text(joined(text, m.text())));
-  if (f.mark_1 == f.cursor_index + 1) f.mark_1 = f.cursor_index;
+  if (f.mark_1 == f.cursor_index + 1) set_fold_marks(f, f.cursor_index, f.mark_2);
   add_to_line(step_forward(f));
   remove_and_free(f);
   add_to_line(step_back(f));
@@ -111,7 +111,7 @@ void tab_on_indentation_insert(fold& f, node& n) {
   uint8_t tab_size = current_language().tab_size;
   uint16_t stop = tab_size == 0 ? 8 : tab_size;
   uint16_t k = uint16_t(stop - f.cursor_column % stop);
-  n.heading()->indent = uint16_t(n.heading()->indent + k);
+  set_node_indent(n, uint16_t(n.heading()->indent + k));
   set_cursor_column(uint16_t(f.cursor_column + k));
 }
 
@@ -185,9 +185,9 @@ void character_delete_left() {
     return;
   }
   if (column <= start) {
-    fold_heading& heading = *n.heading();
-    if (heading.indent > 0) {
-      --heading.indent;
+    const uint16_t indent = n.heading()->indent;
+    if (indent > 0) {
+      set_node_indent(n, uint16_t(indent - 1));
       set_cursor_column(uint16_t(column - 1));
     }
   } else {
@@ -215,8 +215,8 @@ void character_delete_right() {
     return;
   }
   if (column < start) {
-    fold_heading& heading = *n.heading();
-    if (heading.indent > 0) --heading.indent;
+    const uint16_t indent = n.heading()->indent;
+    if (indent > 0) set_node_indent(n, uint16_t(indent - 1));
   } else {
     std::size_t p = column - start;
     std::size_t length = character_length(text, p);

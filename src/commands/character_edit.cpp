@@ -54,7 +54,7 @@ void insert_character_text(std::string_view character, int advance) {
   uint16_t column = f.cursor_column;
   if (column < text_start_column(n)) {
     refuse_non_blank_on_indentation(put);
-    ++n.heading()->indent; // the whole fold line moves one column right
+    set_node_indent(n, uint16_t(n.heading()->indent + 1)); // the whole fold line moves right
   } else {
     std::string_view text = node_text(n);
     if (text.size() + put.size() > max_text_length) editor_error(error_line_too_long);

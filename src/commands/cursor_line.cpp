@@ -14,13 +14,6 @@ std::string_view node_text(const node& n) {
   return n.text();
 }
 
-void set_node_text(node& n, line_text text) {
-  if (fold_heading* heading = n.heading())
-    heading->title = std::move(text);
-  else if (n.is(node_kind::text_line))
-    n.set_text(std::move(text));
-}
-
 uint16_t text_start_column(const node& n) {
   const fold_heading* heading = n.heading();
   return heading ? uint16_t(heading->indent + fold_mark_width) : 0;

@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "text/line_text.h"
-
-struct node;
+#include "text/node.h" // set_node_text, which the history records
 
 constexpr uint16_t max_text_length = 240; // a line's text, a tag or a file name
 constexpr uint16_t fold_mark_width = 4;
 
 std::string_view node_text(const node& n);   // "" for an end marker
-void set_node_text(node& n, line_text text); // the old text is freed; never on an end marker
 uint16_t text_start_column(const node& n);
 
 // Sets the cursor column and makes its display column the wanted column.

@@ -8,6 +8,7 @@
 #include "shell/shell.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
 #include "commands/character_edit.h"
@@ -67,6 +68,14 @@ void other_colours() {
                           &display.marked_fold_colour, &display.marked_status_colour};
   for (int j = 0; j < 6; ++j) *settings[j] = argument(j).number & 0xFF;
   full_redraw();
+}
+
+void other_undo() {
+  undo_step();
+}
+
+void other_redo() {
+  redo_step();
 }
 
 // ---- The undelete stack ----------------------------------------------------
@@ -129,8 +138,7 @@ void put_line(node_ptr line) {
 void put_block(node& holding_fold) {
   fold& f = current_fold();
   const uint16_t moved = move_children(holding_fold, f);
-  f.mark_1 = f.cursor_index;
-  f.mark_2 = uint16_t(f.cursor_index + moved);
+  set_fold_marks(f, f.cursor_index, uint16_t(f.cursor_index + moved));
   set_cursor_column(0);
 }
 

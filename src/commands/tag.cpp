@@ -76,7 +76,7 @@ void tag_line_of_buffer(buffer& b, uint16_t line) {
   fold* const was = b.current_fold;
   const uint16_t row = was->window_row, column = was->cursor_column, wanted = was->wanted_column;
   go_to_line(b, line);
-  b.current_fold->current->set_tagged(true);
+  set_node_tagged(*b.current_fold->current, true);
   go_to_line(b, back);
   if (b.current_fold != was) return;
   was->window_row = row;
@@ -154,7 +154,7 @@ void walk_backward(buffer& b) {
 
 void tag_line() {
   node& n = *current_fold().current;
-  n.set_tagged(!n.tagged());
+  set_node_tagged(n, !n.tagged());
   n.set_changed(true);
 }
 

@@ -167,6 +167,9 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
   } catch (const editor_exception&) {
     return 0; // start-up raises no error; one that escapes is a failed start
   }
+  // What start-up put into the buffers is where their histories begin.
+  for (auto& slot : ed().text.buffers)
+    if (slot) clear_history(*slot);
   full_redraw();
   show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return 1;

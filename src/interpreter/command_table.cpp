@@ -109,6 +109,8 @@ const std::array<command_descriptor, command_count> command_table = {{
    {{{as_number, "text colour: "}, {as_number, "fold colour: "}, {as_number, "status colour: "},
      {as_number, "marked text colour: "}, {as_number, "marked fold colour: "},
      {as_number, "marked status colour: "}}}},
+  {"other_undo", other_undo, 0, {}},
+  {"other_redo", other_redo, 0, {}},
 }};
 // clang-format on
 

@@ -15,6 +15,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"
+#include "text/history.h"
 
 namespace {
 constexpr uint16_t esc_key = 27;
@@ -133,6 +134,13 @@ void dispatch_key(uint16_t key) {
     run_binding(key, 0);
 }
 
+namespace {
+key_kind kind_of_key(uint16_t key) {
+  if (ed().terminal.paste_in_progress) return key_kind::pasted;
+  return is_character_key(key) ? key_kind::typed : key_kind::command;
+}
+} // namespace
+
 void main_loop_step() {
   uint16_t key = terminal_read_key();
   command_state& command = ed().command;
@@ -141,12 +149,14 @@ void main_loop_step() {
     command.dropping_paste = 0;
   }
   show_message("");
+  begin_key_changes(kind_of_key(key));
   if (ed().terminal.paste_in_progress) {
     type_pasted(key);
   } else {
     command.last_pasted_key = 0;
     dispatch_key(key);
   }
+  end_key_changes(); // what the key changed is one step of each buffer's history
   redraw();
 }
 

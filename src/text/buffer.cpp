@@ -46,7 +46,10 @@ uint16_t take_buffer_number() {
 text_state::~text_state() {
   // The window goes with the editor: release the trees without telling it.
   for (auto& b : buffers)
-    if (b) delete b->top_fold.release();
+    if (b) {
+      b->changes.release_without_window();
+      delete b->top_fold.release();
+    }
 }
 
 buffer* make_buffer(std::string_view file_name, int16_t parent_number, language* lang) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
 
@@ -37,6 +38,7 @@ struct buffer {
   // The last read of the file stopped at a fault: the buffer holds only part
   // of it, and writing it over that file would cut the file short.
   bool read_incomplete = false;
+  history changes; // every change to the tree since the last read, for undo and redo
 };
 
 struct text_state {
@@ -51,6 +53,11 @@ struct text_state {
   // The locale's character set is UTF-8: lines are read as UTF-8 characters
   // (see text/utf8.h); otherwise one byte is one character.
   bool utf8_mode = false;
+  history_keys keys;            // the key being handled, for the histories' steps
+  // The last node fold_holding had to look for and its fold: a walk along a
+  // list finds each next node's fold at once. Taking a node out forgets it.
+  const node* holder_hint_node = nullptr;
+  fold* holder_hint_fold = nullptr;
 
   text_state() = default;
   text_state(const text_state&) = delete;

@@ -7,6 +7,7 @@
 #include "interpreter/editor_error.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
+#include "text/history.h"
 
 namespace {
 
@@ -215,6 +216,8 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
     return false;
   }
   b.crlf_line_ends = s.file.line_ends() == line_end_style::crlf;
+  clear_history(b); // its changes name nodes of the tree that goes now
+  history_pause not_recorded(b);
   b.top_fold = std::move(contents);
   b.current_fold = b.top_fold.get();
   b.line = 0;

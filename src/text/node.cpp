@@ -1,7 +1,10 @@
 #include "text/node.h"
 
+#include <vector>
+
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "text/history.h"
 
 // The one place that reads and writes a node's content pointer.
 struct node_access {
@@ -75,6 +78,17 @@ void node::set_text(line_text text) {
   set_changed(true);
 }
 
+line_text exchange_node_text(node& n, line_text text) {
+  if (fold_heading* heading = n.heading()) {
+    std::swap(heading->title, text);
+    return text;
+  }
+  if (!n.is(node_kind::text_line)) return text;
+  line_text old = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
+  node_access::set_content(n, text.release());
+  return old;
+}
+
 fold* node::fold_record() const {
   return is(node_kind::fold) ? static_cast<fold*>(content()) : nullptr;
 }
@@ -113,6 +127,7 @@ fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open) {
   f->indent = indent;
   f->open = open;
   node* end = new node(node_kind::end_marker);
+  node_access::set_content(*end, f.get()); // the end marker knows its fold
   f->first = f->current = f->end_marker = end;
   return f;
 }
@@ -159,6 +174,7 @@ node_ptr copy_node(const node& n) {
 void free_node(node* n) {
   if (!n) return;
   forget_node(n);
+  if (ed().text.holder_hint_node == n) ed().text.holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
     node_access::set_content(*n, nullptr);
@@ -202,6 +218,8 @@ bool fold_has_room(const fold& f, uint32_t lines) {
 void insert_node(fold& f, node_ptr&& n) {
   const uint32_t lines = node_lines(*n);
   if (!fold_has_room(f, lines)) throw line_limit_error();
+  buffer* recorder = recording_buffer(f);
+  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
   node* cur = f.current;
   node* prv = cur->prev;
@@ -218,9 +236,38 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, uint16_t(lines));
   if (fold* child = added->fold_record()) child->parent = &f;
+  if (record) {
+    record->place = &f;
+    record->index = f.cursor_index;
+    record->held = added;
+  }
 }
 
+namespace {
+// A search confined to a fold that has left the tree would walk a detached list.
+void forget_search_scope_within(const node& removed) {
+  const fold* taken = removed.fold_record();
+  fold*& scope = ed().text.search_scope;
+  if (!taken || !scope) return;
+  for (const fold* f = scope; f; f = f->parent)
+    if (f == taken) {
+      scope = nullptr;
+      return;
+    }
+}
+} // namespace
+
 node_ptr remove_node(fold& f) {
+  ed().text.holder_hint_node = nullptr; // the node may be the one it names
+  buffer* recorder = recording_buffer(f);
+  node_ptr copy;
+  change* record = nullptr;
+  if (recorder) {
+    copy = clone_node(*f.current);
+    record = &new_change(*recorder, change_kind::remove);
+    record->first = f.mark_1;
+    record->second = f.mark_2;
+  }
   node* cur = f.current;
   node* prv = cur->prev;
   node* nxt = cur->next;
@@ -236,7 +283,15 @@ node_ptr remove_node(fold& f) {
   subtract_lines_up(&f, uint16_t(node_lines(*cur)));
   if (fold* child = cur->fold_record()) child->parent = nullptr;
   cur->next = cur->prev = nullptr;
-  return node_ptr(cur);
+  forget_search_scope_within(*cur);
+  if (!record) return node_ptr(cur);
+  record->place = &f;
+  record->index = f.cursor_index;
+  record->held = cur;
+  record->owns_node = true;
+  count_change_bytes(*recorder, node_bytes(*cur));
+  forget_node(cur);
+  return copy;
 }
 
 int16_t step_forward(fold& f) {
@@ -291,4 +346,166 @@ uint16_t move_children(node& source_fold_node, fold& destination) {
     insert_node(destination, remove_node(source));
   }
   return count;
+}
+
+namespace {
+// A copy of one node with its flags; a fold's copy has its heading and marks
+// but not yet its children.
+node_ptr clone_single(const node& n) {
+  node_ptr copy;
+  switch (n.kind()) {
+  case node_kind::text_line: copy = make_text_node(n.text()); break;
+  case node_kind::virtual_fold: {
+    const virtual_fold& v = *n.virtual_record();
+    copy = make_virtual_fold_node(v.file_name(), v.indent, v.open);
+    break;
+  }
+  case node_kind::fold: {
+    const fold& source = *n.fold_record();
+    copy = make_fold_node(source.tag(), source.indent, source.open);
+    break;
+  }
+  case node_kind::end_marker: copy = make_node(node_kind::end_marker, nullptr); break;
+  }
+  copy->set_tagged(n.tagged());
+  copy->set_changed(n.changed());
+  return copy;
+}
+
+// With its children in place, a copied fold takes the source's cursor and marks.
+// (Its cursor_line counted each nested fold while it was still empty: the
+// cursor is rewound first.)
+void finish_fold_copy(const fold& source, fold& target) {
+  rewind_fold(target);
+  seek_index(target, source.cursor_index);
+  target.cursor_column = source.cursor_column;
+  target.wanted_column = source.wanted_column;
+  target.window_row = source.window_row;
+  target.mark_1 = source.mark_1;
+  target.mark_2 = source.mark_2;
+  target.end_marker->set_tagged(source.end_marker->tagged());
+  target.end_marker->set_changed(source.end_marker->changed());
+}
+} // namespace
+
+node_ptr clone_node(const node& n) {
+  node_ptr top = clone_single(n);
+  struct level {
+    const fold* source;
+    fold* target;
+    const node* next; // the next child of source to copy
+  };
+  // Folds nest to any depth: the folds being filled are kept on a stack.
+  std::vector<level> open;
+  if (const fold* f = n.fold_record()) open.push_back({f, top->fold_record(), f->first});
+  while (!open.empty()) {
+    level& at = open.back();
+    if (at.next == at.source->end_marker) {
+      finish_fold_copy(*at.source, *at.target);
+      open.pop_back();
+      continue;
+    }
+    const node* child = at.next;
+    at.next = child->next;
+    fold& target = *at.target;
+    node_ptr copy = clone_single(*child);
+    fold* inner = copy->fold_record();
+    insert_node(target, std::move(copy));
+    step_forward(target);
+    if (inner) open.push_back({child->fold_record(), inner, child->fold_record()->first});
+  }
+  return top;
+}
+
+fold* fold_holding(const node& n) {
+  text_state& t = ed().text;
+  if (const buffer* b = t.current_buffer; b && b->current_fold) {
+    fold& f = *b->current_fold;
+    const node* cursor = f.current;
+    if (&n == cursor || &n == cursor->prev || &n == cursor->next) return &f;
+  }
+  if (const node* hint = t.holder_hint_node;
+      hint && (&n == hint || &n == hint->next || &n == hint->prev))
+    return t.holder_hint_fold;
+  const node* at = &n;
+  while (at->next) at = at->next;
+  fold* holder =
+      at->is(node_kind::end_marker) ? static_cast<fold*>(node_access::content(*at)) : nullptr;
+  t.holder_hint_node = &n;
+  t.holder_hint_fold = holder;
+  return holder;
+}
+
+namespace {
+// The change of one field of a node: recorded unless the same field changed
+// last in the same step (undoing that record restores the older value).
+buffer* recorder_for(const node& n, change_kind kind) {
+  buffer* b = recording_buffer(n);
+  if (!b || changes_same_field(*b, kind, &n)) return nullptr;
+  return b;
+}
+
+void record_value(node& n, change_kind kind, uint16_t old_value) {
+  if (buffer* b = recorder_for(n, kind)) {
+    change& record = new_change(*b, kind);
+    record.place = &n;
+    record.first = old_value;
+  }
+}
+} // namespace
+
+void set_node_text(node& n, line_text text) {
+  if (n.is(node_kind::end_marker)) return;
+  const std::string_view old = n.heading() ? n.heading()->title.view() : n.text();
+  if (old == text.view()) { // nothing to record: line_split at the end of a line
+    n.set_changed(true);
+    return;
+  }
+  change* record = nullptr;
+  buffer* b = recorder_for(n, change_kind::text);
+  if (b) {
+    record = &new_change(*b, change_kind::text);
+    record->place = &n;
+  }
+  line_text previous = exchange_node_text(n, std::move(text));
+  n.set_changed(true);
+  if (!record) return;
+  count_change_bytes(*b, previous.size());
+  record->held = previous.release();
+}
+
+void set_node_indent(node& n, uint16_t indent) {
+  fold_heading* heading = n.heading();
+  if (!heading || heading->indent == indent) return;
+  record_value(n, change_kind::indent, heading->indent);
+  heading->indent = indent;
+  n.set_changed(true);
+}
+
+void set_node_open(node& n, uint16_t open) {
+  fold_heading* heading = n.heading();
+  if (!heading || heading->open == open) return;
+  record_value(n, change_kind::open, heading->open);
+  heading->open = open;
+  n.set_changed(true);
+}
+
+void set_node_tagged(node& n, bool tagged) {
+  if (n.tagged() == tagged) return;
+  record_value(n, change_kind::tagged, n.tagged());
+  n.set_tagged(tagged);
+  n.set_changed(true);
+}
+
+void set_fold_marks(fold& f, uint16_t mark_1, uint16_t mark_2) {
+  if (f.mark_1 == mark_1 && f.mark_2 == mark_2) return;
+  buffer* b = recording_buffer(f);
+  if (b && !changes_same_field(*b, change_kind::marks, &f)) {
+    change& record = new_change(*b, change_kind::marks);
+    record.place = &f;
+    record.first = f.mark_1;
+    record.second = f.mark_2;
+  }
+  f.mark_1 = mark_1;
+  f.mark_2 = mark_2;
 }

@@ -70,7 +70,9 @@ struct node {
   }
 
   std::string_view text() const;        // text_line; "" for any other kind
-  void set_text(line_text text);        // text_line: the old text is freed, changed is set
+  // text_line: the old text is freed, changed is set. Not recorded: for nodes
+  // being built; the tree's own lines change through set_node_text.
+  void set_text(line_text text);
   fold* fold_record() const;            // fold, else nullptr
   virtual_fold* virtual_record() const; // virtual_fold, else nullptr
   fold_heading* heading() const;        // fold or virtual_fold, else nullptr
@@ -149,6 +151,24 @@ uint32_t node_lines(const node& n); // lines the node occupies: nested_line_coun
 // for that many more lines.
 bool fold_has_room(const fold& f, uint32_t lines);
 
+// An exact deep copy: texts, flags, marks and cursors as they are.
+node_ptr clone_node(const node& n);
+// The fold whose list holds n (the end marker knows its fold), or nullptr for a
+// node standing alone.
+fold* fold_holding(const node& n);
+
+// Changes to the fields of a node or a fold. In a buffer's tree each is
+// recorded in the buffer's history (text/history.h).
+// The editable text: a text line's text, a fold's tag, a virtual fold's file
+// name; never an end marker. The old text is freed and changed is set.
+void set_node_text(node& n, line_text text);
+void set_node_indent(node& n, uint16_t indent); // fold or virtual fold
+void set_node_open(node& n, uint16_t open);     // fold or virtual fold
+void set_node_tagged(node& n, bool tagged);
+void set_fold_marks(fold& f, uint16_t mark_1, uint16_t mark_2);
+// The editable text swapped with another, unrecorded (undo and redo use it).
+line_text exchange_node_text(node& n, line_text text);
+
 // Queries and cursor operations on one fold. Moves return the signed change of
 // the fold's cursor_line, which the caller adds to the buffer's line number
 // (16-bit arithmetic: a change of more than 32767 lines wraps and still adds up).
@@ -156,7 +176,9 @@ uint16_t nested_line_count(const node& n);
 // Links n before the current node and makes it current; n is taken (left empty)
 // on success and stays with the caller when line_limit_error is thrown.
 void insert_node(fold& f, node_ptr&& n);
-node_ptr remove_node(fold& f); // never on the end marker
+// Unlinks the current node (never the end marker). From a buffer's tree the
+// history keeps the node itself and the caller gets an exact copy of it.
+node_ptr remove_node(fold& f);
 int16_t step_forward(fold& f); // never on the end marker
 int16_t step_back(fold& f);    // never on the first node
 int16_t rewind_fold(fold& f);

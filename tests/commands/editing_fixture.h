@@ -19,6 +19,7 @@
 #include "support/memory_screen.h"
 #include "support/tree_lines.h"
 #include "text/buffer.h"
+#include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
 
@@ -56,6 +57,7 @@ protected:
     for (fold* f : open) rewind_fold(*f);
     buf->line = 0;
     buf->modified = 0;
+    clear_history(*buf); // the loaded lines are where the history starts
   }
 
   fold& cur() { return *buf->current_fold; }

@@ -115,6 +115,23 @@ TEST_F(editing_session, the_screen_is_painted_again_after_the_terminal_is_resize
   EXPECT_EQ(session.exit_status(), 0);
 }
 
+// Ctrl-Z reaches the editor as a key, not as the terminal's stop signal.
+TEST_F(editing_session, ctrl_z_undoes_and_alt_z_redoes_on_a_real_terminal) {
+  write_file("notes.txt", "first\n");
+  pty_session session(options_for("notes.txt"));
+  ASSERT_TRUE(session.wait_for_text("first"));
+  session.send(std::string(key_end) + " and more");
+  ASSERT_TRUE(session.wait_for_text("first and more"));
+  session.send("\x1a"); // ^Z
+  EXPECT_TRUE(session.wait_until([&] { return session.row(4) == "first"; })) << session.row(4);
+  session.send("\x1bz"); // Alt-Z, as the meta key sends it
+  ASSERT_TRUE(session.wait_for_text("first and more"));
+  session.send(key_save);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(read_file("notes.txt"), "first and more\n");
+}
+
 } // namespace
 
 namespace {

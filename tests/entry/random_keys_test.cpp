@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,6 +19,7 @@
 
 #include "interpreter/command_state.h"
 #include "interpreter/command_table.h"
+#include "interpreter/editor_error.h"
 #include "interpreter/key_names.h"
 #include "interpreter/main_loop.h"
 #include "commands/cursor_line.h"
@@ -29,8 +31,10 @@
 #include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/scratch_directory.h"
+#include "support/tree_text.h"
 #include "support/memory_screen.h"
 #include "text/buffer.h"
+#include "text/history.h"
 #include "text/node.h"
 #include "text/tree_checks.h"
 
@@ -389,7 +393,8 @@ private:
                                "PgUp",  "PgDn",  "^Left", "^Right", "^Up",  "^Down",
                                "^Home", "^End",  "Up",    "Down",   "Left", "Right"};
   const names editing_keys = {"Enter", "Tab", "Backspace", "Del", "^E",    "Ins",
-                              "^Y",    "^D",  "^U",        "^V",  "Enter", "Backspace"};
+                              "^Y",    "^D",  "^U",        "^V",  "Enter", "Backspace",
+                              "^Z",    "^Z",  "αZ"};
   // Entering is likelier than leaving, so that runs reach the inner folds and
   // the buffers behind the virtual folds.
   const names fold_keys = {"F7", "F7", "^PgDn", "F7", "F8", "^PgUp", "F5", "F6", "F10", "^O"};
@@ -632,6 +637,80 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
                            << describe(drawn) << "full redraw:\n"
                            << describe(full);
   }
+}
+
+// Undoes every step of the buffer, or redoes steps until the given number
+// is done; false with the message when one refuses for any other reason than
+// that there is none left.
+::testing::AssertionResult apply_steps(buffer& b, bool undo, std::size_t done = 0) {
+  ed().text.current_buffer = &b;
+  while (undo || b.changes.done_steps < done) {
+    try {
+      undo ? undo_step() : redo_step();
+    } catch (const editor_exception& e) {
+      if (undo && e.message() == "nothing to undo") break;
+      return ::testing::AssertionFailure() << e.message();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Where two tree texts part, for a readable failure.
+std::string first_difference(const std::string& got, const std::string& wanted) {
+  std::size_t at = 0;
+  while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
+  if (at == got.size() && at == wanted.size()) return "";
+  std::size_t line = got.rfind('\n', at == 0 ? 0 : at - 1);
+  line = line == std::string::npos ? 0 : line + 1;
+  return "got \"" + got.substr(line, 80) + "\"\nwanted \"" + wanted.substr(line, 80) + "\"";
+}
+
+// After a run of random keys, undoing every step of a buffer gives back the
+// tree it had when its history began (its read, or start-up), and redoing
+// every step the tree it ended with.
+TEST_P(random_keys_test, undoing_every_step_gives_the_start_and_redoing_it_the_end) {
+  const run_case& run = GetParam();
+  std::vector<std::string> words = {"zu", "main.c", "index.top", "notes.txt", "long.c"};
+  std::vector<char*> pointers;
+  for (auto& word : words) pointers.push_back(word.data());
+  ASSERT_EQ(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0), 1);
+
+  std::map<const buffer*, std::string> start; // each buffer's tree when its history was empty
+  auto note_starts = [&] {
+    for (auto& slot : ed().text.buffers)
+      if (slot && slot->changes.steps.empty()) start[slot.get()] = tree_text(*slot);
+  };
+  note_starts();
+  gesture_maker gestures(random);
+  for (int step = 0; step < run.keys; ++step) {
+    if (!screen->keys_left())
+      for (key_code key : gestures.next()) screen->push_key(key);
+    screen->answers_in_key = 0;
+    ASSERT_NO_THROW(main_loop_step()) << "step " << step << "\nlast keys: " << recent_keys();
+    ASSERT_EQ(ed().command.exit_requested, 0);
+    for (auto it = start.begin(); it != start.end();) {
+      bool live = false;
+      for (auto& slot : ed().text.buffers) live = live || slot.get() == it->first;
+      it = live ? std::next(it) : start.erase(it);
+    }
+    note_starts();
+  }
+  buffer* was_current = ed().text.current_buffer;
+  for (auto& slot : ed().text.buffers) {
+    if (!slot) continue;
+    buffer& b = *slot;
+    const std::string which = "buffer \"" + b.file_name + "\", last keys: " + recent_keys();
+    ASSERT_TRUE(start.count(&b)) << which;
+    const std::string end = tree_text(b);
+    const std::size_t done_at_end = b.changes.done_steps;
+    ASSERT_TRUE(apply_steps(b, true)) << which;
+    EXPECT_EQ(first_difference(tree_text(b), start[&b]), "") << which;
+    ASSERT_TRUE(editor_is_sound()) << which;
+    ASSERT_TRUE(apply_steps(b, false, done_at_end)) << which;
+    EXPECT_EQ(first_difference(tree_text(b), end), "") << which;
+    ASSERT_TRUE(editor_is_sound()) << which;
+  }
+  ed().text.current_buffer = was_current;
 }
 
 INSTANTIATE_TEST_SUITE_P(

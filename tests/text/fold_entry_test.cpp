@@ -258,7 +258,9 @@ void every_fold(const fold& f, std::vector<const fold*>& out) {
 TEST_F(fold_entry_test, go_to_line_reaches_every_line_from_every_line) {
   for (const tree_case& tree : trees) {
     buffer& b = *top;
+    clear_history(b); // its changes name nodes of the tree replaced here
     b.top_fold = make_fold("", 0, 0);
+    b.current_fold = b.top_fold.get();
     load(b, tree.lines);
     ASSERT_EQ(b.top_fold->line_count, tree.paths.size()) << tree.name;
     std::vector<const fold*> all;

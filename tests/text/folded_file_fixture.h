@@ -23,6 +23,7 @@ inline language c_like_language() {
 }
 
 inline void make_empty(buffer& b) {
+  clear_history(b); // its changes name nodes of the tree replaced here
   b.top_fold = make_fold("", 0, 0);
   b.current_fold = b.top_fold.get();
   b.line = 0;

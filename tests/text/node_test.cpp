@@ -251,6 +251,59 @@ TEST_F(node_tree, copy_node_is_deep_and_carries_no_flags_or_marks) {
   EXPECT_TRUE(fold_is_sound(wf));
 }
 
+// The copy the history hands out for a node it keeps: everything as it was.
+TEST_F(node_tree, clone_node_is_exact) {
+  example_tree t;
+  t.inner().mark_1 = 0;
+  t.inner().mark_2 = 1;
+  seek_index(t.inner(), 1);
+  t.inner().cursor_column = 2;
+  t.t2->set_tagged(true);
+  t.f->set_tagged(true);
+  node_ptr clone = clone_node(*t.f);
+  const fold& c = *clone->fold_record();
+  EXPECT_EQ(clone->kind_and_flags(), t.f->kind_and_flags());
+  EXPECT_EQ(c.tag(), "F");
+  EXPECT_EQ(c.indent, 2);
+  EXPECT_EQ(c.open, 1);
+  EXPECT_EQ(c.mark_1, 0);
+  EXPECT_EQ(c.mark_2, 1);
+  EXPECT_EQ(c.cursor_index, 1);
+  EXPECT_EQ(c.current->text(), "T3");
+  EXPECT_EQ(c.cursor_column, 2);
+  EXPECT_TRUE(c.first->tagged());
+  EXPECT_EQ(list_texts(c), (std::vector<std::string>{"T2", "T3"}));
+  EXPECT_NE(c.first, t.t2);
+  EXPECT_EQ(fold_holding(*c.first), &c) << "the end marker names its fold";
+  EXPECT_TRUE(fold_is_sound(c));
+
+  // A fold whose cursor stands past a nested fold counts that fold's lines.
+  node_ptr outer = fold_of("outer", {});
+  fold& o = *outer->fold_record();
+  append_node(o, fold_of("inner", {"a", "b", "c"}));
+  append_node(o, make_text_node("after"));
+  seek_index(o, 1);
+  node_ptr outer_clone = clone_node(*outer);
+  EXPECT_EQ(outer_clone->fold_record()->cursor_line, 5);
+  EXPECT_TRUE(fold_is_sound(*outer_clone->fold_record()));
+}
+
+TEST_F(node_tree, clone_node_walks_folds_nested_30000_deep) {
+  const int depth = 30000;
+  node_ptr outer = make_fold_node("0", 0, 0);
+  fold* f = outer->fold_record();
+  for (int k = 1; k < depth; ++k) {
+    insert_node(*f, make_fold_node(std::to_string(k), 0, 0));
+    f = f->current->fold_record();
+  }
+  insert_node(*f, make_text_node("deepest"));
+  node_ptr clone = clone_node(*outer);
+  EXPECT_EQ(nested_line_count(*clone), nested_line_count(*outer));
+  const fold* c = clone->fold_record();
+  while (c->first->fold_record()) c = c->first->fold_record();
+  EXPECT_EQ(c->first->text(), "deepest");
+}
+
 TEST_F(node_tree, move_children_keeps_order_and_destination_cursor) {
   fold_ptr dest = make_top();
   append_node(*dest, make_text_node("d0"));

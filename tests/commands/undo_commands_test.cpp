@@ -1,0 +1,378 @@
+// Undo and redo as a user meets them: keys through the main loop, one step
+// per key, typed runs grouped, the cursor put back where the change was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/window.h"
+#include "editing_fixture.h"
+#include "support/keys.h"
+#include "support/scratch_directory.h"
+#include "support/tree_text.h"
+#include "terminal/terminal.h"
+#include "text/history.h"
+
+namespace {
+
+class undo_keys : public editing_test {
+protected:
+  void SetUp() override {
+    editing_test::SetUp();
+    const char* bindings[][2] = {
+        {"Left", "character_left"}, {"Right", "character_right"},
+        {"Up", "line_up"},          {"Down", "line_down"},
+        {"End", "line_end"},        {"^H", "character_delete_left"},
+        {"^M", "line_split"},       {"^Y", "line_delete"},
+        {"F6", "fold_open no"},     {"^S", "buffer_write . no"},
+        {"^Z", "other_undo"},       {"αZ", "other_redo"},
+        {"^L", "line_delete line_delete"},
+    };
+    for (const auto& b : bindings)
+      ASSERT_TRUE(run(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
+    full_redraw();
+  }
+  void keys(std::initializer_list<std::string_view> names) {
+    push_keys(*screen, names);
+    run_keys(*screen);
+  }
+  void type(std::string_view text) {
+    type_text(*screen, text);
+    run_keys(*screen);
+  }
+  std::string message() { return screen->row_text(2); }
+  uint16_t column() { return cur().cursor_column; }
+};
+
+TEST_F(undo_keys, a_typed_run_is_one_step_and_undo_puts_the_cursor_where_it_began) {
+  load({"abc", "second"});
+  place(0, 1);
+  type("xyz");
+  keys({"Right"}); // the cursor leaves the run: what is typed next is a step of its own
+  type("Q");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"axyzbQc", "second", "^"}));
+
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"axyzbc", "second", "^"}));
+  EXPECT_EQ(column(), 5);
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "second", "^"}));
+  EXPECT_EQ(column(), 1);
+  EXPECT_EQ(buf->modified, 0);
+  keys({"^Z"});
+  EXPECT_EQ(message(), "nothing to undo");
+
+  keys({"αZ"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"axyzbc", "second", "^"}));
+  EXPECT_EQ(column(), 4);
+  EXPECT_EQ(buf->modified, 1);
+  keys({"αZ", "αZ"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"axyzbQc", "second", "^"}));
+  EXPECT_EQ(message(), "nothing to redo");
+  expect_line_in_step();
+}
+
+TEST_F(undo_keys, enter_ends_a_typed_run) {
+  load({});
+  type("one");
+  keys({"Enter"});
+  type("two");
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"one", "", "^"}));
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"one", "^"}));
+  EXPECT_EQ(column(), 3);
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"^"}));
+}
+
+// One Backspace at the start of the line under a closed fold moves the line
+// into the fold's title; undo gives both back as they were.
+TEST_F(undo_keys, a_paste_is_one_step_across_its_lines) {
+  load({"before"});
+  type("x");
+  screen->paste_active = true;
+  type("ab");
+  keys({"Enter"});
+  type("cd");
+  screen->paste_active = false;
+  EXPECT_EQ(lines(), (std::vector<std::string>{"xab", "cdbefore", "^"}));
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"xbefore", "^"}));
+  EXPECT_EQ(column(), 1);
+}
+
+TEST_F(undo_keys, backspace_under_a_fold_is_undone) {
+  load({"before", "{{{title", "inside", "}}}", "after the fold", "last"});
+  place(2, 0);
+  keys({"^H"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"before", "{{{titleafter the fold", "last", "^"}));
+
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"before", "{{{title", "after the fold", "last", "^"}));
+  EXPECT_EQ(cur().cursor_index, 2);
+  EXPECT_EQ(column(), 0);
+  EXPECT_EQ(buf->line, 4);
+  EXPECT_EQ(buf->modified, 0);
+  EXPECT_EQ(cur().first->next->fold_record()->line_count, 2);
+  EXPECT_EQ(screen->row_text(screen->cursor_row), "after the fold");
+  EXPECT_EQ(screen->row_text(uint16_t(screen->cursor_row - 1)), "... title");
+  expect_line_in_step();
+}
+
+TEST_F(undo_keys, the_modified_flag_follows_the_written_state) {
+  scratch_directory files;
+  buf->file_name = files.put_file("notes.txt", "");
+  load({"text"});
+  place(0, 4);
+  type("a");
+  keys({"^S"});
+  ASSERT_EQ(buf->modified, 0);
+  keys({"Left"});
+  type("b");
+  EXPECT_EQ(buf->modified, 1);
+
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"texta", "^"}));
+  EXPECT_EQ(buf->modified, 0) << "back at what the file holds";
+  keys({"^Z"});
+  EXPECT_EQ(buf->modified, 1) << "past the written state";
+  keys({"αZ"});
+  EXPECT_EQ(buf->modified, 0);
+  keys({"αZ"});
+  EXPECT_EQ(buf->modified, 1);
+}
+
+TEST_F(undo_keys, a_new_change_after_undo_drops_what_could_be_redone) {
+  load({"one", "two"});
+  keys({"^Y"});
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "^"}));
+  keys({"End"});
+  type("!");
+  keys({"αZ"});
+  EXPECT_EQ(message(), "nothing to redo");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"one!", "two", "^"}));
+}
+
+TEST_F(undo_keys, undo_and_redo_leave_the_undelete_stack_alone) {
+  load({"one", "two"});
+  keys({"^Y"});
+  ASSERT_EQ(undelete_entries().count, 1);
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "^"}));
+  EXPECT_EQ(undelete_entries().count, 1);
+  EXPECT_EQ(undelete_entries().entries[0].lines->text(), "one");
+  keys({"αZ"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"two", "^"}));
+  EXPECT_EQ(undelete_entries().count, 1);
+}
+
+TEST_F(undo_keys, a_fold_closed_is_opened_again_and_the_change_is_a_change_of_the_file) {
+  load({"{{{f", "x", "}}}"});
+  cur().first->fold_record()->open = 1;
+  keys({"F6"});
+  EXPECT_EQ(cur().first->fold_record()->open, 0);
+  keys({"^Z"});
+  EXPECT_EQ(cur().first->fold_record()->open, 1);
+  EXPECT_EQ(buf->modified, 0);
+  keys({"αZ"});
+  EXPECT_EQ(buf->modified, 1);
+}
+
+// Deleting a fold the cursor is not in, then undoing from inside another.
+TEST_F(undo_keys, undo_leaves_a_fold_that_an_undone_change_takes_away) {
+  load({"top line"});
+  ASSERT_TRUE(run("line_insert... \"new fold\" no 0 fold_in line_insert \"inside\""));
+  close_step(*buf);
+  ASSERT_NE(buf->current_fold, buf->top_fold.get());
+  keys({"^Z"});
+  EXPECT_EQ(buf->current_fold, buf->top_fold.get());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"top line", "^"}));
+  EXPECT_EQ(buf->line, 0);
+  keys({"αZ"});
+  EXPECT_EQ(lines_of(*buf->top_fold), (std::vector<std::string>{"{{{new fold", "top line", "^"}));
+  EXPECT_EQ(buf->current_fold->tag(), "new fold") << "redo goes back to where the step ended";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"inside", "^"}));
+  expect_line_in_step();
+}
+
+struct limit_case {
+  const char* name;
+  std::size_t step_limit, byte_limit;
+};
+
+class undo_limits : public undo_keys, public ::testing::WithParamInterface<limit_case> {};
+
+TEST_P(undo_limits, the_oldest_steps_go_with_one_message) {
+  load({"a", "b", "c", "d", "e", "f"});
+  buf->changes.step_limit = GetParam().step_limit;
+  buf->changes.byte_limit = GetParam().byte_limit;
+  keys({"^Y", "^Y", "^Y"});
+  EXPECT_EQ(message(), "");
+  keys({"^Y"});
+  EXPECT_EQ(message(), "oldest changes can no longer be undone");
+  keys({"^Y"});
+  EXPECT_EQ(message(), "") << "said once";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"f", "^"}));
+
+  keys({"^Z", "^Z", "^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"c", "d", "e", "f", "^"}));
+  keys({"^Z"});
+  EXPECT_EQ(message(), "nothing to undo");
+  EXPECT_EQ(buf->modified, 1) << "the written state can no longer be reached";
+  keys({"αZ", "αZ", "αZ"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"f", "^"}));
+}
+
+// A deleted line held by the history costs its record, its node and its text.
+constexpr std::size_t one_line_delete =
+    sizeof(history_step) + sizeof(change) + sizeof(node) + 16;
+
+INSTANTIATE_TEST_SUITE_P(limits, undo_limits,
+                         ::testing::Values(limit_case{"steps", 3, history_byte_limit},
+                                           limit_case{"bytes", 100, 3 * one_line_delete}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(undo_keys, undo_in_one_buffer_leaves_another_alone) {
+  load({"first buffer"});
+  buffer* other = make_buffer("", -1, lang);
+  ed().text.current_buffer = other;
+  insert_node(*other->top_fold, make_text_node("second buffer"));
+  clear_history(*other);
+  keys({"End"});
+  type("!");
+  ed().text.current_buffer = buf;
+  keys({"End"});
+  type("?");
+
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"first buffer", "^"}));
+  EXPECT_EQ(other->top_fold->first->text(), "second buffer!");
+  keys({"^Z"});
+  EXPECT_EQ(message(), "nothing to undo");
+  ed().text.current_buffer = other;
+  keys({"^Z"});
+  EXPECT_EQ(other->top_fold->first->text(), "second buffer");
+}
+
+TEST_F(undo_keys, reading_the_file_again_clears_the_history) {
+  scratch_directory files;
+  buf->file_name = files.put_file("notes.txt", "from the file\n");
+  load({"from the file"});
+  keys({"End"});
+  type(" and more");
+  ASSERT_TRUE(run("buffer_read ."));
+  end_key_changes();
+  keys({"^Z"});
+  EXPECT_EQ(message(), "nothing to undo");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"from the file", "^"}));
+}
+
+// The tree changed behind the history's back (a node taken out unrecorded):
+// an undo that no longer fits refuses and changes nothing.
+TEST_F(undo_keys, an_undo_that_cannot_apply_changes_nothing) {
+  load({"a", "b", "c"});
+  ASSERT_TRUE(run("line_insert \"X\" line_down line_down line_insert \"Y\""));
+  end_key_changes();
+  node_ptr taken; // kept, so that "Z" cannot take the freed node's address
+  {
+    history_pause unrecorded(*buf);
+    place(0, 0);
+    taken = remove_node(cur());
+    insert_node(cur(), make_text_node("Z"));
+  }
+  keys({"^Z"});
+  EXPECT_EQ(message(), "can't undo this change");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Z", "a", "Y", "b", "c", "^"}));
+  expect_line_in_step();
+}
+
+// Undoing the deletion of two lines would pass the buffer's line limit, which
+// was filled unrecorded in the meantime: the first line back is taken out again.
+TEST_F(undo_keys, an_undo_that_would_pass_the_line_limit_says_so) {
+  load({"one", "two", "three"});
+  keys({"^L"});
+  ASSERT_EQ(lines(), (std::vector<std::string>{"three", "^"}));
+  {
+    history_pause unrecorded(*buf);
+    fold& top = cur();
+    while (top.line_count < max_buffer_lines - 1) insert_node(top, make_text_node("filler"));
+  }
+  buf->line = uint16_t(line_from_tree());
+  const uint16_t lines_before = cur().line_count;
+  keys({"^Z"});
+  EXPECT_EQ(message(), "can't undo: the buffer would pass 65535 lines");
+  EXPECT_EQ(cur().line_count, lines_before);
+  EXPECT_EQ(cur().node_count, lines_before);
+  expect_line_in_step();
+}
+
+// Every command that changes the tree, run as one key's action: undo gives
+// back the tree as it was, marks and tags included, redo the tree it made.
+struct command_case {
+  const char* name;
+  const char* action;
+  uint16_t cursor_index;
+};
+
+class undo_commands : public undo_keys, public ::testing::WithParamInterface<command_case> {
+protected:
+  void SetUp() override {
+    undo_keys::SetUp();
+    lang->comment_start = "/*...";
+    lang->comment_end = "*/";
+    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    here = std::make_unique<scoped_current_directory>(files.root());
+    files.put_file("more.txt", "read one\n/*...Sread fold:2:*/\nread two\n/*...e*/\n");
+  }
+  void TearDown() override {
+    here.reset();
+    undo_keys::TearDown();
+  }
+  scratch_directory files;
+  std::unique_ptr<scoped_current_directory> here;
+};
+
+TEST_P(undo_commands, undo_gives_back_the_tree_and_redo_the_change) {
+  const command_case& c = GetParam();
+  load({"pear", "{{{inner", "zeta", "}}}", "apple", "kept", "last"});
+  cur().first->next->fold_record()->open = 1;
+  cur().mark_1 = 0;
+  cur().mark_2 = 3;
+  place(c.cursor_index, 0);
+  const std::string before = tree_text(*buf);
+  begin_key_changes(key_kind::command);
+  ASSERT_TRUE(run(c.action)) << message();
+  end_key_changes();
+  const std::string after = tree_text(*buf);
+  ASSERT_NE(after, before) << "the action changed nothing";
+  ASSERT_EQ(buf->changes.steps.size(), 1u) << "one key, one step";
+
+  undo_step();
+  EXPECT_EQ(tree_text(*buf), before);
+  EXPECT_EQ(buf->modified, 0);
+  expect_line_in_step();
+  redo_step();
+  EXPECT_EQ(tree_text(*buf), after);
+  expect_line_in_step();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    commands, undo_commands,
+    ::testing::Values(
+        command_case{"block_fold", "block_fold \"title\" no 2", 4},
+        command_case{"block_unfold", "block_unfold", 1},
+        command_case{"block_entab", "block_entab", 0},
+        command_case{"block_delete", "block_delete", 5},
+        command_case{"block_read", "block_read \"more.txt\"", 5},
+        command_case{"block_filter", "block_filter \"LC_ALL=C sort\"", 1},
+        command_case{"block_marks", "block_mark_1 line_down block_mark_2", 4},
+        command_case{"replace_all", "search_replace \"e\" \"E\" no no always never yes 0 no", 0},
+        command_case{"tag_line", "tag_line line_down line_down tag_line", 0},
+        command_case{"undelete", "line_delete line_down other_undelete", 0},
+        command_case{"put", "line_yank line_down other_put other_put", 4},
+        command_case{"fold_line_edits", "character_insert ' ' line_end string_insert \"!\"", 1},
+        command_case{"join", "line_down character_delete_left", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
