@@ -137,7 +137,7 @@ void dispatch_key(uint16_t key) {
 namespace {
 key_kind kind_of_key(uint16_t key) {
   if (ed().terminal.paste_in_progress) return key_kind::pasted;
-  return is_character_key(key) ? key_kind::typed : key_kind::command;
+  return is_character_key(key) || key == key_text ? key_kind::typed : key_kind::command;
 }
 } // namespace
 

@@ -62,6 +62,16 @@ TEST_F(utf8_editing, typing_puts_every_byte_of_each_character) {
   EXPECT_EQ(cur().cursor_column, 13);
 }
 
+TEST_F(utf8_editing, characters_of_several_bytes_typed_in_a_run_are_undone_as_one) {
+  ASSERT_TRUE(run("key_bind \"^Z\" \"other_undo\""));
+  load({"<>"});
+  place(0, 1);
+  type("x\xE6\x97\xA5\xE6\x9C\xAC"); // x日本
+  ASSERT_EQ(cursor_line(), "<x\xE6\x97\xA5\xE6\x9C\xAC>");
+  keys({"^Z"});
+  EXPECT_EQ(cursor_line(), "<>");
+}
+
 TEST_F(utf8_editing, overtyping_replaces_a_whole_character_by_a_whole_character) {
   load({"a\xE4\xB8\xAD"
         "b"});
