@@ -6,6 +6,7 @@
 #include "interpreter/arguments.h"
 #include "interpreter/editor_error.h"
 #include "shell/shell.h"
+#include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 #include "text/history.h"
@@ -37,7 +38,10 @@ void other_insert() {
   ed().command.insert_mode = toggled(ed().command.insert_mode);
 }
 
+// The screen as the user asks for it again, say after another program wrote
+// over it: every cell is sent, not only those the editor changed.
 void other_redraw() {
+  terminal_forget_shown();
   full_redraw();
 }
 

@@ -531,6 +531,10 @@ void real_terminal::show_too_small() {
   output_.clear();
 }
 
+void real_terminal::forget_shown() {
+  model_.forget_terminal();
+}
+
 key_code real_terminal::read_key() {
   for (;;) {
     std::optional<key_code> key =

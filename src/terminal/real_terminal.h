@@ -39,6 +39,7 @@ public:
   std::string typed_text() const override { return keys_ ? keys_->typed_text() : std::string(); }
   bool keys_waiting() override { return keys_ && keys_->keys_waiting(); }
   void show_too_small() override;
+  void forget_shown() override;
 
 private:
   struct capabilities {

@@ -171,6 +171,10 @@ void terminal_clear_screen() {
   terminal_move(0, 0);
 }
 
+void terminal_forget_shown() {
+  if (platform()) platform()->forget_shown();
+}
+
 void terminal_set_attribute(uint16_t attribute) {
   term().current_attribute = uint8_t(attribute & 0xFF);
   term().blank_cell = uint16_t(0x20 | (term().current_attribute << 8));

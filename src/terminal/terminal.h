@@ -60,6 +60,9 @@ public:
   virtual bool keys_waiting() { return false; }  // typed ahead: a key can be read at once
   // Blanks the whole terminal and says so, for a terminal below the least size.
   virtual void show_too_small() = 0;
+  // Another program may have written over the screen: nothing of what the
+  // terminal shows is known any more, so the next flush sends everything.
+  virtual void forget_shown() {}
 };
 
 // A typed character of more than one byte (UTF-8 mode): its bytes are in
@@ -97,6 +100,8 @@ void terminal_restore();
 void terminal_move(uint16_t column, uint16_t row);
 void terminal_move_row(uint16_t row);
 void terminal_clear_screen();
+// The next flush paints the whole screen, whatever the terminal shows now.
+void terminal_forget_shown();
 void terminal_set_attribute(uint16_t attribute);
 void terminal_set_cursor_shape(int shape);
 void terminal_insert_line();

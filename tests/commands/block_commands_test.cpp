@@ -337,6 +337,10 @@ TEST_F(block_commands, filter_passes_folds_through_as_marker_lines) {
   EXPECT_EQ(buf->modified, 1);
   expect_line_in_step();
   EXPECT_EQ(held_lines(), (lines_t{"pear", "{{{inner", "apple", "^"})) << "the old block";
+  ASSERT_TRUE(run("other_undelete")) << message();
+  EXPECT_EQ(lines(),
+            (lines_t{"pear", "{{{inner", "apple", "PEAR", "{{{INNER", "APPLE", "kept", "^"}));
+  EXPECT_EQ(lines_of_fold_at(1), (lines_t{"zeta", "^"}));
   EXPECT_EQ(screen->give_backs, 1);
   EXPECT_EQ(screen->take_overs, 1);
   EXPECT_TRUE(screen->taken_over);

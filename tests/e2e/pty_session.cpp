@@ -157,6 +157,15 @@ void pty_session::send(std::string_view bytes) {
   }
 }
 
+void pty_session::write_to_terminal(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(slave_, bytes.data(), bytes.size());
+    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(size_t(written));
+  }
+}
+
 void pty_session::read_available(int timeout_ms) {
   struct pollfd fds[2] = {{master_, POLLIN, 0}, {stderr_read_, POLLIN, 0}};
   if (poll(fds, 2, timeout_ms) <= 0) return;

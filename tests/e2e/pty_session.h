@@ -30,6 +30,9 @@ public:
   pty_session& operator=(const pty_session&) = delete;
 
   void send(std::string_view bytes);
+  // Writes to the terminal as another program on it would (a background job,
+  // a message from the system), behind the editor's back.
+  void write_to_terminal(std::string_view bytes);
   // Gives the terminal a new size, as a terminal emulator's window does.
   void resize(uint16_t rows, uint16_t columns);
   // Reads output until the condition holds or the time is up; false then.

@@ -2,6 +2,9 @@
 // language it makes is picked for its files, and the keys the README lists
 // do what it says.
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,10 +24,12 @@
 
 namespace {
 
-std::string shipped_configuration() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "zu.ini")
+std::string repository_file(const char* name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / name)
       .string();
 }
+
+std::string shipped_configuration() { return repository_file("zu.ini"); }
 
 class shipped_configuration_test : public entry_test {
 protected:
@@ -220,6 +225,39 @@ TEST_F(shipped_configuration_test, every_binding_names_only_real_commands) {
         }
       }
       position = skip_blanks(action, position);
+    }
+  }
+}
+
+// The key list that F1 shows names every bound key, as a user reads it: Alt-S
+// for the alpha name, Enter, Tab and Backspace for ^M, ^I and ^H.
+TEST_F(shipped_configuration_test, the_f1_key_list_names_every_bound_key) {
+  std::ifstream list_file(repository_file("zu-keys.txt"));
+  ASSERT_TRUE(list_file);
+  std::stringstream contents;
+  contents << list_file.rdbuf();
+  const std::string list = contents.str();
+  std::set<std::string> words;
+  for (std::istringstream in(list); in;) {
+    std::string word;
+    if (in >> word) words.insert(word);
+  }
+  auto readable = [](std::string_view view) {
+    std::string name(view);
+    if (name == "^M") return std::string("Enter");
+    if (name == "^I") return std::string("Tab");
+    if (name == "^H") return std::string("Backspace");
+    if (!name.empty() && name[0] == '\xe0') return "Alt-" + name.substr(1); // alpha
+    return name;
+  };
+  for (const binding& b : ed().command.bindings) {
+    if (b.action.empty()) continue; // a prefix key's own entry
+    std::string first = readable(key_name_table[find_key_by_code(b.key)].name);
+    if (b.second_key == 0) {
+      EXPECT_TRUE(words.count(first)) << first << " is bound but not in zu-keys.txt";
+    } else {
+      std::string pair = first + " " + std::string(key_name_table[find_key_by_code(b.second_key)].name);
+      EXPECT_NE(list.find(pair), std::string::npos) << pair << " is bound but not in zu-keys.txt";
     }
   }
 }
