@@ -158,10 +158,26 @@ void bm_type_character(benchmark::State& state) {
       });
 }
 
+// The same page in UTF-8 text of several scripts, on a UTF-8 terminal.
+void bm_page_down_utf8(benchmark::State& state) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  captured_editor editor(60000, "\xCE\xB3\xCF\x81\xCE\xB1\xCE\xBC\xCE\xBC\xCE\xAE caf\xC3\xA9 "
+                                "\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 ");
+  ed().text.utf8_mode = true;
+  measure(
+      state, editor, page_down, [] { return current_fold().cursor_index >= 59900; },
+      [] {
+        fold& f = current_fold();
+        current_buffer().line = uint16_t(current_buffer().line + rewind_fold(f));
+      });
+  unsetenv("LC_ALL");
+}
+
 } // namespace
 
 BENCHMARK(bm_move_within_line);
 BENCHMARK(bm_move_down_inside_window);
 BENCHMARK(bm_move_down_past_bottom);
 BENCHMARK(bm_page_down);
+BENCHMARK(bm_page_down_utf8);
 BENCHMARK(bm_type_character);

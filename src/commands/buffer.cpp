@@ -7,6 +7,7 @@
 #include "interpreter/handlers.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
+#include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
@@ -29,9 +30,18 @@ buffer& buffer_argument(int position) {
 
 void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
-  if (!read_buffer_file(b, b.file_name)) editor_error(status_error());
+  if (!read_buffer_file(b, b.file_name)) raise_read_error();
   show_read_note(b);
   b.modified = 0;
+}
+
+// A name that nothing has yet is a new file: its buffer starts empty. False
+// when the file exists (it is then read as usual).
+bool start_new_file(buffer& b) {
+  if (b.file_name.empty() || !file_is_missing(b.file_name)) return false;
+  b.modified = 0;
+  show_message("new file");
+  return true;
 }
 } // namespace
 
@@ -48,7 +58,8 @@ void buffer_create() {
   language& lang = language_for_file_name(name);
   buffer* b = make_buffer(name, -1, &lang);
   if (!b) editor_error(error_out_of_memory);
-  if (read_too) read_whole_buffer(*b); // on failure the buffer stays, unselected
+  // On a failure the buffer stays, unselected; a new file is no failure.
+  if (read_too && !start_new_file(*b)) read_whole_buffer(*b);
   if (select_too) ed().text.current_buffer = b;
 }
 
@@ -88,6 +99,14 @@ void buffer_read() {
 
 void buffer_write() {
   buffer& b = buffer_argument(0);
+  if (b.file_name.empty()) {
+    // A buffer without a file gets one now, rather than a failure.
+    std::string typed;
+    if (!prompt_string("write to file: ", typed)) editor_error(error_aborted);
+    const std::string name = user_file_name(typed);
+    if (name.empty()) editor_error(error_bad_filename);
+    b.file_name = name;
+  }
   if (argument(1).number) {
     show_file_message("writing ", b.file_name);
     if (!write_buffer_file(b, b.file_name, true)) editor_error(error_cant_write_file);

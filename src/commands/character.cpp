@@ -1,6 +1,7 @@
 #include "interpreter/handlers.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "interpreter/arguments.h"
@@ -13,6 +14,7 @@
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -71,14 +73,25 @@ void join_with_next(fold& f, node& n) {
   mark_line_edited(n);
 }
 
-std::string without_character(std::string_view text, std::size_t p) {
+std::string without_character(std::string_view text, std::size_t p, std::size_t length) {
   std::string work(text.substr(0, p));
-  work.append(text.substr(p + 1));
+  work.append(text.substr(p + length));
   return work;
 }
 
 std::size_t position_in_text(const fold& f, const node& n) {
   return std::min<std::size_t>(f.cursor_column - text_start_column(n), node_text(n).size());
+}
+
+void push_deleted_character(std::string_view character, undelete_kind kind) {
+  try {
+    if (kind == undelete_kind::left_character)
+      push_left_character(character);
+    else
+      push_right_character(character);
+  } catch (const std::bad_alloc&) {
+    editor_error(error_out_of_memory);
+  }
 }
 
 // What character_tab puts: how many fill characters and which.
@@ -107,11 +120,12 @@ void tab_in_text(fold& f, node& n, bool replace) {
   std::string_view text = node_text(n);
   std::size_t p = position_in_text(f, n);
   bool replacing = replace && p < text.size();
-  std::size_t length = text.size() + fill.count - (replacing ? 1 : 0);
+  std::size_t replaced = replacing ? character_length(text, p) : 0;
+  std::size_t length = text.size() + fill.count - replaced;
   if (length > max_text_length) editor_error(error_line_too_long);
   std::string work(text.substr(0, p));
   work.append(fill.count, fill.character);
-  work.append(text.substr(replacing ? p + 1 : p));
+  work.append(text.substr(p + replaced));
   set_node_text(n, duplicate_text(work));
   set_cursor_column(uint16_t(f.cursor_column + fill.count));
 }
@@ -121,7 +135,7 @@ void tab_in_text(fold& f, node& n, bool replace) {
 void character_left() {
   fold& f = current_fold();
   if (f.cursor_column > 0) {
-    set_cursor_column(uint16_t(f.cursor_column - 1));
+    set_cursor_column(column_before_character(*f.current, f.cursor_column));
   } else if (f.cursor_index > 0) {
     add_to_line(step_back(f));
     window_row_up();
@@ -134,7 +148,7 @@ void character_left() {
 void character_right() {
   fold& f = current_fold();
   if (f.cursor_column < line_length()) {
-    set_cursor_column(uint16_t(f.cursor_column + 1));
+    set_cursor_column(column_after_character(*f.current, f.cursor_column));
   } else if (f.cursor_index < f.node_count - 1) {
     add_to_line(step_forward(f));
     window_row_down();
@@ -180,11 +194,12 @@ void character_delete_left() {
     std::size_t p = position_in_text(f, n);
     std::string_view text = node_text(n);
     if (p == 0) return; // unreachable while the column is within the line
-    uint8_t removed = uint8_t(text[p - 1]);
-    line_text result = duplicate_text(without_character(text, p - 1));
-    push_left_character(removed);
+    std::size_t q = previous_character_start(text, p);
+    std::string removed(text.substr(q, p - q));
+    line_text result = duplicate_text(without_character(text, q, p - q));
+    push_deleted_character(removed, undelete_kind::left_character);
     set_node_text(n, std::move(result));
-    set_cursor_column(uint16_t(column - 1));
+    set_cursor_column(uint16_t(start + q));
   }
   mark_line_edited(n);
 }
@@ -204,9 +219,10 @@ void character_delete_right() {
     if (indent > 0) set_node_indent(n, uint16_t(indent - 1));
   } else {
     std::size_t p = column - start;
-    uint8_t removed = uint8_t(text[p]);
-    line_text result = duplicate_text(without_character(text, p));
-    push_right_character(removed);
+    std::size_t length = character_length(text, p);
+    std::string removed(text.substr(p, length));
+    line_text result = duplicate_text(without_character(text, p, length));
+    push_deleted_character(removed, undelete_kind::right_character);
     set_node_text(n, std::move(result));
   }
   mark_line_edited(n);

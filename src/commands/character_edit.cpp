@@ -8,6 +8,7 @@
 #include "commands/cursor_moves.h"
 #include "text/buffer.h"
 #include "text/node.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ std::size_t text_position(const fold& f, const node& n, std::string_view text) {
 }
 
 // On a fold line's indentation or mark only a blank may be typed.
-void refuse_non_blank_on_indentation(uint8_t character) {
-  if (character != ' ') editor_error(error_cant_type_on_fold_indentation);
+void refuse_non_blank_on_indentation(std::string_view character) {
+  if (character != " ") editor_error(error_cant_type_on_fold_indentation);
 }
 
 void replace_text(node& n, std::string_view head, std::string_view middle, std::string_view tail) {
@@ -28,47 +29,58 @@ void replace_text(node& n, std::string_view head, std::string_view middle, std::
   set_node_text(n, duplicate_text(work));
 }
 
-void finish_put(node& n, uint16_t column, int advance) {
-  if (advance) set_cursor_column(uint16_t(column + 1));
+void finish_put(node& n, uint16_t column, std::size_t length, int advance) {
+  if (advance) set_cursor_column(uint16_t(column + length));
   mark_line_edited(n);
 }
 
 } // namespace
 
 void insert_character(uint8_t character, int advance) {
-  ensure_text_line();
-  fold& f = current_fold();
-  node& n = *f.current;
-  uint16_t column = f.cursor_column;
-  if (column < text_start_column(n)) {
-    refuse_non_blank_on_indentation(character);
-    set_node_indent(n, uint16_t(n.heading()->indent + 1)); // the whole fold line moves right
-  } else {
-    std::string_view text = node_text(n);
-    if (text.size() >= max_text_length) editor_error(error_line_too_long);
-    std::size_t p = text_position(f, n, text);
-    char inserted = char(character);
-    replace_text(n, text.substr(0, p), {&inserted, 1}, text.substr(p));
-  }
-  finish_put(n, column, advance);
+  const char byte = char(character);
+  insert_character_text(std::string_view(&byte, 1), advance);
 }
 
 void overtype_character(uint8_t character, int advance) {
+  const char byte = char(character);
+  overtype_character_text(std::string_view(&byte, 1), advance);
+}
+
+void insert_character_text(std::string_view character, int advance) {
+  const std::string put(character); // the character may live in a line this changes
   ensure_text_line();
   fold& f = current_fold();
   node& n = *f.current;
   uint16_t column = f.cursor_column;
   if (column < text_start_column(n)) {
-    refuse_non_blank_on_indentation(character);
+    refuse_non_blank_on_indentation(put);
+    set_node_indent(n, uint16_t(n.heading()->indent + 1)); // the whole fold line moves right
   } else {
     std::string_view text = node_text(n);
+    if (text.size() + put.size() > max_text_length) editor_error(error_line_too_long);
     std::size_t p = text_position(f, n, text);
-    if (p == text.size() && text.size() >= max_text_length) editor_error(error_line_too_long);
-    char put = char(character);
-    std::size_t after = std::min(p + 1, text.size());
-    replace_text(n, text.substr(0, p), {&put, 1}, text.substr(after));
+    replace_text(n, text.substr(0, p), put, text.substr(p));
   }
-  finish_put(n, column, advance);
+  finish_put(n, column, column < text_start_column(n) ? 1 : put.size(), advance);
+}
+
+void overtype_character_text(std::string_view character, int advance) {
+  const std::string put(character);
+  ensure_text_line();
+  fold& f = current_fold();
+  node& n = *f.current;
+  uint16_t column = f.cursor_column;
+  if (column < text_start_column(n)) {
+    refuse_non_blank_on_indentation(put);
+    finish_put(n, column, 1, advance);
+    return;
+  }
+  std::string_view text = node_text(n);
+  std::size_t p = text_position(f, n, text);
+  std::size_t after = p + character_length(text, p); // the whole character under the cursor
+  if (text.size() - (after - p) + put.size() > max_text_length) editor_error(error_line_too_long);
+  replace_text(n, text.substr(0, p), put, text.substr(after));
+  finish_put(n, column, put.size(), advance);
 }
 
 namespace {
@@ -76,15 +88,19 @@ template <class Put>
 void put_string(std::string_view text, int advance, Put put) {
   std::string characters(text); // the text may live in a line this changes
   uint16_t column = current_fold().cursor_column;
-  for (char character : characters) put(uint8_t(character), 1);
+  for (std::size_t i = 0; i < characters.size();) {
+    const std::size_t length = character_length(characters, i);
+    put(std::string_view(characters).substr(i, length), 1);
+    i += length;
+  }
   if (!advance) set_cursor_column(column);
 }
 } // namespace
 
 void insert_string(std::string_view text, int advance) {
-  put_string(text, advance, insert_character);
+  put_string(text, advance, insert_character_text);
 }
 
 void overtype_string(std::string_view text, int advance) {
-  put_string(text, advance, overtype_character);
+  put_string(text, advance, overtype_character_text);
 }

@@ -7,6 +7,9 @@
 
 void insert_character(uint8_t character, int advance);
 void overtype_character(uint8_t character, int advance);
+// One character of one or more bytes (UTF-8 mode), put whole or not at all.
+void insert_character_text(std::string_view character, int advance);
+void overtype_character_text(std::string_view character, int advance);
 // Each character in turn, advancing; an error part way keeps what was placed.
 void insert_string(std::string_view text, int advance);
 void overtype_string(std::string_view text, int advance);

@@ -7,6 +7,7 @@
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
+#include "text/utf8.h"
 
 std::string_view node_text(const node& n) {
   if (const fold_heading* heading = n.heading()) return heading->title.view();
@@ -18,8 +19,16 @@ uint16_t text_start_column(const node& n) {
   return heading ? uint16_t(heading->indent + fold_mark_width) : 0;
 }
 
+// A position inside a character (two stray bytes a join or an insertion has
+// made one) goes back to where that character starts.
 void set_cursor_column(uint16_t position) {
   fold& f = current_fold();
+  const node& n = *f.current;
+  const uint16_t start = text_start_column(n);
+  if (position > start && utf8_mode()) {
+    const std::string_view text = node_text(n);
+    position = uint16_t(start + boundary_at_or_before(text, position - start));
+  }
   f.cursor_column = position;
   f.wanted_column = cursor_display_column();
 }
@@ -40,6 +49,31 @@ uint8_t character_at_cursor() {
   return position < text.size() ? uint8_t(text[position]) : 0;
 }
 
+std::string_view character_text_at_cursor() {
+  const fold& f = current_fold();
+  const node& n = *f.current;
+  uint16_t start = text_start_column(n);
+  if (f.cursor_column < start) return " ";
+  std::string_view text = node_text(n);
+  std::size_t position = f.cursor_column - start;
+  if (position >= text.size()) return {};
+  return text.substr(position, character_length(text, position));
+}
+
+uint16_t column_after_character(const node& n, uint16_t column) {
+  const uint16_t start = text_start_column(n);
+  if (column < start) return uint16_t(column + 1);
+  std::string_view text = node_text(n);
+  const std::size_t length = character_length(text, column - start);
+  return uint16_t(column + (length ? length : 1));
+}
+
+uint16_t column_before_character(const node& n, uint16_t column) {
+  const uint16_t start = text_start_column(n);
+  if (column <= start) return uint16_t(column - 1);
+  return uint16_t(start + previous_character_start(node_text(n), column - start));
+}
+
 namespace {
 bool is_white_space(uint8_t character) {
   switch (character) {
@@ -57,6 +91,21 @@ bool is_white_space(uint8_t character) {
 bool is_word_character(uint8_t character) {
   if (is_white_space(character)) return false;
   return current_language().word_separators.find(char(character)) == std::string::npos;
+}
+
+bool is_word_character(std::string_view character) {
+  if (character.empty() || character[0] == '\0') return false;
+  if (!utf8_mode()) return is_word_character(uint8_t(character[0]));
+  if (character.size() == 1 && is_white_space(uint8_t(character[0]))) return false;
+  // A separator counts only as a whole character of the separators' text.
+  const std::string& separators = current_language().word_separators;
+  for (std::size_t at = separators.find(character); at != std::string::npos;
+       at = separators.find(character, at + 1)) {
+    if (is_character_boundary(separators, at) &&
+        character_length(separators, at) == character.size())
+      return false;
+  }
+  return true;
 }
 
 line_text duplicate_text(std::string_view text) {

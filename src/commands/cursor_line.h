@@ -24,9 +24,20 @@ node& editable_current_node();
 // A blank on a fold line's indentation or mark, the character under the
 // cursor, or 0 after the last character.
 uint8_t character_at_cursor();
+// The same as the character's bytes: empty after the last character.
+std::string_view character_text_at_cursor();
 
 // Not white space and not one of the language's word separators.
 bool is_word_character(uint8_t character);
+// The same for a character of one or more bytes; a separator may be one of
+// several bytes (UTF-8 mode), matched whole.
+bool is_word_character(std::string_view character);
+
+// Byte positions of the neighbouring characters in the cursor line: the
+// cursor column after the character at the cursor, and before the one that
+// ends at it. Positions on a fold line's indentation and mark step by one.
+uint16_t column_after_character(const node& n, uint16_t column);
+uint16_t column_before_character(const node& n, uint16_t column);
 
 line_text duplicate_text(std::string_view text); // error 1 when memory runs out
 

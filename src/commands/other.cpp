@@ -113,11 +113,7 @@ void check_entry_fits(const undelete_entry& entry) {
   case undelete_kind::line:
   case undelete_kind::block: ensure_room_for_lines(lines_added(entry)); break;
   case undelete_kind::left_character:
-  case undelete_kind::right_character: {
-    const char character = char(entry.character);
-    check_text_fits({&character, 1});
-    break;
-  }
+  case undelete_kind::right_character: check_text_fits(character_entry_text(entry)); break;
   case undelete_kind::text: check_text_fits(entry.text.view()); break;
   }
 }
@@ -154,8 +150,10 @@ void put_block(node& holding_fold) {
 // deleted to the left is stepped over, anything else leaves the cursor in place.
 void put_characters(const undelete_entry& entry) {
   switch (entry.kind) {
-  case undelete_kind::left_character: insert_character(entry.character, 1); break;
-  case undelete_kind::right_character: insert_character(entry.character, 0); break;
+  case undelete_kind::left_character: insert_character_text(character_entry_text(entry), 1); break;
+  case undelete_kind::right_character:
+    insert_character_text(character_entry_text(entry), 0);
+    break;
   case undelete_kind::text: insert_string(entry.text.view(), 0); break;
   default: break;
   }

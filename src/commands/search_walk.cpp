@@ -14,6 +14,7 @@
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -314,8 +315,11 @@ bool search_line_backwards() {
   return last().compiled ? regex_backwards(line()) : plain_backwards(line());
 }
 
+// Bytes are compared, but a match counts only when it starts and ends on
+// character boundaries, so the cursor always lands on a character.
 bool accept_match(uint16_t start, uint16_t end) {
   search_line& l = line();
+  if (!is_character_boundary(l.text, start) || !is_character_boundary(l.text, end)) return false;
   l.match_start = start;
   l.match_end = end;
   return true;

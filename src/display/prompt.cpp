@@ -10,6 +10,7 @@
 
 #include "interpreter/text_scan.h"
 #include "display/display_width.h"
+#include "text/utf8.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"
@@ -52,45 +53,54 @@ private:
 
 // The line editor of prompt_string: the answer is laid out from the column
 // after the prompt; a window of it slides so that its end stays on the row.
+// Positions are bytes, always on character boundaries; the column entries
+// inside a character of several bytes repeat the column it starts at.
 class line_editor {
 public:
   explicit line_editor(uint16_t prompt_end) { columns_[0] = prompt_end; }
 
-  // Screen column just after the character k - 1 with the present window.
+  // Screen column just after the character ending at byte k with the present window.
   int end_column(std::size_t k) const { return columns_[k] - columns_[first_] + columns_[0]; }
 
   void back() {
     if (i_ == 0) return;
-    --i_;
+    const std::size_t old_end = i_;
+    i_ = previous_character_start(stored(), i_);
     // After a prompt that ends right of the limit the end never falls left of
     // it; the window must still slide back over a character it no longer
     // shows, or the erase below would wipe the prompt.
     int slide_limit = screen_columns() - slide_back_margin;
     auto slide_back = [&] { return first_ > 0 && (end_column(i_) < slide_limit || first_ > i_); };
     if (slide_back()) {
-      while (slide_back()) --first_;
+      while (slide_back()) first_ = previous_character_start(stored(), first_);
       return;
     }
-    for (int k = columns_[i_ + 1] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");
+    for (int k = columns_[old_end] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");
   }
 
   void forward() {
     if (i_ == longest_) return;
-    put(uint8_t(area_[i_]));
+    put(std::string(stored().substr(i_, character_length(stored(), i_))));
   }
 
-  void put(uint8_t character) {
-    if (i_ == answer_limit) return;
-    area_[i_] = char(character);
-    columns_[i_ + 1] = uint16_t(columns_[i_] + display_width(character, columns_[i_]));
-    if (end_column(i_ + 1) >= screen_columns()) {
-      while (end_column(i_ + 1) >= screen_columns()) ++first_;
+  // A character goes in whole or not at all.
+  void put(std::string_view character) {
+    if (character.empty() || i_ + character.size() > answer_limit) return;
+    std::copy(character.begin(), character.end(), area_.begin() + i_);
+    const std::size_t end = i_ + character.size();
+    // A shorter or longer character over one kept for Right must not leave half of it.
+    if (end < longest_ && !is_character_boundary(stored(), end)) longest_ = end;
+    const text_character c = character_at(std::string_view(area_.data(), end), i_);
+    for (std::size_t k = i_ + 1; k < end; ++k) columns_[k] = columns_[i_];
+    columns_[end] = uint16_t(columns_[i_] + display_width(c, columns_[i_]));
+    if (end_column(end) >= screen_columns()) {
+      while (end_column(end) >= screen_columns()) first_ += character_length(stored(end), first_);
     } else {
-      std::string expansion;
-      expand_character(expansion, character, columns_[i_]);
-      terminal_put_string(expansion);
+      std::u32string expansion;
+      expand_character(expansion, c, columns_[i_]);
+      terminal_put_glyphs(expansion);
     }
-    ++i_;
+    i_ = end;
     longest_ = std::max(longest_, i_);
   }
 
@@ -111,16 +121,23 @@ public:
   void show_window() {
     if (first_ == shown_) return;
     shown_ = first_;
-    std::string out;
-    for (std::size_t k = first_; k < i_; ++k) expand_character(out, uint8_t(area_[k]), columns_[k]);
+    std::u32string out;
+    const std::string_view answer_text(area_.data(), i_);
+    for (std::size_t k = first_; k < i_; k += character_length(answer_text, k))
+      expand_character(out, character_at(answer_text, k), columns_[k]);
     terminal_move(columns_[0], message_row);
-    terminal_put_string(out);
+    terminal_put_glyphs(out);
     terminal_clear_to_eol();
   }
 
   std::string answer() const { return std::string(area_.data(), i_); }
 
 private:
+  std::string_view stored() const { return stored(longest_); }
+  std::string_view stored(std::size_t end) const {
+    return std::string_view(area_.data(), std::max(end, longest_));
+  }
+
   std::array<char, answer_limit + 1> area_{};
   std::array<uint16_t, answer_limit + 1> columns_{};
   std::size_t i_ = 0;
@@ -128,6 +145,23 @@ private:
   std::size_t first_ = 0;
   std::size_t shown_ = 0;
 };
+
+// An item's text one glyph a column, as it is: no tab expansion. A character
+// of several bytes (UTF-8 mode) is shown as the window shows it.
+std::u32string item_glyphs(std::string_view text) {
+  std::u32string glyphs;
+  for (std::size_t i = 0; i < text.size();) {
+    const text_character c = character_at(text, i);
+    if (c.decoded)
+      expand_character(glyphs, c, 0);
+    else if (utf8_mode() && (c.code < 0x20 || c.code == 0x7F))
+      glyphs.push_back(placeholder_glyph());
+    else
+      glyphs.push_back(glyph(c.code));
+    i += c.length;
+  }
+  return glyphs;
+}
 
 // While a question waits, a resize can clear the screen: the question says
 // how it is drawn again. Questions nest (a prompt inside a command's choice),
@@ -156,8 +190,14 @@ void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool se
   const display_state& ds = display();
   terminal_set_attribute(selected ? ds.marked_status_colour : ds.status_colour);
   terminal_move(uint16_t(b + std::max(p, 0)), message_row);
-  terminal_put_string(
-      item.text.substr(std::size_t(cut_left), std::size_t(length - cut_left - cut_right)));
+  const std::u32string glyphs = item_glyphs(item.text);
+  const std::size_t end = std::size_t(length - cut_right);
+  std::u32string shown = glyphs.substr(std::size_t(cut_left), end - std::size_t(cut_left));
+  // A wide character cut by either end of the list shows as a placeholder.
+  if (!shown.empty() && shown.front() == wide_right_half) shown.front() = placeholder_glyph();
+  if (!shown.empty() && end < glyphs.size() && glyphs[end] == wide_right_half)
+    shown.back() = placeholder_glyph();
+  terminal_put_glyphs(shown);
 }
 
 void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected, uint16_t b, int d,
@@ -246,8 +286,11 @@ int prompt_string(std::string_view prompt, std::string& answer) {
       editor.back();
     } else if (key == key_right) {
       editor.forward();
+    } else if (key == key_text) {
+      editor.put(ed().terminal.typed_text);
     } else if (key < 256) {
-      editor.put(uint8_t(key));
+      const char byte = char(key);
+      editor.put(std::string_view(&byte, 1));
     } else {
       continue;
     }
@@ -283,7 +326,7 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
   for (uint16_t k = 0; k < count; ++k) {
     if (items[k].text.empty()) items[k].text = " ";
     items[k].position = position;
-    items[k].length = uint16_t(items[k].text.size());
+    items[k].length = uint16_t(item_glyphs(items[k].text).size()); // columns
     position = uint16_t(position + items[k].length + 1);
   }
   uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;

@@ -7,6 +7,7 @@
 #include "interpreter/command_state.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "text/utf8.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 
@@ -78,7 +79,9 @@ void update_mode(uint16_t columns) {
 
 void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint16_t width,
                        std::string_view source, uint16_t column, uint16_t row) {
-  std::string_view shown = source.substr(0, width);
+  // A UTF-8 character takes at least one column and at most four bytes.
+  const std::size_t bytes = utf8_mode() ? std::size_t(width) * 4 : width;
+  std::string_view shown = source.substr(0, boundary_at_or_before(source, bytes));
   if (shown == remembered) return;
   remembered.assign(shown);
   terminal_move(column, row);

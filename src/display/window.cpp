@@ -379,17 +379,49 @@ void set_visible_mode(uint16_t flag) {
   d.tab_end_glyph = flag ? 0x1A : ' ';
 }
 
-void expand_character(std::string& out, uint8_t character, uint16_t column) {
+glyph placeholder_glyph() {
+  return unicode_glyph(U'\uFFFD');
+}
+
+void expand_character(std::u32string& out, const text_character& character, uint16_t column) {
   const display_state& d = display();
-  if (character == '\t') {
-    out.append(tab_stop - 1 - column % tab_stop, ' ');
-    out.push_back(char(d.tab_end_glyph));
-  } else if (character == ' ') {
-    out.push_back(char(d.space_glyph));
+  if (character.decoded) {
+    if (!is_printable_character(character)) {
+      out.push_back(placeholder_glyph());
+      return;
+    }
+    out.push_back(unicode_glyph(character.code));
+    if (character_columns(character) == 2) out.push_back(wide_right_half);
+    return;
+  }
+  const auto byte = uint8_t(character.code);
+  if (byte == '\t') {
+    out.append(tab_stop - 1 - column % tab_stop, U' ');
+    out.push_back(d.tab_end_glyph);
+  } else if (byte == ' ') {
+    out.push_back(d.space_glyph);
+  } else if (utf8_mode() && (byte < 0x20 || byte == 0x7F)) {
+    out.push_back(placeholder_glyph()); // a control character, not a stray byte
   } else {
-    out.push_back(char(character));
+    out.push_back(byte);
   }
 }
+
+namespace {
+// Part of a character's expansion: the columns [from, to). A wide character
+// cut by an edge shows its remaining column as a placeholder.
+void append_columns(std::u32string& out, const text_character& character, uint16_t column,
+                    std::size_t from, std::size_t to) {
+  std::u32string expansion;
+  expand_character(expansion, character, column);
+  to = std::min(to, expansion.size());
+  if (from >= to) return;
+  std::u32string part = expansion.substr(from, to - from);
+  const bool wide = expansion.size() == 2 && expansion[1] == wide_right_half;
+  if (wide && part.size() == 1) part[0] = placeholder_glyph();
+  out += part;
+}
+} // namespace
 
 uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width) {
   int offset = display().horizontal_offset;
@@ -397,54 +429,53 @@ uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width) {
     terminal_clear_to_eol();
     return 0;
   }
-  std::string out;
+  std::u32string out;
   int column = start;
   int written = 0;
   std::size_t i = 0;
   int lead = start - offset;
   if (lead > 0) {
-    out.append(std::size_t(lead), ' ');
+    out.append(std::size_t(lead), U' ');
     written = lead;
   } else if (lead < 0) {
-    for (; i < text.size(); ++i) {
-      int w = display_width(uint8_t(text[i]), uint16_t(column));
+    for (; i < text.size(); i += character_length(text, i)) {
+      int w = display_width_at(text, i, uint16_t(column));
       if (column + w > offset) break;
       column += w;
     }
     if (i < text.size() && column < offset) {
-      // Only a tab can begin left of the offset and end right of it.
-      std::string expansion;
-      expand_character(expansion, uint8_t(text[i]), uint16_t(column));
-      out.append(expansion, std::size_t(offset - column));
+      // A tab or a wide character begins left of the offset and ends right of it.
+      const text_character c = character_at(text, i);
+      const int w = display_width(c, uint16_t(column));
+      append_columns(out, c, uint16_t(column), std::size_t(offset - column), std::size_t(w));
       written = int(out.size());
-      column += int(expansion.size());
-      ++i;
+      column += w;
+      i += c.length;
     }
   }
-  for (; i < text.size(); ++i) {
-    uint8_t c = uint8_t(text[i]);
+  for (; i < text.size();) {
+    const text_character c = character_at(text, i);
     int w = display_width(c, uint16_t(column));
     if (written + w > width) break;
     expand_character(out, c, uint16_t(column));
     column += w;
     written += w;
+    i += c.length;
   }
   if (i < text.size()) {
-    std::string expansion;
-    expand_character(expansion, uint8_t(text[i]), uint16_t(column));
-    out.append(expansion, 0, std::size_t(width - written));
+    append_columns(out, character_at(text, i), uint16_t(column), 0, std::size_t(width - written));
     written = width;
   }
-  terminal_put_string(out);
+  terminal_put_glyphs(out);
   return uint16_t(written);
 }
 
 uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t position) {
   if (position < start) return position;
-  std::size_t count = std::min<std::size_t>(position - start, text.size());
+  std::size_t end = std::min<std::size_t>(position - start, text.size());
   uint16_t column = start;
-  for (std::size_t i = 0; i < count; ++i) {
-    column = uint16_t(column + display_width(uint8_t(text[i]), column));
+  for (std::size_t i = 0; i < end; i += character_length(text, i)) {
+    column = uint16_t(column + display_width_at(text, i, column));
   }
   return column;
 }
@@ -452,14 +483,15 @@ uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t posi
 uint16_t position_of_column(std::string_view text, uint16_t start, uint16_t column) {
   if (column < start) return column;
   uint32_t x = start;
-  uint16_t position = start;
-  for (char c : text) {
-    uint32_t w = display_width(uint8_t(c), uint16_t(x));
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const text_character c = character_at(text, i);
+    uint32_t w = display_width(c, uint16_t(x));
     if (x + w > column) break;
     x += w;
-    ++position;
+    i += c.length;
   }
-  return position;
+  return uint16_t(start + i);
 }
 
 uint16_t position_for_goal(uint16_t goal_column) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/cell_grid.h"
+#include "text/utf8.h"
+
 struct node;
 
 // Screen layout: rows 0 and 1 status lines, row 2 the message line.
@@ -44,8 +47,12 @@ void set_visible_mode(uint16_t flag);
 // display columns from horizontal_offset on, at most width screen columns
 // from the terminal's position. Returns the screen columns written.
 uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width);
-// Appends what a character drawn at a display column looks like on screen.
-void expand_character(std::string& out, uint8_t character, uint16_t column);
+// Appends what a character drawn at a display column looks like on screen,
+// one glyph a column.
+void expand_character(std::u32string& out, const text_character& character, uint16_t column);
+// The glyph of a character that cannot be shown, or of a wide character's
+// column cut off by an edge.
+glyph placeholder_glyph();
 
 // Conversions between character positions and display columns.
 uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t position);

@@ -2,14 +2,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "entry/startup.h"
 #include "files/file_access.h"
 #include "options/options.h"
+#include "terminal/locale_charset.h"
 #include "terminal/terminal.h"
 #include "text/emergency_save.h"
+#include "text/buffer.h"
 
 namespace {
 
@@ -67,9 +70,13 @@ int zu_main(int argc, char** argv) {
   entry.terminal_mode_request = option_value("t") ? terminal_mode_25_rows : terminal_mode_keep_rows;
   entry.restricted = option_value("r");
 
+  ed().text.utf8_mode = locale_is_utf8();
   if (!ed().terminal.platform) use_real_terminal();
   ed().terminal.on_session_end = end_lost_session;
-  if (!terminal_init(entry.terminal_mode_request)) abort_startup("unable to initialise screen");
+  if (!terminal_init(entry.terminal_mode_request)) {
+    const std::string why = terminal_failure_reason();
+    abort_startup(("unable to initialise screen" + (why.empty() ? "" : ": " + why)).c_str());
+  }
   if (!screen_size_is_good()) abort_startup("bad screen size");
   ed().terminal.resized = redraw_after_resize;
 

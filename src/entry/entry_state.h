@@ -16,4 +16,5 @@ struct entry_state {
   // The language start-up makes, kept for files no language matches once the
   // configuration has renamed it.
   language* built_in_language = nullptr;
+  uint16_t new_file_opened = 0; // a file named at start-up did not exist yet: "new file"
 };

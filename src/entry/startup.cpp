@@ -12,6 +12,7 @@
 #include "display/window.h"
 #include "entry/configuration.h"
 #include "entry/editor_state.h"
+#include "files/file_access.h"
 #include "files/file_names.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
@@ -27,12 +28,19 @@ language* make_top_language() {
 }
 
 // The canonical form of a command-line word; an empty or invalid word gives
-// nothing and is skipped without a message.
+// nothing.
 std::optional<std::string> argument_name(const char* word) {
   if (!word || !*word) return std::nullopt;
   auto name = canonical_name(word);
   if (!name || name->empty()) return std::nullopt;
   return name;
+}
+
+// A word that names no file is said so, with a key wait, and then skipped.
+void report_bad_name(const char* word) {
+  show_file_message("bad filename ", word);
+  terminal_read_key();
+  show_message("");
 }
 
 // One open virtual-fold line per valid name, in command-line order, with the
@@ -41,7 +49,10 @@ void list_argument_files(buffer& top, int count, char** words) {
   fold& list = *top.top_fold;
   for (int j = 1; j < count; ++j) {
     auto name = argument_name(words[j]);
-    if (!name) continue;
+    if (!name) {
+      if (words[j] && *words[j]) report_bad_name(words[j]);
+      continue;
+    }
     insert_node(list, make_virtual_fold_node(*name, 0, 1));
     top.line = uint16_t(top.line + step_forward(list));
   }
@@ -123,6 +134,20 @@ bool prepare_editor(int count, char** words, bool read_all) {
   return true;
 }
 
+// A file that cannot be opened says "cannot read"; one whose fold structure
+// is broken says where.
+void show_read_failure(std::string_view name) {
+  if (status_error() != error_fold_structure_corrupt) {
+    show_file_message("cannot read ", name);
+    return;
+  }
+  try {
+    raise_read_error();
+  } catch (const editor_exception& error) {
+    show_message(error.message());
+  }
+}
+
 } // namespace
 
 int open_argument_file(std::string_view name, int16_t parent_number) {
@@ -130,8 +155,12 @@ int open_argument_file(std::string_view name, int16_t parent_number) {
   if (!b) return 0;
   show_file_message("reading ", name);
   if (!read_buffer_file(*b, name)) {
-    show_file_message("cannot read ", name);
-    terminal_read_key();
+    if (file_is_missing(name)) {
+      ed().entry.new_file_opened = 1; // said instead of the banner
+    } else {
+      show_read_failure(name);
+      terminal_read_key();
+    }
   }
   show_message("");
   b->modified = 0;
@@ -153,7 +182,7 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
   if (any_lines_split())
     show_message("lines over 240 characters were split");
   else
-    show_message(banner());
+    show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return 1;
 }
 

@@ -217,3 +217,8 @@ file_ptr open_regular_file(std::string_view name, open_mode mode) {
   if (!stream) close(fd);
   return stream;
 }
+
+bool file_is_missing(std::string_view name) {
+  struct stat status;
+  return !name.empty() && ::lstat(std::string(name).c_str(), &status) != 0 && errno == ENOENT;
+}

@@ -56,6 +56,10 @@ bool sync_directory_of(std::string_view name);
 // waits until the disk holds them; false with errno set on failure.
 bool copy_file_into(std::string_view name, int fd);
 
+// True when nothing at all has the name (not even a dangling link): the name
+// of a new file.
+bool file_is_missing(std::string_view name);
+
 enum class open_mode : unsigned char { read, write, append };
 
 // A descriptor on a regular file, or -1. Writing creates a missing file and

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 namespace {
-constexpr std::string_view forbidden_characters = "?*<>|=[]";
 constexpr std::string_view backup_extension = ".bak";
 
+// Any byte but NUL may stand in a file name here.
 bool valid_name_character(unsigned char c) {
-  return c >= 0x21 && c <= 0x7E && forbidden_characters.find(char(c)) == std::string_view::npos;
+  return c != 0;
 }
 
 bool is_blank(char c) {

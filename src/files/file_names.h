@@ -5,8 +5,9 @@
 // not valid; the caller picks the error, mostly 15 "bad filename".
 //
 // A canonical name is the name with every "\" turned into "/", at most 240
-// characters, every one of them 0x21 to 0x7E and none of "?*<>|=[]". Names are
-// case-sensitive and not made absolute: "." and ".." stay as written.
+// bytes, any of them but NUL (blanks, accents, "=", "?", "*" and the rest are
+// ordinary). Names are case-sensitive and not made absolute: "." and ".." stay
+// as written.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/arguments.h"
+#include "terminal/terminal.h"
 
 constexpr int key_name_count = 137;
 constexpr int binding_limit = 120;
@@ -33,6 +34,9 @@ struct command_state {
 
   uint16_t insert_mode = 1;    // 1 insert, 0 overtype
   uint16_t exit_requested = 0; // set by other_exit and other_abort
+  // An error stopped a paste: the rest of it is read and dropped.
+  uint16_t dropping_paste = 0;
+  key_code last_pasted_key = 0; // a line feed after a pasted carriage return ends no second line
 
   uint16_t menu_group_chosen = 0;                            // first level, 13 is "COMMAND"
   std::array<uint16_t, menu_group_count> menu_item_chosen{}; // per group

@@ -1,11 +1,14 @@
 #include "interpreter/main_loop.h"
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "interpreter/action.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_menu.h"
 #include "interpreter/editor_error.h"
+#include "interpreter/handlers.h"
 #include "interpreter/key_names.h"
 #include "commands/character_edit.h"
 #include "display/prompt.h"
@@ -53,20 +56,67 @@ void dispatch_prefix(int prefix_index) {
 }
 } // namespace
 
+namespace {
+void put_typed(std::string_view character) {
+  if (ed().command.insert_mode)
+    insert_character_text(character, 1);
+  else
+    overtype_character_text(character, 1);
+}
+
+void put_typed_byte(uint16_t key) {
+  const char character = char(key & 0xFF);
+  if (character != 0) put_typed(std::string_view(&character, 1));
+}
+
+// A pasted key is text: characters and tabs are typed as they are, a line end
+// splits the line (never autoindented, line_split sees the paste), anything
+// else is no text and is left out.
+void put_pasted(key_code key) {
+  const key_code previous = std::exchange(ed().command.last_pasted_key, key);
+  if (key == key_text) {
+    put_typed(ed().terminal.typed_text);
+  } else if (key == key_not_storable) {
+    editor_error_message("character not in code page 437");
+  } else if (key == '\r' || key == '\n') {
+    if (!(key == '\n' && previous == '\r')) line_split();
+  } else if (key < 256) {
+    put_typed_byte(key);
+  }
+}
+
+// A paste is never shortened in silence: the first error drops the rest of
+// it, and the message says so until the next key after the paste.
+void type_pasted(key_code key) {
+  std::string message;
+  try {
+    put_pasted(key);
+    return;
+  } catch (const editor_exception& error) {
+    message = error.message();
+  } catch (const std::bad_alloc&) {
+    message = error_table[error_out_of_memory];
+  }
+  show_message(message + ", rest of paste dropped");
+  ed().command.dropping_paste = 1;
+}
+} // namespace
+
 void type_character(uint16_t key) {
-  run_at_recovery_point([key] {
-    uint8_t character = uint8_t(key & 0xFF);
-    if (character == 0) return;
-    if (ed().command.insert_mode)
-      insert_character(character, 1);
-    else
-      overtype_character(character, 1);
-  });
+  run_at_recovery_point([key] { put_typed_byte(key); });
+}
+
+void type_text_character(std::string_view character) {
+  run_at_recovery_point([&character] { put_typed(character); });
 }
 
 void dispatch_key(uint16_t key) {
   if (key == esc_key) {
     command_menu();
+    return;
+  }
+  if (key == key_text) {
+    type_text_character(ed().terminal.typed_text);
     return;
   }
   if (is_character_key(key)) {
@@ -87,15 +137,25 @@ void dispatch_key(uint16_t key) {
 namespace {
 key_kind kind_of_key(uint16_t key) {
   if (ed().terminal.paste_in_progress) return key_kind::pasted;
-  return is_character_key(key) ? key_kind::typed : key_kind::command;
+  return is_character_key(key) || key == key_text ? key_kind::typed : key_kind::command;
 }
 } // namespace
 
 void main_loop_step() {
   uint16_t key = terminal_read_key();
+  command_state& command = ed().command;
+  if (command.dropping_paste) {
+    if (ed().terminal.paste_in_progress) return;
+    command.dropping_paste = 0;
+  }
   show_message("");
   begin_key_changes(kind_of_key(key));
-  dispatch_key(key);
+  if (ed().terminal.paste_in_progress) {
+    type_pasted(key);
+  } else {
+    command.last_pasted_key = 0;
+    dispatch_key(key);
+  }
   end_key_changes(); // what the key changed is one step of each buffer's history
   redraw();
 }

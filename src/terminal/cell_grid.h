@@ -1,13 +1,31 @@
 #pragma once
-// A grid of character cells, each a code page 437 byte with a PC attribute.
+// A grid of character cells, each a glyph with a PC attribute.
 // Writes and clears outside the grid are dropped, never out of bounds.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// What one cell shows: a code page 437 byte (0 to 255, its glyph), a Unicode
+// character (unicode_glyph), or the right half of a wide character whose left
+// half is the cell before.
+using glyph = char32_t;
+using glyph_string = std::u32string;
+constexpr glyph unicode_glyph_flag = 0x80000000u;
+constexpr glyph wide_right_half = 0xFFFFFFFFu;
+constexpr glyph unicode_glyph(char32_t code) {
+  return unicode_glyph_flag | code;
+}
+constexpr bool is_unicode_glyph(glyph g) {
+  return g != wide_right_half && (g & unicode_glyph_flag) != 0;
+}
+constexpr char32_t glyph_code(glyph g) {
+  return g & ~unicode_glyph_flag;
+}
+glyph_string byte_glyphs(std::string_view bytes);
+
 struct screen_cell {
-  uint8_t character = ' ';
+  glyph character = ' ';
   uint8_t attribute = 7;
   bool operator==(const screen_cell&) const = default;
 };
@@ -20,8 +38,9 @@ public:
   uint16_t columns() const { return columns_; }
   bool contains(uint16_t row, uint16_t column) const { return row < rows_ && column < columns_; }
 
-  // Writes the bytes from (row, column) on, cut at the right edge.
-  void put(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute);
+  // Writes the glyphs from (row, column) on, cut at the right edge. A wide
+  // character partly overwritten loses its other half too, as on a terminal.
+  void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
   // Blanks the rectangle, both corners included, with the attribute.
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   // Rows top to bottom, all columns, move down (scroll_down) or up (scroll_up)
@@ -33,7 +52,8 @@ public:
   // The cells of a row, columns() of them; the row must be inside the grid.
   const screen_cell* row_cells(uint16_t row) const { return cells_.data() + size_t(row) * columns_; }
   screen_cell* row_cells(uint16_t row) { return row_start(row); }
-  std::string row_text(uint16_t row) const; // characters, trailing blanks cut
+  // Characters (bytes as themselves, Unicode characters in UTF-8), trailing blanks cut.
+  std::string row_text(uint16_t row) const;
 
 private:
   screen_cell* row_start(uint16_t row) { return cells_.data() + size_t(row) * columns_; }

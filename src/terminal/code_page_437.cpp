@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "terminal/cell_grid.h"
+#include "text/utf8.h"
+
 // Written out by hand: the usual converters turn 0x00-0x1F and 0x7F into
 // control codes, while the screen shows these glyphs for them.
 const std::array<char32_t, 256> code_page_437_glyphs = {
@@ -293,19 +296,6 @@ std::array<code_pair, 129> make_reverse_table() {
   return table;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 } // namespace
 
 uint8_t code_page_437_code(char32_t character) {
@@ -314,6 +304,17 @@ uint8_t code_page_437_code(char32_t character) {
   auto found = std::lower_bound(reverse.begin(), reverse.end(), code_pair{character, 0});
   if (found != reverse.end() && found->first == character) return found->second;
   return 0;
+}
+
+void append_cell_glyph(std::string& out, char32_t cell_glyph, bool utf8) {
+  if (cell_glyph == wide_right_half) return;
+  if (!is_unicode_glyph(cell_glyph)) {
+    append_glyph(out, static_cast<uint8_t>(cell_glyph), utf8);
+  } else if (utf8) {
+    append_utf8(out, glyph_code(cell_glyph));
+  } else {
+    out += '?';
+  }
 }
 
 void append_glyph(std::string& out, uint8_t byte, bool utf8) {

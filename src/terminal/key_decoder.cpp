@@ -9,6 +9,7 @@
 
 #include "terminal/code_page_437.h"
 #include "terminal/pc_keys.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ key_code symbol_key_code(const TermKeyKey& key) {
   return 0;
 }
 
-key_code character_key_code(const TermKeyKey& key) {
+key_code character_key_code(const TermKeyKey& key, bool utf8) {
   long c = key.code.codepoint;
   bool alt = has(key, TERMKEY_KEYMOD_ALT);
   bool ctrl = has(key, TERMKEY_KEYMOD_CTRL);
@@ -105,14 +106,15 @@ key_code character_key_code(const TermKeyKey& key) {
     return has_control_code ? key_ctrl(ascii) : 0;
   }
   if (alt || ctrl || c < 0 || c > 0x10FFFF) return 0;
+  if (utf8 && c >= 0x80) return key_text;
   return code_page_437_code(static_cast<char32_t>(c));
 }
 
 } // namespace
 
-key_code pc_key_code(const TermKeyKey& key) {
+key_code pc_key_code(const TermKeyKey& key, bool utf8) {
   switch (key.type) {
-  case TERMKEY_TYPE_UNICODE: return character_key_code(key);
+  case TERMKEY_TYPE_UNICODE: return character_key_code(key, utf8);
   case TERMKEY_TYPE_FUNCTION: return function_key_code(key);
   case TERMKEY_TYPE_KEYSYM: return symbol_key_code(key);
   default: return 0;
@@ -126,13 +128,22 @@ int decoder_flags(bool utf8) {
 }
 } // namespace
 
-key_decoder::key_decoder(int fd, bool utf8) : termkey_(termkey_new(fd, decoder_flags(utf8))) {
+key_decoder::key_decoder(int fd, bool utf8)
+    : termkey_(termkey_new(fd, decoder_flags(utf8))), utf8_(utf8) {
   start();
 }
 
 key_decoder::key_decoder(const char* terminal_type, bool utf8)
-    : termkey_(termkey_new_abstract(terminal_type, decoder_flags(utf8))) {
+    : termkey_(termkey_new_abstract(terminal_type, decoder_flags(utf8))), utf8_(utf8) {
   start();
+}
+
+// Typed characters are UTF-8 text only when the editor works in UTF-8 too;
+// otherwise they become code page 437 codes.
+key_code key_decoder::code_of(const TermKeyKey& key) {
+  const key_code code = pc_key_code(key, utf8_ && utf8_mode());
+  if (code == key_text) typed_text_ = key.utf8;
+  return code;
 }
 
 void key_decoder::start() {
@@ -164,9 +175,9 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
 }
 
 // The wait is the decoder's own, not libtermkey's, so that the signals the
-// editor keeps blocked (the terminal's resize, hang-up and termination) are
-// let in only while it waits: one that comes while a key is being handled is
-// taken at the next wait, never lost.
+// editor keeps blocked (the terminal's resize, hang-up and termination, job
+// control's stop and continue) are let in only while it waits: one that comes
+// while a key is being handled is taken at the next wait, never lost.
 std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_signal) {
   if (!termkey_) return std::nullopt;
   sigset_t let_in;
@@ -174,12 +185,14 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
   sigdelset(&let_in, SIGWINCH);
   sigdelset(&let_in, SIGHUP);
   sigdelset(&let_in, SIGTERM);
+  sigdelset(&let_in, SIGTSTP);
+  sigdelset(&let_in, SIGCONT);
   TermKeyKey key;
   for (;;) {
     TermKeyResult result = termkey_getkey(termkey_, &key);
     if (result == TERMKEY_RES_KEY) {
       if (paste_bracket(key)) continue;
-      return pc_key_code(key);
+      return code_of(key);
     }
     if (result == TERMKEY_RES_EOF) return std::nullopt;
     if (result == TERMKEY_RES_ERROR && errno != EINTR) return std::nullopt;
@@ -201,11 +214,19 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     }
     if (ready == 0) { // the escape delay is over: take the sequence as it stands
       if (termkey_getkey_force(termkey_, &key) == TERMKEY_RES_KEY && !paste_bracket(key))
-        return pc_key_code(key);
+        return code_of(key);
       continue;
     }
     termkey_advisereadable(termkey_);
   }
+}
+
+void key_decoder::suspend() {
+  if (termkey_) termkey_stop(termkey_);
+}
+
+void key_decoder::resume() {
+  if (termkey_) termkey_start(termkey_);
 }
 
 bool key_decoder::keys_waiting() {
@@ -226,6 +247,6 @@ std::optional<key_code> key_decoder::next_pushed_key() {
     TermKeyResult result = termkey_getkey(termkey_, &key);
     if (result == TERMKEY_RES_AGAIN) result = termkey_getkey_force(termkey_, &key);
     if (result != TERMKEY_RES_KEY) return std::nullopt;
-    if (!paste_bracket(key)) return pc_key_code(key);
+    if (!paste_bracket(key)) return code_of(key);
   }
 }

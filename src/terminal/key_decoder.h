@@ -4,13 +4,15 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "terminal/terminal.h"
 
 // The PC key code of a decoded key, or 0 when the PC keyboard has no code for
-// it (a character outside code page 437, a mouse report, ...).
-key_code pc_key_code(const TermKeyKey& key);
+// it (a character outside code page 437, a mouse report, ...). With utf8 a
+// character beyond ASCII is key_text: its bytes are the key's own UTF-8.
+key_code pc_key_code(const TermKeyKey& key, bool utf8 = false);
 
 class key_decoder {
 public:
@@ -34,6 +36,12 @@ public:
 
   // Between the brackets a terminal puts around pasted text.
   bool pasting() const { return pasting_; }
+  // The UTF-8 bytes of the last key_text.
+  const std::string& typed_text() const { return typed_text_; }
+
+  // Around a stop for job control: the keypad mode libtermkey set goes and comes back.
+  void suspend();
+  void resume();
 
   void push_bytes(std::string_view bytes);
   // The next key of the pushed bytes, a sequence left unfinished at the end
@@ -43,6 +51,9 @@ public:
 private:
   void start();
   bool paste_bracket(const TermKeyKey& key);
+  key_code code_of(const TermKeyKey& key);
   TermKey* termkey_ = nullptr;
+  bool utf8_ = false;
   bool pasting_ = false;
+  std::string typed_text_;
 };

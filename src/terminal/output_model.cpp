@@ -73,8 +73,9 @@ void output_model::forget_terminal() {
   region_top_ = region_bottom_ = unknown;
 }
 
-void output_model::put(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
-  wanted_.put(row, column, bytes, attribute);
+void output_model::put(uint16_t row, uint16_t column, std::u32string_view glyphs,
+                       uint8_t attribute) {
+  wanted_.put(row, column, glyphs, attribute);
 }
 
 void output_model::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
@@ -107,8 +108,28 @@ void output_model::place_cursor(uint16_t row, uint16_t column) {
   wanted_column_ = column;
 }
 
-bool output_model::differs(uint16_t row, uint16_t column) const {
+bool output_model::cell_differs(uint16_t row, uint16_t column) const {
   return row_unknown_[row] || !(wanted_.row_cells(row)[column] == shown_.row_cells(row)[column]);
+}
+
+// A wide character's two cells go out together (its glyph moves the cursor
+// by two): when either differs, both do.
+bool output_model::differs(uint16_t row, uint16_t column) const {
+  if (cell_differs(row, column)) return true;
+  const screen_cell* wanted = wanted_.row_cells(row);
+  if (wanted[column].character == wide_right_half)
+    return column > 0 && cell_differs(row, uint16_t(column - 1));
+  return column + 1 < columns() && wanted[column + 1].character == wide_right_half &&
+         cell_differs(row, uint16_t(column + 1));
+}
+
+bool output_model::row_has_wide_characters(uint16_t row) const {
+  for (const cell_grid* grid : {&wanted_, &shown_}) {
+    const screen_cell* cells = grid->row_cells(row);
+    for (uint16_t column = 0; column < columns(); ++column)
+      if (cells[column].character == wide_right_half) return true;
+  }
+  return false;
 }
 
 int output_model::differing_cells(uint16_t top, uint16_t bottom) const {
@@ -275,7 +296,7 @@ void output_model::use_attribute(std::string& out, uint8_t attribute) {
 
 size_t output_model::glyph_bytes(const screen_cell& cell) const {
   std::string glyph;
-  append_glyph(glyph, cell.character, caps_.utf8);
+  append_cell_glyph(glyph, cell.character, caps_.utf8);
   return glyph.size();
 }
 
@@ -351,13 +372,24 @@ void output_model::move(std::string& out, uint16_t row, uint16_t column) {
   cursor_column_ = column;
 }
 
+// A wide character is sent with its right half, which has no bytes of its
+// own; a right half met alone was sent with its left half just before.
 void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
-  const screen_cell& cell = wanted_.row_cells(row)[column];
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const screen_cell& cell = wanted[column];
+  if (cell.character == wide_right_half) {
+    shown_.row_cells(row)[column] = cell;
+    return;
+  }
   use_attribute(out, cell.attribute);
-  append_glyph(out, cell.character, caps_.utf8);
+  append_cell_glyph(out, cell.character, caps_.utf8);
   shown_.row_cells(row)[column] = cell;
-  const bool last_column = column + 1 >= device_columns_;
-  cursor_column_ = last_column ? pending_wrap : column + 1;
+  int next = column + 1;
+  if (next < columns() && wanted[next].character == wide_right_half) {
+    shown_.row_cells(row)[next] = wanted[next];
+    ++next;
+  }
+  cursor_column_ = next >= device_columns_ ? pending_wrap : next;
 }
 
 // Typing or deleting inside a line moves the rest of it: when a few
@@ -365,9 +397,10 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
 void output_model::shift_row(std::string& out, uint16_t row) {
   const int width = columns();
+  // Shifting could split a wide character in two.
   if (row_unknown_[row] || attribute_ == unknown || !caps_.background_erase ||
       width != device_columns_ || caps_.insert_characters.empty() ||
-      caps_.delete_characters.empty())
+      caps_.delete_characters.empty() || row_has_wide_characters(row))
     return;
   int first = 0;
   while (first < width && !differs(row, uint16_t(first))) ++first;
@@ -447,6 +480,10 @@ void output_model::send_row(std::string& out, uint16_t row) {
       if (same_attribute && gap_bytes <= cheapest_move(row, uint16_t(column)).size()) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
       }
+    }
+    if (wanted[column].character == wide_right_half && cursor_row_ == row &&
+        cursor_column_ == column + 1) {
+      continue; // sent just now with its left half
     }
     move(out, row, uint16_t(column));
     send_cell(out, row, uint16_t(column));

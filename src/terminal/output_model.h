@@ -39,7 +39,7 @@ public:
   // scroll region are unknown, so the next encode sends everything.
   void forget_terminal();
 
-  void put(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute);
+  void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
   void place_cursor(uint16_t row, uint16_t column);
@@ -76,7 +76,9 @@ private:
     uint16_t count;
   };
 
+  bool cell_differs(uint16_t row, uint16_t column) const;
   bool differs(uint16_t row, uint16_t column) const;
+  bool row_has_wide_characters(uint16_t row) const;
   int differing_cells(uint16_t top, uint16_t bottom) const;
   void find_moved_rows();
   int equal_cells(uint16_t wanted_row, uint16_t shown_row) const;

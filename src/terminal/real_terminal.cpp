@@ -23,6 +23,9 @@
 //                  6 steady bar, 0 the terminal's own (unless terminfo has Ss/Se)
 //   CSI ?2004 h/l  bracketed paste on and off: pasted text then arrives between
 //                  CSI 200 ~ and CSI 201 ~, so it is not autoindented again
+//   CSI ?1036 h/l  xterm's "meta sends escape" on and off, on terminals whose
+//                  terminfo entry has the XT flag: Alt keys then arrive as ESC
+//                  and the key, not as eight-bit characters ("ó" for Alt-S)
 // Without el, il/dl or csr the same effect is reached by writing the cells.
 #include "terminal/real_terminal.h"
 
@@ -44,6 +47,8 @@ namespace {
 
 constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
 constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
+constexpr std::string_view meta_sends_escape_on = "\x1b[?1036h";
+constexpr std::string_view meta_sends_escape_off = "\x1b[?1036l";
 
 // What a fatal signal needs to give the terminal back, prepared while the
 // terminal is taken so that the handler only calls write(2) and tcsetattr.
@@ -180,6 +185,64 @@ void disarm_resize_signal() {
   resize_pending = 0;
 }
 
+// Job control: SIGTSTP gives the terminal back and stops, SIGCONT takes it
+// again. Both stay blocked but while the key decoder waits, like the resize.
+volatile sig_atomic_t stop_pending = 0;
+volatile sig_atomic_t continue_pending = 0;
+struct sigaction saved_stop_action, saved_continue_action;
+
+void on_stop(int) {
+  stop_pending = 1;
+}
+
+void on_continue(int) {
+  continue_pending = 1;
+}
+
+sigset_t job_control_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGCONT);
+  return set;
+}
+
+void arm_job_control() {
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_stop;
+  sigaction(SIGTSTP, &action, &saved_stop_action);
+  action.sa_handler = on_continue;
+  sigaction(SIGCONT, &action, &saved_continue_action);
+  const sigset_t set = job_control_signals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void disarm_job_control() {
+  const sigset_t set = job_control_signals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigaction(SIGTSTP, &saved_stop_action, nullptr);
+  sigaction(SIGCONT, &saved_continue_action, nullptr);
+  stop_pending = 0;
+  continue_pending = 0;
+}
+
+// Stops the process as SIGTSTP would have; returns once it is continued.
+void stop_for_job_control() {
+  struct sigaction stop_default = {};
+  stop_default.sa_handler = SIG_DFL;
+  sigemptyset(&stop_default.sa_mask);
+  struct sigaction ours;
+  sigaction(SIGTSTP, &stop_default, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  raise(SIGTSTP); // pending while blocked; delivered as the mask opens
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
 void disarm_fatal_restore() {
   if (!fatal_restore.armed) return;
   fatal_restore.armed = 0;
@@ -242,9 +305,21 @@ bool real_terminal::probe() {
     input_fd_ = output_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     owns_descriptor_ = input_fd_ >= 0;
   }
-  if (input_fd_ < 0 || !isatty(input_fd_) || !isatty(output_fd_)) return false;
-  if (!terminfo_load(output_fd_)) return false;
+  if (input_fd_ < 0 || !isatty(input_fd_) || !isatty(output_fd_)) {
+    failure_ = "not on a terminal";
+    return false;
+  }
+  const char* type = std::getenv("TERM");
+  if (!type || !*type) {
+    failure_ = "TERM is not set";
+    return false;
+  }
+  if (!terminfo_load(output_fd_)) {
+    failure_ = std::string("terminal type ") + type + " unknown";
+    return false;
+  }
   if (capability("cup").empty()) {
+    failure_ = std::string("terminal type ") + type + " has no cursor addressing";
     terminfo_release();
     return false;
   }
@@ -261,6 +336,7 @@ bool real_terminal::probe() {
   if (caps_.attributes_off.empty()) caps_.attributes_off = "\x1b[0m";
   caps_.clear_all = capability("clear");
   caps_.keypad_off = capability("rmkx");
+  xterm_compatible_ = terminfo_flag("XT");
   utf8_ = locale_is_utf8();
   model_.set_capabilities(output_capabilities_of_terminal(utf8_));
   usable_ = true;
@@ -279,9 +355,17 @@ void real_terminal::read_device_size() {
   device_columns_ = columns > 0 ? uint16_t(columns) : 0;
 }
 
+void real_terminal::note_too_small() {
+  failure_ = "terminal of " + std::to_string(device_columns_) + " columns and " +
+             std::to_string(device_rows_) + " rows, too small (at least 80 columns and 10 rows)";
+}
+
+// The reason stands until a mode is set: a terminal of fewer rows than any
+// mode accepts is never asked for one.
 int real_terminal::current_rows() {
   if (!probe()) return 0;
   read_device_size();
+  note_too_small();
   return device_rows_;
 }
 
@@ -295,10 +379,14 @@ int real_terminal::current_columns() {
 bool real_terminal::set_mode(uint16_t rows, uint16_t columns) {
   if (!probe()) return false;
   read_device_size();
-  if (rows == 0 || columns == 0 || rows > device_rows_ || columns > device_columns_) return false;
+  if (rows == 0 || columns == 0 || rows > device_rows_ || columns > device_columns_) {
+    note_too_small();
+    return false;
+  }
   model_.resize(rows, columns, device_rows_, device_columns_);
   too_small_ = false;
   if (taken_over_) reset_region();
+  failure_.clear();
   return true;
 }
 
@@ -316,6 +404,7 @@ std::string real_terminal::restore_bytes() const {
   bytes += caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset;
   bytes += caps_.keypad_off;
   bytes += bracketed_paste_off;
+  if (xterm_compatible_) bytes += meta_sends_escape_off;
   bytes += caps_.leave_alternate;
   return bytes;
 }
@@ -325,6 +414,18 @@ void real_terminal::take_over() {
   // The settings found when the editor first took the terminal are the ones
   // given back, also after a command that left the terminal in another state.
   if (!termios_saved_) termios_saved_ = tcgetattr(input_fd_, &saved_termios_) == 0;
+  arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
+  enter_raw_mode();
+  arm_resize_signal();
+  arm_session_end();
+  arm_job_control();
+  taken_over_ = true;
+  send_take_over_bytes();
+  keys_ = std::make_unique<key_decoder>(input_fd_, utf8_);
+}
+
+// Raw mode made from the settings found when the terminal was first taken.
+void real_terminal::enter_raw_mode() {
   struct termios raw = saved_termios_;
   raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~tcflag_t(OPOST);
@@ -332,21 +433,43 @@ void real_terminal::take_over() {
   raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  arm_fatal_restore(output_fd_, saved_termios_, restore_bytes());
-  arm_resize_signal();
-  arm_session_end();
   tcsetattr(input_fd_, TCSAFLUSH, &raw);
-  taken_over_ = true;
+}
+
+void real_terminal::send_take_over_bytes() {
   sent_shape_ = -2;
   emit(caps_.enter_alternate);
   emit(bracketed_paste_on);
+  if (xterm_compatible_) emit(meta_sends_escape_on);
   // The alternate screen starts blank in the terminal's own colours; the
   // first flush paints it in the editor's.
   model_.forget_terminal();
   model_.terminal_cleared(-1);
   reset_region();
   flush();
-  keys_ = std::make_unique<key_decoder>(input_fd_, utf8_);
+}
+
+// SIGTSTP: the terminal goes back as found and the editor stops; SIGCONT
+// (after that stop or after any other) takes it again and repaints it.
+void real_terminal::handle_job_control() {
+  if (!taken_over_) return;
+  if (stop_pending) {
+    stop_pending = 0;
+    flush();
+    keys_->suspend();
+    write_all(restore_bytes());
+    tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+    stop_for_job_control();
+    continue_pending = 1;
+  }
+  if (!continue_pending) return;
+  continue_pending = 0;
+  enter_raw_mode();
+  keys_->resume();
+  send_take_over_bytes();
+  // The size may have changed meanwhile: the editor follows it as after a
+  // resize, which draws everything again.
+  resize_pending = 1;
 }
 
 void real_terminal::give_back() {
@@ -360,15 +483,16 @@ void real_terminal::give_back() {
   keys_.reset(); // libtermkey sends rmkx as it stops
   write_all(restore_bytes());
   tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  disarm_job_control();
   disarm_resize_signal();
   unblock_session_end();
   disarm_fatal_restore();
   taken_over_ = false;
 }
 
-void real_terminal::put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+void real_terminal::put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                               uint8_t attribute) {
-  model_.put(row, column, bytes, attribute);
+  model_.put(row, column, glyphs, attribute);
 }
 
 void real_terminal::clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
@@ -471,8 +595,9 @@ void real_terminal::forget_shown() {
 key_code real_terminal::read_key() {
   for (;;) {
     if (session_end_signal) terminal_session_ended();
-    std::optional<key_code> key = keys_ ? keys_->wait_key([] {
+    std::optional<key_code> key = keys_ ? keys_->wait_key([this] {
       if (session_end_signal) terminal_session_ended();
+      handle_job_control();
       return resize_pending != 0;
     })
                                         : std::nullopt;
@@ -483,6 +608,7 @@ key_code real_terminal::read_key() {
       return terminal_resized;
     }
     if (*key != 0) return *key;
+    if (keys_->pasting()) return key_not_storable; // never dropped one by one
     beep(); // a key the PC keyboard has no code for
     flush();
   }

@@ -22,7 +22,8 @@ public:
   bool set_mode(uint16_t rows, uint16_t columns) override;
   void take_over() override;
   void give_back() override;
-  void put_cells(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) override;
+  void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
+                 uint8_t attribute) override;
   void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                        uint8_t attribute) override;
   void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) override;
@@ -34,6 +35,8 @@ public:
   void flush_rows(uint16_t top, uint16_t bottom) override;
   key_code read_key() override;
   bool pasting() const override { return keys_ && keys_->pasting(); }
+  std::string failure_reason() const override { return failure_; }
+  std::string typed_text() const override { return keys_ ? keys_->typed_text() : std::string(); }
   bool keys_waiting() override { return keys_ && keys_->keys_waiting(); }
   void show_too_small() override;
   void forget_shown() override;
@@ -45,7 +48,11 @@ private:
   };
 
   bool probe();
+  void enter_raw_mode();
+  void send_take_over_bytes();
+  void handle_job_control();
   void read_device_size();
+  void note_too_small();
   std::string restore_bytes() const;
   void emit(std::string_view bytes) { output_ += bytes; }
   void send_cursor_shape();
@@ -55,7 +62,9 @@ private:
   int input_fd_ = -1, output_fd_ = -1;
   bool owns_descriptor_ = false;
   bool probed_ = false, usable_ = false, utf8_ = false, taken_over_ = false;
+  bool xterm_compatible_ = false; // terminfo's XT: "meta sends escape" is switched on
   capabilities caps_;
+  std::string failure_; // why the terminal cannot be used
   uint16_t device_rows_ = 0, device_columns_ = 0;
   struct termios saved_termios_ = {};
   bool termios_saved_ = false;

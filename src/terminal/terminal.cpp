@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "entry/editor_state.h"
+#include "terminal/cell_grid.h"
 
 std::atomic<int> break_pending{0};
 volatile sig_atomic_t session_end_signal = 0;
@@ -48,10 +49,10 @@ void give_break_signal_back() {
   sigaction(SIGINT, &term().saved_break_action, nullptr);
 }
 
-// Writes bytes on one row from the cursor on, moving the cursor past them.
-void put_on_row(std::string_view bytes) {
+// Writes glyphs on one row from the cursor on.
+void put_on_row(std::u32string_view glyphs) {
   if (platform())
-    platform()->put_cells(term().terminal_row, term().terminal_column, bytes,
+    platform()->put_cells(term().terminal_row, term().terminal_column, glyphs,
                           term().current_attribute);
 }
 
@@ -140,6 +141,10 @@ int terminal_init(uint16_t terminal_mode_request) {
   return 1;
 }
 
+std::string terminal_failure_reason() {
+  return platform() ? platform()->failure_reason() : std::string("no terminal");
+}
+
 void terminal_restore() {
   terminal_state& t = term();
   if (!t.terminal_ready) return;
@@ -202,8 +207,8 @@ void terminal_clear_to_eol() {
 
 void terminal_put_char(uint8_t ch) {
   terminal_state& t = term();
-  char byte = static_cast<char>(ch);
-  if (t.terminal_column < t.screen_columns) put_on_row(std::string_view(&byte, 1));
+  const glyph g = ch;
+  if (t.terminal_column < t.screen_columns) put_on_row(std::u32string_view(&g, 1));
   if (++t.terminal_column >= t.screen_columns) {
     t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
     ++t.terminal_row;
@@ -214,6 +219,10 @@ void terminal_put_char(uint8_t ch) {
 // Characters past the right edge continue on the next row; the cursor ends
 // after the last one.
 void terminal_put_string(std::string_view s) {
+  terminal_put_glyphs(byte_glyphs(s));
+}
+
+void terminal_put_glyphs(std::u32string_view s) {
   terminal_state& t = term();
   while (!s.empty()) {
     if (t.terminal_column >= t.screen_columns) {
@@ -221,7 +230,7 @@ void terminal_put_string(std::string_view s) {
       ++t.terminal_row;
     }
     size_t room = t.screen_columns - t.terminal_column;
-    std::string_view piece = s.substr(0, room);
+    std::u32string_view piece = s.substr(0, room);
     put_on_row(piece);
     t.terminal_column = uint16_t(t.terminal_column + piece.size());
     s.remove_prefix(piece.size());
@@ -280,6 +289,7 @@ key_code terminal_read_key() {
     }
     if (key == 0 || term().too_small) continue; // keys wait for a terminal large enough
     term().paste_in_progress = platform()->pasting() ? 1 : 0;
+    if (key == key_text) term().typed_text = platform()->typed_text();
     return key;
   }
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 using key_code = uint16_t;
@@ -33,8 +34,8 @@ public:
   virtual bool set_mode(uint16_t rows, uint16_t columns) = 0;
   virtual void take_over() = 0;             // raw keys, alternate screen, ...
   virtual void give_back() = 0;             // everything as found
-  // Writes the bytes (code page 437) on one row; they never pass its end.
-  virtual void put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+  // Writes the glyphs, one a cell, on one row; they never pass its end.
+  virtual void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                          uint8_t attribute) = 0;
   virtual void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                uint8_t attribute) = 0;
@@ -52,6 +53,10 @@ public:
   // Waits; never 0; terminal_resized when the terminal's size has changed.
   virtual key_code read_key() = 0;
   virtual bool pasting() const { return false; } // the last key came from a paste
+  // Why no mode could be set (terminal_init failed), for the user.
+  virtual std::string failure_reason() const { return {}; }
+  // The bytes of the character behind the last key_text read.
+  virtual std::string typed_text() const { return {}; }
   virtual bool keys_waiting() { return false; }  // typed ahead: a key can be read at once
   // Blanks the whole terminal and says so, for a terminal below the least size.
   virtual void show_too_small() = 0;
@@ -59,6 +64,13 @@ public:
   // terminal shows is known any more, so the next flush sends everything.
   virtual void forget_shown() {}
 };
+
+// A typed character of more than one byte (UTF-8 mode): its bytes are in
+// terminal_state::typed_text. Never a PC key code.
+constexpr key_code key_text = 0xFFFE;
+// Pasted text held a character with no code (code page 437 lacks it): the
+// paste cannot be typed as it is. Never a PC key code.
+constexpr key_code key_not_storable = 0xFFFD;
 
 struct terminal_state {
   uint16_t screen_columns = 80;
@@ -69,6 +81,7 @@ struct terminal_state {
   uint16_t blank_cell = 0;
   uint16_t terminal_ready = 0;
   uint16_t paste_in_progress = 0;           // the key just read was pasted text, not typed
+  std::string typed_text;                   // the character of the last key_text
   uint16_t mode_request = 0;                // as given to terminal_init, followed on resizes
   uint16_t too_small = 0;                   // waiting for the terminal to grow
   void (*resized)() = nullptr;              // redraws everything after the size changed
@@ -92,6 +105,7 @@ extern volatile sig_atomic_t session_end_signal;
 [[noreturn]] void terminal_session_ended();
 
 int terminal_init(uint16_t terminal_mode_request); // 1 on success, 0 when no mode fits
+std::string terminal_failure_reason();             // why terminal_init failed; may be empty
 void terminal_restore();
 void terminal_move(uint16_t column, uint16_t row);
 void terminal_move_row(uint16_t row);
@@ -104,7 +118,8 @@ void terminal_insert_line();
 void terminal_delete_line();
 void terminal_clear_to_eol();
 void terminal_put_char(uint8_t ch);
-void terminal_put_string(std::string_view s);
+void terminal_put_string(std::string_view s); // code page 437 bytes, one a cell
+void terminal_put_glyphs(std::u32string_view glyphs);
 void terminal_tty_char(uint8_t ch);
 void terminal_tty_string(std::string_view s);
 void terminal_beep();

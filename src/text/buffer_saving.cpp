@@ -37,14 +37,14 @@ constexpr std::string_view incomplete_read_message =
 // The leading characters of the name whose display columns, counted from
 // column start, end within width.
 std::string fitting_part(std::string_view name, uint16_t start, uint16_t width) {
-  std::string part;
   uint16_t column = start;
-  for (const char c : name) {
-    column = uint16_t(column + display_width(uint8_t(c), column));
+  std::size_t end = 0;
+  while (end < name.size()) {
+    column = uint16_t(column + display_width_at(name, end, column));
     if (column > width) break;
-    part += c;
+    end += character_length(name, end);
   }
-  return part;
+  return std::string(name.substr(0, end));
 }
 
 uint16_t screen_width() {

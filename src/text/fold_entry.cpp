@@ -9,6 +9,7 @@
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
@@ -167,9 +168,12 @@ void enter_virtual_fold(node& virtual_fold_node) {
   if (!entered) editor_error(error_out_of_memory);
   ed().text.current_buffer = entered;
   show_file_message("reading ", name);
-  if (!read_buffer_file(*entered, name)) editor_error(status_error());
+  const bool read = read_buffer_file(*entered, name);
   show_read_note(*entered);
   entered->modified = 0;
+  if (read) return;
+  if (!file_is_missing(name)) raise_read_error();
+  show_message("new file"); // a name that nothing has yet starts empty
 }
 
 void leave_virtual_fold(bool without_asking) {

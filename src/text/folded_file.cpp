@@ -1,6 +1,7 @@
 #include "text/folded_file.h"
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "interpreter/editor_error.h"
@@ -26,6 +27,7 @@ bool is_marker_line(const folded_file_state& s) {
 bool next_line(folded_file_state& s) {
   if (s.line_pending) return true;
   if (!s.file.read_line(s.line)) return false;
+  ++s.file_line;
   s.line_position = 0;
   s.line_pending = true;
   return true;
@@ -85,13 +87,16 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
 // for their end line are kept on an explicit stack rather than the call stack.
 node_ptr read_top_level_node(folded_file_state& s) {
   std::vector<node_ptr> open_folds;
+  std::vector<uint32_t> start_lines; // of the open folds, for the message when one never ends
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
-      if (s.file.failed())
+      if (s.file.failed()) {
         s.status = read_status::cannot_open; // a read error, not the end
-      else if (!open_folds.empty())
+      } else if (!open_folds.empty()) {
         s.status = read_status::unfinished_fold;
+        s.fault_line = start_lines.back();
+      }
       return nullptr;
     }
     s.status = read_status::out_of_memory;
@@ -107,9 +112,13 @@ node_ptr read_top_level_node(folded_file_state& s) {
       case 'E':
       case 'e':
         s.status = read_status::end_line;
-        if (open_folds.empty()) return nullptr;
+        if (open_folds.empty()) {
+          s.fault_line = s.file_line;
+          return nullptr;
+        }
         made = std::move(open_folds.back());
         open_folds.pop_back();
+        start_lines.pop_back();
         s.marker_indent = uint16_t(s.marker_indent - made->fold_record()->indent);
         break;
       case 'S':
@@ -118,6 +127,7 @@ node_ptr read_top_level_node(folded_file_state& s) {
         if (!reserve_lines(s, 2)) return nullptr; // its start line and its end line
         const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
         open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
+        start_lines.push_back(s.file_line);
         s.marker_indent = uint16_t(s.marker_indent + indent);
         continue;
       }
@@ -129,7 +139,10 @@ node_ptr read_top_level_node(folded_file_state& s) {
         made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
         break;
       }
-      default: s.status = read_status::bad_marker; return nullptr;
+      default:
+        s.status = read_status::bad_marker;
+        s.fault_line = s.file_line;
+        return nullptr;
       }
     }
     if (open_folds.empty()) return made;
@@ -150,6 +163,8 @@ folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
   s.line_pending = false;
   s.line_position = 0;
   s.lines_split = false;
+  s.file_line = 0;
+  s.fault_line = 0;
   return folded_file_scope(s.file.open_for_reading(file_name));
 }
 
@@ -233,6 +248,15 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   rewind_fold(*b.top_fold);
   file.close();
   return read;
+}
+
+void raise_read_error() {
+  const folded_file_state& s = state();
+  const uint16_t code = status_error();
+  if (code == error_fold_structure_corrupt && s.fault_line > 0)
+    editor_error_message(std::string(error_table[code]) + " at line " +
+                         std::to_string(s.fault_line));
+  editor_error(code);
 }
 
 uint16_t status_error() {

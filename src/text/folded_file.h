@@ -64,6 +64,8 @@ bool read_into_fold(fold& f);
 // with the read status set (what was read before the fault stays).
 bool read_buffer_file(buffer& b, std::string_view file_name);
 uint16_t status_error(); // the editor error code for the last failed read: 1, 22 or 23
+// Raises that error; a corrupt fold structure says at which line of the file.
+[[noreturn]] void raise_read_error();
 
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);

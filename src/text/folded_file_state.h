@@ -29,4 +29,6 @@ struct folded_file_state {
   bool lines_split = false;      // a text line of this file was longer than 240 characters
   marker_fields fields;          // the decoded name and indent of a marker line
   uint32_t line_room = 0xFFFE;   // lines the reader may still add to the buffer
+  uint32_t file_line = 0;        // lines of the file read so far (1 for the first)
+  uint32_t fault_line = 0;       // where a corrupt fold structure was found
 };

@@ -63,6 +63,27 @@ void push_right_character(uint8_t character) {
   push(character_entry(undelete_kind::right_character, character));
 }
 
+namespace {
+void push_character_text(undelete_kind kind, std::string_view character) {
+  undelete_entry entry = character_entry(kind, character.empty() ? 0 : uint8_t(character[0]));
+  if (character.size() > 1) entry.text = line_text(character); // may throw before the stack changes
+  push(std::move(entry));
+}
+} // namespace
+
+void push_left_character(std::string_view character) {
+  push_character_text(undelete_kind::left_character, character);
+}
+
+void push_right_character(std::string_view character) {
+  push_character_text(undelete_kind::right_character, character);
+}
+
+std::string character_entry_text(const undelete_entry& entry) {
+  if (!entry.text.view().empty()) return std::string(entry.text.view());
+  return std::string(1, char(entry.character));
+}
+
 void push_text(std::string_view text) {
   undelete_entry entry;
   entry.kind = undelete_kind::text;

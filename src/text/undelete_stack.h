@@ -5,6 +5,7 @@
 // oldest entry.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "text/line_text.h"
@@ -23,8 +24,8 @@ enum class undelete_kind : uint16_t {
 struct undelete_entry {
   undelete_kind kind = undelete_kind::line;
   node_ptr lines;        // line and block entries
-  uint8_t character = 0; // character entries
-  line_text text;        // text entries
+  uint8_t character = 0; // character entries: the character, or its first byte
+  line_text text;        // text entries; a character entry of several bytes (UTF-8) holds them here
 };
 
 struct undelete_stack {
@@ -45,6 +46,11 @@ void push_line(node_ptr line);
 void push_block(node_ptr holding_fold);
 void push_left_character(uint8_t character);
 void push_right_character(uint8_t character);
+// A character of one or more bytes; one byte makes the entries above.
+void push_left_character(std::string_view character);
+void push_right_character(std::string_view character);
+// The bytes a character entry puts back.
+std::string character_entry_text(const undelete_entry& entry);
 void push_text(std::string_view text);
 
 // The newest entry, or nullptr when the stack is empty.

@@ -9,6 +9,7 @@
 
 #include "commands/editing_fixture.h"
 #include "commands/search_state.h"
+#include "support/utf8_sample.h"
 #include "display/window.h"
 #include "support/keys.h"
 #include "support/message_screen.h"
@@ -107,6 +108,35 @@ TEST_F(search_commands, stops_after_each_match_and_search_again_goes_on) {
     EXPECT_EQ(message(), "not found");
     EXPECT_EQ(at(), c.not_found_at) << c.line << " " << c.settings;
     expect_line_in_step();
+  }
+}
+
+// In UTF-8 text the bytes are compared as ever, but a match inside a
+// character does not count: the cursor always lands on a character.
+TEST_F(search_commands, in_utf8_text_matches_start_and_end_on_characters) {
+  const struct {
+    std::string pattern;
+    int stop; // the cursor column after the match, -1: "not found"
+  } cases[] = {
+      {"\xC3\xA9", 5},             // é
+      {"\xCE\xB1\xCE\xB2", 10},   // αβ
+      {"\xE4\xB8\xAD", 14},        // the wide character
+      {"\xE2\x86\x92", 18},        // the arrow
+      {"e\xCC\x81", 22},           // a letter and its combining mark
+      {"\xCC\x81", 22},            // the mark alone is a character of its own
+      {"\xA9", -1},                 // only inside é
+      {"\xC3", 24},                 // not é's first byte: the lead byte that stands alone
+      {"\xE9", 27},                 // the stray byte
+  };
+  for (const auto& c : cases) {
+    restart();
+    use_utf8_text();
+    load({std::string(utf8_sample), "zz"});
+    const bool found = run(search(c.pattern, "yes no never never yes 1 no"));
+    EXPECT_EQ(found, c.stop >= 0) << c.pattern;
+    if (c.stop >= 0) {
+      EXPECT_EQ(at(), place_t(0, uint16_t(c.stop))) << c.pattern;
+    }
   }
 }
 

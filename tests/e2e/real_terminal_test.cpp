@@ -269,7 +269,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
           for (unsigned i = 0; i < length; ++i)
             text += next(4) == 0 ? ' ' : char("abcxyz{}\x01\xfa\xe0"[next(11)]);
           terminal_put_string(text);
-          expected.put(r, c, text, attribute);
+          expected.put(r, c, byte_glyphs(text), attribute);
           break;
         }
         case 2:
@@ -296,7 +296,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
                                        ? std::string(shift, 'n') + rest.substr(0, rest.size() - shift)
                                        : rest.substr(shift) + std::string(shift, ' ');
           terminal_put_string(text);
-          expected.put(r, c, text, kept);
+          expected.put(r, c, byte_glyphs(text), kept);
           break;
         }
         default: break; // a move only

@@ -86,10 +86,12 @@ struct refusal_case {
 TEST(startup, refusals_end_with_status_2_before_the_screen_is_touched) {
   // clang-format off
   const refusal_case cases[] = {
-      {"79 columns", {}, 25, 79, {}, "zu: unable to initialise screen\n"},
-      {"9 rows", {}, 9, 80, {}, "zu: unable to initialise screen\n"},
-      {"-t on 9 rows", {"-t"}, 9, 80, {}, "zu: unable to initialise screen\n"},
-      {"unknown terminal type", {}, 25, 80, {{"TERM", "no-such-terminal"}}, "zu: unable to initialise screen\n"},
+      {"79 columns", {}, 25, 79, {}, "zu: unable to initialise screen: terminal of 79 columns and 25 rows, too small (at least 80 columns and 10 rows)\n"},
+      {"9 rows", {}, 9, 80, {}, "zu: unable to initialise screen: terminal of 80 columns and 9 rows, too small (at least 80 columns and 10 rows)\n"},
+      {"-t on 9 rows", {"-t"}, 9, 80, {}, "zu: unable to initialise screen: terminal of 80 columns and 9 rows, too small (at least 80 columns and 10 rows)\n"},
+      {"unknown terminal type", {}, 25, 80, {{"TERM", "no-such-terminal"}}, "zu: unable to initialise screen: terminal type no-such-terminal unknown\n"},
+      {"TERM empty", {}, 25, 80, {{"TERM", ""}}, "zu: unable to initialise screen: TERM is not set\n"},
+      {"no cursor addressing", {}, 25, 80, {{"TERM", "dumb"}}, "zu: unable to initialise screen: terminal type dumb has no cursor addressing\n"},
       {"bad option", {"-x"}, 25, 80, {}, "usage: zu [-lrt] {filename}\n"},
       {"bad option after a file", {"a.txt", "-l", "-q"}, 25, 80, {}, "usage: zu [-lrt] {filename}\n"},
   };

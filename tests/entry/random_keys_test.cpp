@@ -94,6 +94,12 @@ constexpr std::string_view text_file =
     "A long line that runs well past the eightieth column of the screen so that the "
     "window has to scroll sideways to show its end, and then some more words.\n"
     "\n"
+    "caf\xC3\xA9 \xCE\xB1\xCE\xB2 \xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 e\xCC\x81 \xC3( \xE9 "
+    "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
+    "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
+    "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
+    "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD"
+    "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD end\n"
     "last line\n";
 
 // Enough lines for pages of every height, with folds large and small.
@@ -246,6 +252,8 @@ private:
       int roll = pick(20);
       if (roll == 0)
         keys.push_back(key_code(128 + pick(128))); // the upper half of code page 437
+      else if (roll == 1 && ed().text.utf8_mode)
+        keys.push_back(key_text); // a character of several bytes, picked as it is pushed
       else
         keys.push_back(key_code(uint8_t(common[std::size_t(pick(int(common.size())))])));
     }
@@ -536,7 +544,13 @@ struct run_case {
   bool read_all; // -l: every file read at start
   uint16_t rows; // of the terminal: 10 to 60
   int keys;
+  bool utf8 = false; // UTF-8 text, with typed characters of several bytes
 };
+
+// Latin, Greek, wide CJK, an arrow, an emoji, a combining mark alone.
+constexpr std::string_view typed_characters[] = {"\xC3\xA9", "\xCE\xB1", "\xE4\xB8\xAD",
+                                                 "\xE2\x86\x92", "\xF0\x9F\x98\x80",
+                                                 "\xCC\x81"};
 
 class random_keys_test : public fresh_editor, public ::testing::WithParamInterface<run_case> {
 protected:
@@ -558,6 +572,7 @@ protected:
     xdg = std::make_unique<scoped_environment>("XDG_CONFIG_HOME", files.path("config"));
     here = std::make_unique<scoped_current_directory>(files.root());
     ed().entry.restricted = 1; // a stray external command is refused, never run
+    ed().text.utf8_mode = GetParam().utf8;
   }
   void TearDown() override {
     fresh_editor::TearDown(); // before the directory goes: buffers may name its files
@@ -596,8 +611,14 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
 
   gesture_maker gestures(random);
   for (int step = 0; step < run.keys; ++step) {
-    if (!screen->keys_left())
-      for (key_code key : gestures.next()) screen->push_key(key);
+    if (!screen->keys_left()) {
+      for (key_code key : gestures.next()) {
+        if (key == key_text)
+          screen->push_key_text(typed_characters[random() % std::size(typed_characters)]);
+        else
+          screen->push_key(key);
+      }
+    }
     screen->answers_in_key = 0;
     std::string where = "seed " + std::to_string(run.seed) + ", step " + std::to_string(step);
     try {
@@ -696,10 +717,12 @@ INSTANTIATE_TEST_SUITE_P(
     seeds, random_keys_test,
     ::testing::Values(run_case{1, false, 25, 3000}, run_case{2, true, 25, 3000},
                       run_case{17, false, 10, 3000}, run_case{42, true, 10, 3000},
-                      run_case{1234, false, 60, 3000}, run_case{99991, true, 60, 3000}),
+                      run_case{1234, false, 60, 3000}, run_case{99991, true, 60, 3000},
+                      run_case{7, false, 25, 3000, true}, run_case{77, true, 10, 3000, true}),
     [](const auto& info) {
       return "seed_" + std::to_string(info.param.seed) + "_rows_" +
-             std::to_string(info.param.rows) + (info.param.read_all ? "_all_read" : "");
+             std::to_string(info.param.rows) + (info.param.read_all ? "_all_read" : "") +
+             (info.param.utf8 ? "_utf8" : "");
     });
 
 } // namespace

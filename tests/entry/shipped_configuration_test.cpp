@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       sample_case{"compose.yml", "yaml/toml"},
                       sample_case{"Cargo.toml", "yaml/toml"}, sample_case{"index.html", "html/xml"},
                       sample_case{"pom.xml", "html/xml"}, sample_case{"README.md", "markdown"},
-                      sample_case{"schema.sql", "sql"}, sample_case{"init.lua", "lua"},
+                      sample_case{"schema.sql", "sql/lua"}, sample_case{"init.lua", "sql/lua"},
                       sample_case{"Main.hs", "haskell"}, sample_case{"init.el", "lisp"},
                       sample_case{"core.lisp", "lisp"}, sample_case{"outline.top", "top"}),
     [](const auto& info) {
@@ -128,7 +128,8 @@ TEST_F(shipped_configuration_test, every_language_comment_is_a_comment_of_its_ki
                             {"make", "#...", ""},
                             {"html/xml", "<!--...", "-->"},
                             {"markdown", "<!--...", "-->"},
-                            {"sql", "--...", ""},
+                            {"sql/lua", "--...", ""},
+                            {"text", "", ""},
                             {"haskell", "--...", ""},
                             {"lisp", ";...", ""}};
   for (const expected& e : table) {

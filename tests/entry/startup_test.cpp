@@ -136,39 +136,51 @@ TEST_F(startup_test, two_files_with_l_are_both_read_and_top_stays_current) {
   EXPECT_EQ(first_line(*find_buffer_by_name(b)), "b");
 }
 
-TEST_F(startup_test, invalid_names_are_skipped_everywhere) {
+TEST_F(startup_test, a_refused_name_is_reported_after_a_key_and_skipped) {
   std::string good = file("good.txt", "g\n");
-  ASSERT_EQ(start({good, "bad*name", ""}, true), 1);
+  const std::string too_long(241, 'n');
+  screen->push_key(' '); // for "bad filename "
+  ASSERT_EQ(start({good, too_long, ""}, true), 1);
+  ASSERT_GE(screen->messages_at_keys.size(), 2u);
+  EXPECT_EQ(screen->messages_at_keys[0].substr(0, 16), "bad filename nnn");
   EXPECT_EQ(listed_files(), std::vector<std::string>{good});
   EXPECT_EQ(ed().text.buffer_count, 2);
   EXPECT_EQ(current_buffer().file_name, good); // the only file opened
 }
 
-TEST_F(startup_test, one_valid_and_one_invalid_word_without_l_read_nothing) {
-  std::string good = file("good.txt", "g\n");
-  ASSERT_EQ(start({good, "bad?"}, false), 1);
-  EXPECT_EQ(ed().text.buffer_count, 1);
-  EXPECT_EQ(&current_buffer(), &top_buffer());
+TEST_F(startup_test, names_with_blanks_accents_and_wildcards_are_ordinary) {
+  std::string name = file("my caf\xc3\xa9 [1]=?*.txt", "inside\n");
+  ASSERT_EQ(start({name}, false), 1);
+  EXPECT_EQ(current_buffer().file_name, name);
+  EXPECT_EQ(first_line(current_buffer()), "inside");
 }
 
-TEST_F(startup_test, a_missing_file_gets_an_empty_current_buffer_after_a_key) {
+TEST_F(startup_test, a_missing_file_is_a_new_file_without_a_key_wait) {
   std::string name = missing("absent.txt");
-  screen->push_key(' '); // for "cannot read "
   ASSERT_EQ(start({name}, false), 1);
-  ASSERT_GE(screen->messages_at_keys.size(), 2u);
-  EXPECT_EQ(screen->messages_at_keys[0], "cannot read " + name);
-  EXPECT_TRUE(screen->messages_at_keys[1].rfind("Zuvo Editor for ", 0) == 0);
+  ASSERT_GE(screen->messages_at_keys.size(), 1u);
+  EXPECT_EQ(screen->messages_at_keys[0], "new file"); // in the banner's place
   buffer& b = current_buffer();
   EXPECT_EQ(b.file_name, name);
   EXPECT_EQ(b.top_fold->node_count, 1);
   EXPECT_EQ(b.modified, 0);
 }
 
+TEST_F(startup_test, a_file_that_cannot_be_read_is_said_so_after_a_key) {
+  std::filesystem::create_directory(directory / "folder");
+  const std::string name = (directory / "folder").string();
+  screen->push_key(' '); // for "cannot read "
+  ASSERT_EQ(start({name}, false), 1);
+  ASSERT_GE(screen->messages_at_keys.size(), 2u);
+  EXPECT_EQ(screen->messages_at_keys[0], "cannot read " + name);
+  EXPECT_TRUE(screen->messages_at_keys[1].rfind("Zuvo Editor for ", 0) == 0);
+}
+
 TEST_F(startup_test, a_corrupt_file_keeps_what_was_read) {
   std::string name = file("broken.c", "kept\n/*...Stitle:0:*/\ninside\n");
   screen->push_key(' ');
   ASSERT_EQ(start({name}, false), 1);
-  EXPECT_EQ(screen->messages_at_keys[0], "cannot read " + name);
+  EXPECT_EQ(screen->messages_at_keys[0], "fold structure of file corrupt at line 2");
   buffer& b = current_buffer();
   EXPECT_EQ(b.file_name, name);
   EXPECT_EQ(first_line(b), "kept");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "entry/editor_state.h"
+#include "text/utf8.h"
 
 memory_screen::memory_screen(uint16_t rows, uint16_t columns)
     : rows(rows), columns(columns), rows_touched(rows), grid_(rows, columns) {}
@@ -30,7 +31,7 @@ bool memory_screen::set_mode(uint16_t wanted_rows, uint16_t wanted_columns) {
 
 void memory_screen::show_too_small() {
   grid_.clear(0, 0, uint16_t(rows - 1), uint16_t(columns - 1), 7);
-  grid_.put(0, 0, "terminal too small", 7);
+  grid_.put(0, 0, U"terminal too small", 7);
 }
 
 void memory_screen::push_resize(uint16_t new_rows, uint16_t new_columns) {
@@ -45,8 +46,7 @@ void memory_screen::take_pending_size() {
   for (uint16_t row = 0; row < std::min(rows, size.rows); ++row)
     for (uint16_t column = 0; column < std::min(columns, size.columns); ++column) {
       const screen_cell& kept = grid_.cell(row, column);
-      grid.put(row, column, std::string_view(reinterpret_cast<const char*>(&kept.character), 1),
-               kept.attribute);
+      grid.put(row, column, std::u32string_view(&kept.character, 1), kept.attribute);
     }
   grid_ = std::move(grid);
   rows = size.rows;
@@ -69,10 +69,10 @@ void memory_screen::touch(uint16_t row) {
   if (row < rows) rows_touched[row] = true;
 }
 
-void memory_screen::put_cells(uint16_t row, uint16_t column, std::string_view bytes,
+void memory_screen::put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                               uint8_t attribute) {
   ++strings_written;
-  grid_.put(row, column, bytes, attribute);
+  grid_.put(row, column, glyphs, attribute);
   touch(row);
 }
 
@@ -122,6 +122,10 @@ key_code memory_screen::read_key() {
   if (keys_.empty()) throw out_of_scripted_keys();
   key_code key = keys_.front();
   keys_.pop_front();
+  if (key == key_text && !texts_.empty()) {
+    last_text_ = texts_.front();
+    texts_.pop_front();
+  }
   for (pending_size& size : sizes_) --size.after_keys;
   return key;
 }
@@ -136,6 +140,23 @@ void memory_screen::push_keys(std::initializer_list<key_code> codes) {
 
 void memory_screen::push_text(std::string_view characters) {
   for (char c : characters) push_key(static_cast<uint8_t>(c));
+}
+
+void memory_screen::push_typed(std::string_view utf8_text) {
+  for (std::size_t i = 0; i < utf8_text.size();) {
+    const std::size_t length = character_length(utf8_text, i);
+    if (length == 1) {
+      push_key(static_cast<uint8_t>(utf8_text[i]));
+    } else {
+      push_key_text(utf8_text.substr(i, length));
+    }
+    i += length;
+  }
+}
+
+void memory_screen::push_key_text(std::string_view character) {
+  push_key(key_text);
+  texts_.emplace_back(character);
 }
 
 std::string memory_screen::row_text(uint16_t row) const {

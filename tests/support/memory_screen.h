@@ -31,7 +31,8 @@ public:
   bool set_mode(uint16_t rows, uint16_t columns) override;
   void take_over() override;
   void give_back() override;
-  void put_cells(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) override;
+  void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
+                 uint8_t attribute) override;
   void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                        uint8_t attribute) override;
   void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) override;
@@ -42,6 +43,7 @@ public:
   void flush() override;
   key_code read_key() override; // next scripted key; throws out_of_scripted_keys when none is left
   bool pasting() const override { return paste_active; }
+  std::string typed_text() const override { return last_text_; }
   bool keys_waiting() override { return !keys_.empty(); }
   void show_too_small() override;
 
@@ -49,6 +51,10 @@ public:
   void push_key(key_code code);
   void push_keys(std::initializer_list<key_code> codes);
   void push_text(std::string_view characters); // each byte as a character key
+  // Typed as a UTF-8 terminal sends it: a character of one byte as its key,
+  // a longer one as key_text with its bytes (the editor's UTF-8 rules).
+  void push_typed(std::string_view utf8_text);
+  void push_key_text(std::string_view character); // key_text carrying these bytes
   // The terminal takes a new size after the keys pushed so far: the editor
   // hears of it when it reads the next key. The grid keeps what fits.
   void push_resize(uint16_t new_rows, uint16_t new_columns);
@@ -90,6 +96,8 @@ private:
 
   cell_grid grid_;
   std::deque<key_code> keys_;
+  std::deque<std::string> texts_; // the bytes of each key_text queued, in order
+  std::string last_text_;
   std::deque<pending_size> sizes_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "terminal/key_decoder.h"
 #include "terminal/pc_keys.h"
+#include "entry/editor_state.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ TEST(key_decoding, xterm_sequences_give_pc_key_codes) {
     ASSERT_EQ(keys.size(), 1u) << c.what;
     EXPECT_EQ(keys[0], c.expected) << c.what << ": got 0x" << std::hex << keys[0];
   }
+}
+
+TEST(key_decoding, in_utf8_text_a_typed_character_is_its_bytes) {
+  ed().text.utf8_mode = true;
+  key_decoder decoder("xterm", true);
+  const struct {
+    std::string bytes;
+    key_code expected;
+  } cases[] = {
+      {"q", 'q'},
+      {"\xc3\xa9", key_text},
+      {"\xe2\x82\xac", key_text}, // no code page 437 code, still text
+      {"\xf0\x9f\x98\x80", key_text},
+      {"\x1b\xc3\xa9", 0}, // Alt with a character beyond ASCII has no code
+  };
+  for (const auto& c : cases) {
+    decoder.push_bytes(c.bytes);
+    std::optional<key_code> key = decoder.next_pushed_key();
+    ASSERT_TRUE(key.has_value()) << c.bytes;
+    EXPECT_EQ(*key, c.expected) << c.bytes;
+    if (c.expected == key_text) {
+      EXPECT_EQ(decoder.typed_text(), c.bytes);
+    }
+  }
+  ed().text.utf8_mode = false;
 }
 
 TEST(key_decoding, ctrl_letters_give_1_to_26) {

@@ -167,7 +167,8 @@ TEST_F(buffers, delete_buffer_refuses_the_current_one_and_clears_parent_numbers)
 
 TEST_F(buffers, language_matches_covers_the_whole_name) {
   const struct {
-    std::string_view name, pattern;
+    std::string name;
+    std::string_view pattern;
     int matches;
   } cases[] = {
       {"a.top", ".*\\.top", 1},
@@ -177,7 +178,8 @@ TEST_F(buffers, language_matches_covers_the_whole_name) {
       {"/src/a.c", "/src/", 0}, // covers only the directory
       {"/src/a.c", "/src/.*", 1},
       {"src\\a.top", "src/a\\.top", 1},
-      {"a b.top", ".*\\.top", 0}, // not a valid name
+      {"a b.top", ".*\\.top", 1},                     // blanks are ordinary in names
+      {std::string(237, 'a') + ".top", ".*\\.top", 0}, // not a valid name: too long
       {"a.c", "(", 0},            // does not compile
       {"a.c", "[", 0},
       {"A.C", "a\\.c", 0}, // names are case-sensitive
@@ -218,8 +220,8 @@ TEST_F(buffers, buffer_create_errors_leave_the_table_as_it_was) {
     bool top_exists;
     int error;
   } cases[] = {
-      {"bad name", true, 15},
-      {"x[1].c", true, 15},
+      {std::string(241, 'a'), true, 15},
+      {std::string("a\0b.c", 5), true, 15},
       {"a.c", false, 20},
   };
   for (const auto& c : cases) {
@@ -268,8 +270,8 @@ TEST_F(buffers, language_for_file_name) {
 
 TEST_F(buffers, buffer_create_with_read_too) {
   top_language();
-  write_file("a.top", "one\ntwo\n");
-  set_string(0, "a.top");
+  write_file("caf\xC3\xA9 [1].top", "one\ntwo\n"); // blanks, accents, brackets: ordinary
+  set_string(0, "caf\xC3\xA9 [1].top");
   set_number(1, 1);
   set_number(2, 1);
   EXPECT_EQ(run(buffer_create), 0);
@@ -277,9 +279,9 @@ TEST_F(buffers, buffer_create_with_read_too) {
   EXPECT_EQ(current_buffer().modified, 0);
   EXPECT_EQ(screen->row_text(2), "");
 
-  // No file: the buffer stays, unselected and empty.
+  // No file to read: the buffer stays, unselected and empty.
   buffer* before = ed().text.current_buffer;
-  for (std::string name : {"", "missing.top"}) {
+  for (std::string name : {"", "."}) {
     set_string(0, name);
     EXPECT_EQ(run(buffer_create), 22) << name;
     buffer* made = find_buffer_by_name(name);
@@ -287,6 +289,14 @@ TEST_F(buffers, buffer_create_with_read_too) {
     EXPECT_EQ(made->top_fold->node_count, 1);
     EXPECT_EQ(ed().text.current_buffer, before);
   }
+
+  // A name nothing has yet is a new file: empty, selected, said so.
+  set_string(0, "new file.top");
+  EXPECT_EQ(run(buffer_create), 0);
+  EXPECT_EQ(current_buffer().file_name, "new file.top");
+  EXPECT_EQ(current_buffer().top_fold->node_count, 1);
+  EXPECT_EQ(current_buffer().modified, 0);
+  EXPECT_EQ(screen->row_text(2), "new file");
 }
 
 TEST_F(buffers, buffer_delete_and_select) {
@@ -317,7 +327,7 @@ TEST_F(buffers, buffer_rename) {
     bool guards_kept; // the buffer still may not go back over its own file as it stands
   } cases[] = {
       {"New\\Name.c", 0, "New/Name.c", false},
-      {"bad name", 15, "New/Name.c", true},
+      {std::string(241, 'a'), 15, "New/Name.c", true},
       {"New/Name.c", 0, "New/Name.c", true}, // the same file again
       {"", 0, "", false},
   };
@@ -412,6 +422,28 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
   b->file_name = "dir.top/";
   b->modified = 1;
   EXPECT_EQ(run(buffer_write), 19);
+  EXPECT_EQ(b->modified, 1);
+}
+
+TEST_F(buffers, buffer_write_asks_a_name_for_a_buffer_without_one) {
+  top_language();
+  buffer* b = selected("");
+  append_node(*b->top_fold, make_text_node("kept"));
+  argument(0).buffer = b;
+  set_number(1, 0);
+  b->modified = 1;
+  screen->push_text("named file.top");
+  screen->push_key(13);
+  EXPECT_EQ(run(buffer_write), 0);
+  EXPECT_EQ(b->file_name, "named file.top");
+  EXPECT_EQ(read_file("named file.top"), "kept\n");
+  EXPECT_EQ(b->modified, 0);
+
+  b->file_name.clear();
+  b->modified = 1;
+  screen->push_key(27); // Esc: nothing is written, nothing named
+  EXPECT_EQ(run(buffer_write), 2);
+  EXPECT_EQ(b->file_name, "");
   EXPECT_EQ(b->modified, 1);
 }
 

@@ -562,6 +562,19 @@ TEST_F(fold_entry_test, fold_in_opens_the_named_file_and_fold_out_returns) {
   unsetenv("ZU_FOLD_ENTRY_DIR");
 }
 
+TEST_F(fold_entry_test, fold_in_on_a_file_that_does_not_exist_yet_opens_it_empty) {
+  buffer& h = holder({"before", ":::fresh.c"}, 1);
+  keys({"F7"});
+  buffer& entered = current();
+  ASSERT_NE(&entered, &h);
+  EXPECT_EQ(message(), "new file");
+  EXPECT_EQ(entered.file_name, path("fresh.c"));
+  EXPECT_EQ(entered.top_fold->node_count, 1);
+  EXPECT_EQ(entered.modified, 0);
+}
+
+const std::string too_long_name(241, 'n');
+
 struct failed_entry_case {
   const char* name;
   const char* file_name;
@@ -571,14 +584,11 @@ struct failed_entry_case {
 
 TEST_F(fold_entry_test, fold_in_on_a_file_that_cannot_be_read) {
   const failed_entry_case cases[] = {
-      {"missing file", "missing.c", "can't open file", true},
       {"a directory", "dir", "can't open file", true},
-      {"unfinished fold", "broken.c", "fold structure of file corrupt", true},
-      {"end line without fold", "stray.c", "fold structure of file corrupt", true},
-      {"forbidden character", "bad[1].c", "bad filename", false},
-      {"reference to a bad value", "$(zu_fold_entry_bad)", "bad filename", false},
+      {"unfinished fold", "broken.c", "fold structure of file corrupt at line 2", true},
+      {"end line without fold", "stray.c", "fold structure of file corrupt at line 2", true},
+      {"name too long", too_long_name.c_str(), "bad filename", false},
   };
-  ASSERT_EQ(setenv("ZU_FOLD_ENTRY_BAD", "a b", 1), 0);
   for (const failed_entry_case& c : cases) {
     restart();
     std::filesystem::create_directory(path("dir"));
@@ -610,7 +620,6 @@ TEST_F(fold_entry_test, fold_in_on_a_file_that_cannot_be_read) {
     EXPECT_FALSE(screen->was_asked(path(c.file_name))) << c.name;
     EXPECT_EQ(h.line, 1) << c.name;
   }
-  unsetenv("ZU_FOLD_ENTRY_BAD");
 }
 
 constexpr std::string_view use_existing = "already have file in memory, use existing copy: ";
@@ -741,7 +750,7 @@ TEST_F(fold_entry_test, fold_out_whose_write_fails_keeps_the_buffer) {
   keys({"F7"});
   buffer& entered = current();
   ASSERT_NE(&entered, &h);
-  ASSERT_EQ(message(), "can't open file");
+  ASSERT_EQ(message(), "new file"); // its directory is missing too
   type("text");
   keys({"F8", "y", "Enter"});
   EXPECT_EQ(message(), "can't write file (making the new file: no such file or directory)");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "entry/editor_state.h"
+#include "interpreter/editor_error.h"
 #include "text/folded_file_fixture.h"
 #include "text/tree_checks.h"
 
@@ -131,6 +132,24 @@ TEST_F(folded_file_test, each_corruption_has_its_own_status) {
   for (const auto& [file, status] : cases) {
     EXPECT_FALSE(read_bytes(file)) << file;
     EXPECT_EQ(ed().folded_file.status, status) << file;
+  }
+}
+
+TEST_F(folded_file_test, a_corrupt_structure_is_reported_with_its_line) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\n/*...e*/\n", "at line 3"},                          // an end line with no fold
+      {"a\n/*...sf:0:*/\n/*...sg:0:*/\nb\n/*...e*/\n", "at line 2"}, // the fold never ended
+      {"import os\n/*...continued\n", "at line 2"},                  // not a marker letter
+  };
+  for (const auto& [file, where] : cases) {
+    EXPECT_FALSE(read_bytes(file)) << file;
+    std::string message;
+    try {
+      raise_read_error();
+    } catch (const editor_exception& error) {
+      message = error.message();
+    }
+    EXPECT_EQ(message, "fold structure of file corrupt " + where) << file;
   }
 }
 

@@ -1,0 +1,139 @@
+#include "text/utf8.h"
+
+#include <locale.h>
+#include <wchar.h>
+
+#include <algorithm>
+
+#include "entry/editor_state.h"
+
+namespace {
+
+bool is_continuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The well-formed sequence starting at the position, or nothing (length 0).
+text_character decode_sequence(std::string_view text, std::size_t position) {
+  const auto byte = [&](std::size_t k) { return uint8_t(text[position + k]); };
+  const uint8_t lead = byte(0);
+  int length;
+  char32_t code;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07, least = 0x10000;
+  } else {
+    return {};
+  }
+  if (text.size() - position < std::size_t(length)) return {};
+  for (int k = 1; k < length; ++k) {
+    if (!is_continuation(byte(k))) return {};
+    code = (code << 6) | (byte(k) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+  return {code, uint8_t(length), true};
+}
+
+// A locale whose wcwidth knows Unicode, whatever the process's own locale is.
+locale_t width_locale() {
+  static locale_t locale = [] {
+    locale_t found = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (!found) found = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    return found;
+  }();
+  return locale;
+}
+
+int wide_character_width(char32_t code) {
+  locale_t locale = width_locale();
+  if (!locale) return code < 0x7F && code >= 0x20 ? 1 : -1;
+  locale_t previous = uselocale(locale);
+  int width = wcwidth(wchar_t(code));
+  uselocale(previous);
+  return width;
+}
+
+} // namespace
+
+bool utf8_mode() {
+  return ed().text.utf8_mode;
+}
+
+text_character character_at(std::string_view text, std::size_t position) {
+  if (position >= text.size()) return {};
+  const uint8_t byte = uint8_t(text[position]);
+  if (byte >= 0x80 && utf8_mode()) {
+    text_character sequence = decode_sequence(text, position);
+    if (sequence.length) return sequence;
+  }
+  return {byte, 1, false};
+}
+
+std::size_t character_length(std::string_view text, std::size_t position) {
+  return character_at(text, position).length;
+}
+
+// A well-formed sequence holds continuation bytes only after its lead, so the
+// one that ends at the position, when there is one, starts on a boundary.
+std::size_t previous_character_start(std::string_view text, std::size_t position) {
+  if (position == 0) return 0;
+  position = std::min(position, text.size());
+  if (utf8_mode()) {
+    for (std::size_t back = 2; back <= 4 && back <= position; ++back) {
+      if (!is_continuation(uint8_t(text[position - back + 1]))) break;
+      const std::size_t start = position - back;
+      if (decode_sequence(text, start).length == back) return start;
+    }
+  }
+  return position - 1;
+}
+
+bool is_character_boundary(std::string_view text, std::size_t position) {
+  if (position == 0 || position >= text.size()) return position <= text.size();
+  if (!utf8_mode() || !is_continuation(uint8_t(text[position]))) return true;
+  for (std::size_t back = 1; back <= 3 && back <= position; ++back) {
+    const std::size_t start = position - back;
+    if (is_continuation(uint8_t(text[start]))) continue;
+    return decode_sequence(text, start).length <= back;
+  }
+  return true;
+}
+
+std::size_t boundary_at_or_before(std::string_view text, std::size_t limit) {
+  if (limit >= text.size()) return text.size();
+  while (limit > 0 && !is_character_boundary(text, limit)) --limit;
+  return limit;
+}
+
+uint16_t character_columns(const text_character& c) {
+  if (!c.decoded) return 1;
+  return wide_character_width(c.code) == 2 ? 2 : 1;
+}
+
+bool is_printable_character(const text_character& c) {
+  if (!c.decoded) return false;
+  const int width = wide_character_width(c.code);
+  return width == 1 || width == 2;
+}
+
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}

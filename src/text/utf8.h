@@ -1,0 +1,36 @@
+#pragma once
+// The characters of a line. A line is a string of bytes; in UTF-8 mode a
+// character is one well-formed UTF-8 sequence (shortest form, no surrogates,
+// at most U+10FFFF) or, failing that, a single byte, so every byte string is a
+// sequence of characters. Outside UTF-8 mode every byte is a character.
+// Positions are byte offsets; a character boundary is where a character starts.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool utf8_mode(); // the editor's mode, decided from the locale at start-up
+
+struct text_character {
+  char32_t code = 0;    // the character's code point, or the byte itself
+  uint8_t length = 0;   // its bytes; 0 at the end of the text
+  bool decoded = false; // a UTF-8 sequence of more than one byte
+};
+
+// The character starting at the position (a boundary).
+text_character character_at(std::string_view text, std::size_t position);
+std::size_t character_length(std::string_view text, std::size_t position);
+// Where the character ending at the position starts; 0 at the start.
+std::size_t previous_character_start(std::string_view text, std::size_t position);
+bool is_character_boundary(std::string_view text, std::size_t position);
+// The longest prefix of at most limit bytes that ends on a character boundary.
+std::size_t boundary_at_or_before(std::string_view text, std::size_t limit);
+
+// Screen columns of a character that is not a tab: what wcwidth gives (1, or 2
+// for wide East Asian characters); one that takes no column or cannot be shown
+// (combining marks, controls, unassigned code points) and a stray byte take 1.
+uint16_t character_columns(const text_character& c);
+// Shown as it is: a decoded character wcwidth gives 1 or 2 columns.
+bool is_printable_character(const text_character& c);
+
+void append_utf8(std::string& out, char32_t code);

@@ -1,0 +1,216 @@
+// Editing UTF-8 text through the keys: characters of several bytes are typed,
+// overtyped, deleted and stepped over whole; the 240-byte limit takes a
+// character whole or not at all; pasted text is typed, and a paste an error
+// stops is dropped with a message, never shortened in silence.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/prompt.h"
+#include "display/window.h"
+#include "editing_fixture.h"
+#include "interpreter/main_loop.h"
+#include "support/keys.h"
+#include "support/utf8_sample.h"
+
+namespace {
+
+class utf8_editing : public editing_test {
+protected:
+  void SetUp() override {
+    editing_test::SetUp();
+    const char* bindings[][2] = {
+        {"Left", "character_left"},
+        {"Right", "character_right"},
+        {"^H", "character_delete_left"},
+        {"Del", "character_delete_right"},
+        {"^M", "line_split"},
+        {"^Right", "word_right"},
+        {"^Left", "word_left"},
+        {"Ins", "other_insert"},
+    };
+    for (const auto& b : bindings)
+      ASSERT_TRUE(run(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
+    full_redraw();
+    use_utf8_text();
+  }
+
+  void keys(std::initializer_list<std::string_view> names) {
+    push_keys(*screen, names);
+    run_keys(*screen);
+  }
+  void type(std::string_view text) {
+    screen->push_typed(text);
+    run_keys(*screen);
+  }
+  // Keys read one at a time with the paste flag as given, as a terminal with
+  // bracketed paste delivers them.
+  void paste(std::string_view text) {
+    screen->paste_active = true;
+    type(text);
+    screen->paste_active = false;
+  }
+  std::string message() const { return screen->row_text(2); }
+  std::string cursor_line() { return describe(cursor_node()); }
+};
+
+TEST_F(utf8_editing, typing_puts_every_byte_of_each_character) {
+  load({"<>"});
+  place(0, 1);
+  type("\xC3\xA9\xE4\xB8\xAD\xE2\x86\x92\xF0\x9F\x98\x80");
+  EXPECT_EQ(cursor_line(), "<\xC3\xA9\xE4\xB8\xAD\xE2\x86\x92\xF0\x9F\x98\x80>");
+  EXPECT_EQ(cur().cursor_column, 13);
+}
+
+TEST_F(utf8_editing, characters_of_several_bytes_typed_in_a_run_are_undone_as_one) {
+  ASSERT_TRUE(run("key_bind \"^Z\" \"other_undo\""));
+  load({"<>"});
+  place(0, 1);
+  type("x\xE6\x97\xA5\xE6\x9C\xAC"); // x日本
+  ASSERT_EQ(cursor_line(), "<x\xE6\x97\xA5\xE6\x9C\xAC>");
+  keys({"^Z"});
+  EXPECT_EQ(cursor_line(), "<>");
+}
+
+TEST_F(utf8_editing, overtyping_replaces_a_whole_character_by_a_whole_character) {
+  load({"a\xE4\xB8\xAD"
+        "b"});
+  keys({"Ins"}); // overtype mode
+  type("\xC3\xA9");
+  EXPECT_EQ(cursor_line(), "\xC3\xA9\xE4\xB8\xAD"
+                           "b");
+  type("x");
+  EXPECT_EQ(cursor_line(), "\xC3\xA9xb");
+  EXPECT_EQ(cur().cursor_column, 3);
+}
+
+TEST_F(utf8_editing, deleting_takes_one_whole_character_each_time) {
+  const std::string sample(utf8_sample);
+  load({sample});
+  const std::size_t stops = std::size(utf8_sample_stops);
+  place(0, uint16_t(sample.size()));
+  for (std::size_t k = stops - 1; k-- > 0;) {
+    keys({"^H"});
+    EXPECT_EQ(cursor_line(), sample.substr(0, utf8_sample_stops[k].position)) << k;
+  }
+  load({sample});
+  for (std::size_t k = 1; k < stops; ++k) {
+    keys({"Del"});
+    EXPECT_EQ(cursor_line(), sample.substr(utf8_sample_stops[k].position)) << k;
+  }
+}
+
+TEST_F(utf8_editing, a_deleted_character_comes_back_whole) {
+  load({"a\xE4\xB8\xAD" "b"});
+  place(0, 4);
+  keys({"^H"}); // the wide character, deleted to the left
+  place(0, 0);
+  keys({"Del"}); // "a", deleted at the cursor
+  ASSERT_EQ(cursor_line(), "b");
+  ASSERT_TRUE(run("other_undelete"));
+  EXPECT_EQ(cursor_line(), "ab");
+  EXPECT_EQ(cur().cursor_column, 0);
+  place(0, 1);
+  ASSERT_TRUE(run("other_undelete"));
+  EXPECT_EQ(cursor_line(), "a\xE4\xB8\xAD" "b");
+  EXPECT_EQ(cur().cursor_column, 4); // stepped over, as it was deleted to the left
+}
+
+TEST_F(utf8_editing, a_character_that_would_pass_240_bytes_is_refused_whole) {
+  std::string full;
+  for (int k = 0; k < 80; ++k) full += "\xE4\xB8\xAD"; // 240 bytes
+  load({full});
+  place(0, 3);
+  type("x");
+  EXPECT_EQ(message(), "line too long");
+  EXPECT_EQ(cursor_line(), full);
+
+  const std::string short_by_two = full.substr(0, 237) + "a"; // 238 bytes
+  load({short_by_two});
+  place(0, 238);
+  type("\xE4\xB8\xAD"); // three bytes: none of them goes in
+  EXPECT_EQ(message(), "line too long");
+  EXPECT_EQ(cursor_line(), short_by_two);
+  type("\xC3\xA9"); // two bytes fill the line exactly
+  EXPECT_EQ(cursor_line(), short_by_two + "\xC3\xA9");
+  EXPECT_EQ(cur().cursor_column, 240);
+}
+
+TEST_F(utf8_editing, words_of_any_script_end_at_blanks_and_separators) {
+  lang->word_separators = "\xE2\x86\x92,"; // an arrow and a comma
+  // αβγ→中文 x,y
+  load({"\xCE\xB1\xCE\xB2\xCE\xB3\xE2\x86\x92\xE4\xB8\xAD\xE6\x96\x87 x,y"});
+  const uint16_t expected_right[] = {6, 15, 17, 19};
+  for (uint16_t stop : expected_right) {
+    keys({"^Right"});
+    EXPECT_EQ(cur().cursor_column, stop);
+  }
+  const uint16_t expected_left[] = {18, 16, 9, 0};
+  for (uint16_t stop : expected_left) {
+    keys({"^Left"});
+    EXPECT_EQ(cur().cursor_column, stop);
+  }
+}
+
+TEST_F(utf8_editing, a_separator_byte_inside_another_character_separates_nothing) {
+  lang->word_separators = "\xC3\xA9"; // é
+  load({"a\xC3\xA8"
+        "b \xC3\xA9x"}); // è shares é's first byte
+  keys({"^Right"});
+  EXPECT_EQ(cur().cursor_column, 4); // è belongs to the word
+}
+
+TEST_F(utf8_editing, a_join_that_makes_two_stray_bytes_one_character_keeps_the_cursor_out_of_it) {
+  load({"ab\xC3", "\xA9"
+                  "cd"}); // a lead byte ends the first line, its continuation starts the second
+  place(1, 0);
+  keys({"^H"});
+  EXPECT_EQ(cursor_line(), "ab\xC3\xA9"
+                           "cd");
+  EXPECT_EQ(cur().cursor_column, 2); // before the character the join made, not inside it
+}
+
+TEST_F(utf8_editing, pasted_text_is_typed_and_its_line_ends_split_lines) {
+  load({""});
+  paste("\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 caf\xC3\xA9\r\nline two\ttab");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 caf\xC3\xA9",
+                                               "line two\ttab", "^"}));
+}
+
+TEST_F(utf8_editing, a_paste_stopped_by_the_limit_drops_the_rest_and_says_so) {
+  load({std::string(235, 'a')});
+  place(0, 235);
+  paste("xyz\xE4\xB8\xAD"
+        "bc\rmore");
+  EXPECT_EQ(cursor_line(), std::string(235, 'a') + "xyz");
+  EXPECT_EQ(lines().size(), 2u); // the line end after the fault is dropped too
+  EXPECT_EQ(message(), "line too long, rest of paste dropped");
+  keys({"Left"}); // the next key after the paste
+  EXPECT_EQ(message(), "");
+}
+
+TEST_F(utf8_editing, a_pasted_character_code_page_437_lacks_stops_the_paste) {
+  ed().text.utf8_mode = false;
+  load({""});
+  screen->paste_active = true;
+  screen->push_text("ab");
+  screen->push_key(key_not_storable);
+  screen->push_text("cd");
+  run_keys(*screen);
+  screen->paste_active = false;
+  EXPECT_EQ(cursor_line(), "ab");
+  EXPECT_EQ(message(), "character not in code page 437, rest of paste dropped");
+}
+
+TEST_F(utf8_editing, prompts_take_and_erase_whole_characters) {
+  load({""});
+  screen->push_typed("\xC3\xA9\xE4\xB8\xAD");
+  push_keys(*screen, {"Backspace"});
+  screen->push_typed("x");
+  push_keys(*screen, {"Enter"});
+  std::string answer;
+  ASSERT_EQ(prompt_string("name: ", answer), 1);
+  EXPECT_EQ(answer, "\xC3\xA9x");
+}
+
+} // namespace
