@@ -6,8 +6,10 @@
 // "}}}" ends it, ":::name" is a closed virtual fold.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interpreter/action.h"
@@ -89,6 +91,12 @@ protected:
 
   // Runs an action; true when it ran to its end.
   bool run(std::string_view action) { return run_action(action) == 1; }
+
+  // Binds each key name to its action, as a configuration file would.
+  void bind_keys(std::initializer_list<std::pair<const char*, const char*>> bindings) {
+    for (const auto& [key, action] : bindings)
+      ASSERT_TRUE(run(std::string("key_bind \"") + key + "\" \"" + action + "\""));
+  }
 
   uint16_t line_from_tree() const { return uint16_t(::line_from_tree(*buf)); }
   void expect_line_in_step() { EXPECT_EQ(buf->line, line_from_tree()); }

@@ -14,7 +14,7 @@ class editing_keys : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
-    const char* bindings[][2] = {
+    bind_keys({
         {"Left", "character_left"},
         {"Right", "character_right"},
         {"Up", "line_up"},
@@ -29,9 +29,7 @@ protected:
         {"^K", "character_delete_eol"},
         {"^Right", "word_right"},
         {"^Left", "word_left"},
-    };
-    for (const auto& b : bindings)
-      ASSERT_TRUE(run(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
+    });
   }
 
   // The screen is drawn once before the first key, as start-up does.

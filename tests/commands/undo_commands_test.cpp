@@ -18,7 +18,7 @@ class undo_keys : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
-    const char* bindings[][2] = {
+    bind_keys({
         {"Left", "character_left"}, {"Right", "character_right"},
         {"Up", "line_up"},          {"Down", "line_down"},
         {"End", "line_end"},        {"^H", "character_delete_left"},
@@ -26,9 +26,7 @@ protected:
         {"F6", "fold_open no"},     {"^S", "buffer_write . no"},
         {"^Z", "other_undo"},       {"αZ", "other_redo"},
         {"^L", "line_delete line_delete"},
-    };
-    for (const auto& b : bindings)
-      ASSERT_TRUE(run(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
+    });
     full_redraw();
   }
   void keys(std::initializer_list<std::string_view> names) {

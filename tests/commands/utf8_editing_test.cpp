@@ -19,7 +19,7 @@ class utf8_editing : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
-    const char* bindings[][2] = {
+    bind_keys({
         {"Left", "character_left"},
         {"Right", "character_right"},
         {"^H", "character_delete_left"},
@@ -28,9 +28,7 @@ protected:
         {"^Right", "word_right"},
         {"^Left", "word_left"},
         {"Ins", "other_insert"},
-    };
-    for (const auto& b : bindings)
-      ASSERT_TRUE(run(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
+    });
     full_redraw();
     use_utf8_text();
   }
