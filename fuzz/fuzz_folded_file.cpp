@@ -4,6 +4,7 @@
 //
 // Input: the comment start, a NUL, the comment end, a NUL, then the file.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -58,17 +59,23 @@ bool holds_marker_like_text(const fold& f, std::string_view comment_start) {
   return false;
 }
 
-// Lines that all end in CR, written with LF, make a file whose every line
-// ends in CR LF: it reads back as such a file, without the CRs (its bytes are
-// the same when written again).
-bool reads_back_as_crlf(const buffer& b) {
-  if (b.crlf_line_ends) return false;
-  bool any_line = false;
-  for (const node* n = b.top_fold->first; n != b.top_fold->end_marker; n = n->next) {
-    if (!n->is(node_kind::text_line) || !n->text().ends_with('\r')) return false;
-    any_line = true;
+// A file written with every line ending in CR LF (lines that end in CR, or a
+// comment end that does, written with LF) reads back as such a file, without
+// the CRs: the format cannot tell it apart, so its tree is not compared (its
+// bytes are the same when written again).
+bool written_as_crlf(const std::string& bytes) {
+  if (bytes.empty()) return false;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos || end == start || bytes[end - 1] != '\r') return false;
+    start = end + 1;
   }
-  return any_line;
+  return true;
+}
+
+std::string file_bytes(const char* name) {
+  std::ifstream file(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -96,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_require_sound_buffers();
   if (!whole_again && status_error() != error_out_of_memory)
     fuzz_fault("what was written does not read back");
+  const bool became_crlf = !first->crlf_line_ends && written_as_crlf(file_bytes("out"));
   if (whole && whole_again && !holds_marker_like_text(*first->top_fold, comment_start) &&
-      !reads_back_as_crlf(*first) && !same_tree(*first->top_fold, *second->top_fold))
+      !became_crlf && !same_tree(*first->top_fold, *second->top_fold))
     fuzz_fault("the second read gave another tree");
   return 0;
 }
