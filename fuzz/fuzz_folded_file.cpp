@@ -101,11 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!write_buffer_file(*first, "out", false)) fuzz_fault("writing back failed");
   const bool whole_again = read_buffer_file(*second, "out");
   fuzz_require_sound_buffers();
-  if (!whole_again && status_error() != error_out_of_memory)
+  // A text line beginning with the comment start (typed so, or a piece of a
+  // split long line) is written as it is and reads back as a marker line.
+  const bool marker_like = holds_marker_like_text(*first->top_fold, comment_start);
+  if (!whole_again && !marker_like && status_error() != error_out_of_memory)
     fuzz_fault("what was written does not read back");
   const bool became_crlf = !first->crlf_line_ends && written_as_crlf(file_bytes("out"));
-  if (whole && whole_again && !holds_marker_like_text(*first->top_fold, comment_start) &&
-      !became_crlf && !same_tree(*first->top_fold, *second->top_fold))
+  if (whole && whole_again && !marker_like && !became_crlf &&
+      !same_tree(*first->top_fold, *second->top_fold))
     fuzz_fault("the second read gave another tree");
   return 0;
 }
