@@ -12,6 +12,7 @@
 #include "support/utf8_sample.h"
 #include "display/window.h"
 #include "support/keys.h"
+#include "regex/regex.h"
 #include "support/message_screen.h"
 #include "support/scratch_directory.h"
 #include "text/marker_line.h"
@@ -301,7 +302,8 @@ TEST_F(search_commands, a_pattern_that_does_not_compile_leaves_the_last_search) 
   load({"ab ab ab"});
   ASSERT_TRUE(run(search("ab", "yes no never never yes 1 no")));
   EXPECT_FALSE(run(search("[a-", "yes yes never never no 0 no")));
-  EXPECT_EQ(message(), "unfinished range specification");
+  // The compiler's own text for an unfinished "[a-" range is shown.
+  EXPECT_EQ(message(), regex_messages[6]);
   ASSERT_TRUE(run("search_again"));
   EXPECT_EQ(at(), place_t(0, 5)) << "still forwards, once, for the plain ab";
   EXPECT_FALSE(run(search("a)", "yes yes never never yes 1 no")));
