@@ -178,7 +178,8 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
 // editor keeps blocked (the terminal's resize, hang-up and termination, job
 // control's stop and continue) are let in only while it waits: one that comes
 // while a key is being handled is taken at the next wait, never lost.
-std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_signal) {
+std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_signal,
+                                             const std::function<void()>& before_waiting) {
   if (!termkey_) return std::nullopt;
   sigset_t let_in;
   sigprocmask(SIG_SETMASK, nullptr, &let_in);
@@ -201,6 +202,7 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
     struct timespec delay = {};
     const bool unfinished = result == TERMKEY_RES_AGAIN;
+    if (!unfinished && before_waiting) before_waiting();
     if (unfinished) {
       const int ms = termkey_get_waittime(termkey_);
       delay.tv_sec = ms / 1000;

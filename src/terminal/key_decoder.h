@@ -30,7 +30,10 @@ public:
   // or nothing when the terminal is gone. A signal that interrupts the wait
   // runs on_signal; when that says so the wait ends with terminal_resized,
   // otherwise it goes on.
-  std::optional<key_code> wait_key(const std::function<bool()>& on_signal = {});
+  // before_waiting runs each time the decoder is about to wait for input with
+  // nothing left to decode: the moment held-back output must go out.
+  std::optional<key_code> wait_key(const std::function<bool()>& on_signal = {},
+                                   const std::function<void()>& before_waiting = {});
   // A key, or part of one, has arrived and not been read yet.
   bool keys_waiting();
 

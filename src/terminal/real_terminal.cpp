@@ -595,11 +595,15 @@ void real_terminal::forget_shown() {
 key_code real_terminal::read_key() {
   for (;;) {
     if (session_end_signal) terminal_session_ended();
-    std::optional<key_code> key = keys_ ? keys_->wait_key([this] {
-      if (session_end_signal) terminal_session_ended();
-      handle_job_control();
-      return resize_pending != 0;
-    })
+    // Output held back while keys were waiting goes out once none are left,
+    // also when the last bytes waiting were no key (the end of a paste).
+    std::optional<key_code> key = keys_ ? keys_->wait_key(
+                                              [this] {
+                                                if (session_end_signal) terminal_session_ended();
+                                                handle_job_control();
+                                                return resize_pending != 0;
+                                              },
+                                              [this] { flush(); })
                                         : std::nullopt;
     // The terminal has gone away: there is no one left to edit for.
     if (!key) terminal_session_ended();

@@ -97,6 +97,20 @@ TEST_F(editing_session, pasted_lines_are_not_indented_again) {
   EXPECT_EQ(read_file("paste.c"), "  if (x)\n    y = 1;\n  z\n  w\n");
 }
 
+// A paste is shown once it has been typed, without waiting for another key:
+// its closing bracket holds no key, so nothing else ends the held-back output.
+TEST_F(editing_session, a_paste_shows_at_once) {
+  write_file("paste.txt", "");
+  pty_session session(options_for("paste.txt"));
+  ASSERT_TRUE(session.wait_for_text("paste.txt"));
+  session.send("\x1b[200~pasted text\x1b[201~");
+  EXPECT_TRUE(session.wait_for_text("pasted text"));
+  session.send(key_save);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit());
+  EXPECT_EQ(read_file("paste.txt"), "pasted text\n");
+}
+
 // A terminal that shrinks drops rows; when it grows back the editor paints
 // them again, without a key being pressed.
 TEST_F(editing_session, the_screen_is_painted_again_after_the_terminal_is_resized) {
