@@ -163,7 +163,7 @@ void bm_page_down_utf8(benchmark::State& state) {
   setenv("LC_ALL", "C.UTF-8", 1);
   captured_editor editor(60000, "\xCE\xB3\xCF\x81\xCE\xB1\xCE\xBC\xCE\xBC\xCE\xAE caf\xC3\xA9 "
                                 "\xE4\xB8\xAD\xE6\x96\x87 \xE2\x86\x92 ");
-  ed().text.utf8_mode = true;
+  ed().base.utf8_mode = true;
   measure(
       state, editor, page_down, [] { return current_fold().cursor_index >= 59900; },
       [] {

@@ -10,7 +10,7 @@
 
 #include "entry/editor_state.h"
 #include "fuzz_support.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 #include "text/node.h"

@@ -15,7 +15,7 @@
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "shell/shell.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"

@@ -5,7 +5,7 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "display/prompt.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"

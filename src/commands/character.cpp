@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "commands/character_edit.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
@@ -14,7 +14,7 @@
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "text/buffer.h"
 #include "text/node.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

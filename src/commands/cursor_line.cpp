@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 std::string_view node_text(const node& n) {
   if (const fold_heading* heading = n.heading()) return heading->title.view();

@@ -5,7 +5,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"

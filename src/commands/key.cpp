@@ -5,7 +5,7 @@
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
 #include "interpreter/bindings.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/key_names.h"
 #include "interpreter/text_scan.h"
 

@@ -1,6 +1,6 @@
 // The language commands: create, delete, select and rename.
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "commands/cursor_moves.h"
 #include "commands/cursor_line.h"
 #include "display/prompt.h"

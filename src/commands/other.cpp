@@ -4,7 +4,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"

@@ -7,7 +7,7 @@
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "display/window.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"

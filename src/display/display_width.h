@@ -1,11 +1,11 @@
 #pragma once
 // Screen columns taken by a character drawn at a display column: a tab reaches
 // the next multiple of 8 whatever the language's tab size; any other character
-// takes its own columns (text/utf8.h: 1, or 2 for a wide one in UTF-8 mode).
+// takes its own columns (base/utf8.h: 1, or 2 for a wide one in UTF-8 mode).
 #include <cstdint>
 #include <string_view>
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 constexpr uint16_t tab_stop = 8;
 

@@ -10,9 +10,10 @@
 
 #include "interpreter/text_scan.h"
 #include "display/display_width.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
+#include "base/key_codes.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -21,16 +22,6 @@ constexpr uint16_t message_row = 2;
 constexpr uint16_t message_margin = 5; // a message shows at most columns - 5 columns
 constexpr uint16_t slide_back_margin = 8;
 constexpr std::size_t answer_limit = 240;
-
-constexpr key_code key_backspace = 8;
-constexpr key_code key_tab = 9;
-constexpr key_code key_enter = 13;
-constexpr key_code key_escape = 27;
-constexpr key_code key_delete_character = 127;
-constexpr key_code key_left = 0x4B00;
-constexpr key_code key_right = 0x4D00;
-constexpr key_code key_up = 0x4800;
-constexpr key_code key_down = 0x5000;
 
 display_state& display() {
   return ed().display;

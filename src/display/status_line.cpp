@@ -7,7 +7,7 @@
 #include "interpreter/command_state.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "terminal/cell_grid.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 struct node;
 

@@ -11,6 +11,10 @@ editor_state& ed() {
   return *the_editor;
 }
 
+base_state& base() {
+  return the_editor->base;
+}
+
 // The fresh state is in place before the old one is destroyed, so whatever
 // the old state's members do while they go (freeing nodes tells the window to
 // forget them) reaches a live editor.

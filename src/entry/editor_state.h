@@ -1,6 +1,7 @@
 #pragma once
 // The one editor state object: every process-wide table, flag and setting,
 // a struct per subsystem. Tests replace it with a fresh one for every case.
+#include "base/base_state.h"
 #include "interpreter/command_state.h"
 #include "commands/commands_state.h"
 #include "display/display_state.h"
@@ -16,6 +17,7 @@
 // Members are destroyed in reverse order: the text tree goes before the
 // display that may still be told to forget its nodes, and before the terminal.
 struct editor_state {
+  base_state base;
   entry_state entry;
   options_state options;
   terminal_state terminal;

@@ -70,7 +70,7 @@ int zu_main(int argc, char** argv) {
   entry.terminal_mode_request = option_value("t") ? terminal_mode_25_rows : terminal_mode_keep_rows;
   entry.restricted = option_value("r");
 
-  ed().text.utf8_mode = locale_is_utf8();
+  ed().base.utf8_mode = locale_is_utf8();
   if (!ed().terminal.platform) use_real_terminal();
   ed().terminal.on_session_end = end_lost_session;
   if (!terminal_init(entry.terminal_mode_request)) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/main_loop.h"
 #include "display/prompt.h"
 #include "display/window.h"

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
+#include "interpreter/recovery_point.h"
 #include "interpreter/text_scan.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"

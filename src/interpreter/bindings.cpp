@@ -3,7 +3,7 @@
 #include <string>
 
 #include "entry/editor_state.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 
 int find_binding(uint16_t key, uint16_t second_key) {
   const auto& bindings = ed().command.bindings;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 cell_grid::cell_grid(uint16_t rows, uint16_t columns)
     : rows_(rows), columns_(columns), cells_(size_t(rows) * columns) {}

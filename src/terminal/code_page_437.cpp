@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "terminal/cell_grid.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 // Written out by hand: the usual converters turn 0x00-0x1F and 0x7F into
 // control codes, while the screen shows these glyphs for them.

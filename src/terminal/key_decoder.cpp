@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "terminal/code_page_437.h"
-#include "terminal/pc_keys.h"
-#include "text/utf8.h"
+#include "base/key_codes.h"
+#include "base/utf8.h"
 
 namespace {
 

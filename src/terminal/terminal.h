@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-using key_code = uint16_t;
+#include "base/key_codes.h"
 
 // Not a key: what a platform's read_key gives when the terminal's size changed.
 constexpr key_code terminal_resized = 0xFFFF;

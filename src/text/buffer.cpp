@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "entry/editor_state.h"
 #include "files/file_names.h"
 #include "regex/regex.h"

@@ -57,9 +57,6 @@ struct text_state {
   buffer* current_buffer = nullptr;
   fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
   undelete_stack undelete;      // shared by all buffers
-  // The locale's character set is UTF-8: lines are read as UTF-8 characters
-  // (see text/utf8.h); otherwise one byte is one character.
-  bool utf8_mode = false;
   history_keys keys;            // the key being handled, for the histories' steps
   // The last node fold_holding had to look for and its fold: a walk along a
   // list finds each next node's fold at once. Taking a node out forgets it.

@@ -23,7 +23,7 @@
 #include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 

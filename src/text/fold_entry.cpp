@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "commands/cursor_line.h"
 #include "display/prompt.h"

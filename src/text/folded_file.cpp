@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/history.h"

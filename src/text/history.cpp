@@ -8,7 +8,7 @@
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "interpreter/action.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"

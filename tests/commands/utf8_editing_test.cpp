@@ -188,7 +188,7 @@ TEST_F(utf8_editing, a_paste_stopped_by_the_limit_drops_the_rest_and_says_so) {
 }
 
 TEST_F(utf8_editing, a_pasted_character_code_page_437_lacks_stops_the_paste) {
-  ed().text.utf8_mode = false;
+  ed().base.utf8_mode = false;
   load({""});
   screen->paste_active = true;
   screen->push_text("ab");

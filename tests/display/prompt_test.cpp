@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/key_codes.h"
 #include "display/display_state.h"
 #include "display/prompt.h"
 #include "display/window.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-constexpr key_code key_backspace = 8;
-constexpr key_code key_tab = 9;
-constexpr key_code key_enter = 13;
-constexpr key_code key_escape = 27;
-constexpr key_code key_f1 = 0x3B00;
-constexpr key_code key_up = 0x4800;
-constexpr key_code key_down = 0x5000;
-constexpr key_code key_left = 0x4B00;
-constexpr key_code key_right = 0x4D00;
+constexpr key_code key_f1 = key_f(1);
 
 struct snapshot {
   std::string message_row;

@@ -105,7 +105,7 @@ TEST_F(utf8_display, wide_characters_cut_by_an_edge_show_a_placeholder) {
 }
 
 TEST_F(utf8_display, without_utf8_mode_each_byte_is_its_own_glyph) {
-  ed().text.utf8_mode = false;
+  ed().base.utf8_mode = false;
   append_line(top(), "caf\xC3\xA9");
   settle();
   EXPECT_EQ(cell(3), 0xC3);

@@ -17,7 +17,7 @@
 #include "support/fresh_editor.h"
 #include "terminal/cell_grid.h"
 #include "terminal/code_page_437.h"
-#include "terminal/pc_keys.h"
+#include "base/key_codes.h"
 #include "terminal/terminal.h"
 
 namespace {

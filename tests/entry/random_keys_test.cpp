@@ -19,7 +19,7 @@
 
 #include "interpreter/command_state.h"
 #include "interpreter/command_table.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/key_names.h"
 #include "interpreter/main_loop.h"
 #include "commands/cursor_line.h"
@@ -252,7 +252,7 @@ private:
       int roll = pick(20);
       if (roll == 0)
         keys.push_back(key_code(128 + pick(128))); // the upper half of code page 437
-      else if (roll == 1 && ed().text.utf8_mode)
+      else if (roll == 1 && ed().base.utf8_mode)
         keys.push_back(key_text); // a character of several bytes, picked as it is pushed
       else
         keys.push_back(key_code(uint8_t(common[std::size_t(pick(int(common.size())))])));
@@ -572,7 +572,7 @@ protected:
     xdg = std::make_unique<scoped_environment>("XDG_CONFIG_HOME", files.path("config"));
     here = std::make_unique<scoped_current_directory>(files.root());
     ed().entry.restricted = 1; // a stray external command is refused, never run
-    ed().text.utf8_mode = GetParam().utf8;
+    ed().base.utf8_mode = GetParam().utf8;
   }
   void TearDown() override {
     fresh_editor::TearDown(); // before the directory goes: buffers may name its files

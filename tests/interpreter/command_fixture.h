@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interpreter/action.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"

@@ -2,7 +2,7 @@
 // The code of the editor error a piece of work raises, 0 when it raises none.
 #include <cstdint>
 
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 
 template <class Work> uint16_t error_of(Work&& work) {
   try {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "entry/editor_state.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 memory_screen::memory_screen(uint16_t rows, uint16_t columns)
     : rows(rows), columns(columns), rows_touched(rows), grid_(rows, columns) {}

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "terminal/cell_grid.h"
-#include "terminal/pc_keys.h"
+#include "base/key_codes.h"
 #include "terminal/terminal.h"
 
 // The look of the cursor the screen had before the editor set one.

@@ -23,5 +23,5 @@ constexpr sample_stop utf8_sample_stops[] = {
 };
 
 inline void use_utf8_text() {
-  ed().text.utf8_mode = true;
+  ed().base.utf8_mode = true;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "terminal/key_decoder.h"
-#include "terminal/pc_keys.h"
+#include "base/key_codes.h"
 #include "entry/editor_state.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST(key_decoding, xterm_sequences_give_pc_key_codes) {
 }
 
 TEST(key_decoding, in_utf8_text_a_typed_character_is_its_bytes) {
-  ed().text.utf8_mode = true;
+  ed().base.utf8_mode = true;
   key_decoder decoder("xterm", true);
   const struct {
     std::string bytes;
@@ -140,7 +140,7 @@ TEST(key_decoding, in_utf8_text_a_typed_character_is_its_bytes) {
       EXPECT_EQ(decoder.typed_text(), c.bytes);
     }
   }
-  ed().text.utf8_mode = false;
+  ed().base.utf8_mode = false;
 }
 
 TEST(key_decoding, ctrl_letters_give_1_to_26) {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "interpreter/arguments.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "entry/editor_state.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "support/editor_errors.h"
 #include "support/keys.h"
 #include "support/message_screen.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "interpreter/action.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "display/window.h"
 #include "entry/editor_state.h"

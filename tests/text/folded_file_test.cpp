@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "entry/editor_state.h"
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
 #include "text/folded_file_fixture.h"
 #include "text/tree_checks.h"
 

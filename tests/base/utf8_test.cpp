@@ -1,6 +1,6 @@
 // Characters of a line: UTF-8 sequences where they are well formed, single
 // bytes where they are not, and one byte a character outside UTF-8 mode.
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,13 @@
 // the editor treats specially. An extended key gives its scan code times 256.
 #include <cstdint>
 
-#include "terminal/terminal.h"
+using key_code = uint16_t;
 
 constexpr key_code key_backspace = 8;
 constexpr key_code key_tab = 9;
 constexpr key_code key_enter = 13;
 constexpr key_code key_escape = 27;
+constexpr key_code key_delete_character = 127; // DEL, Backspace on most terminals
 
 constexpr key_code key_shift_tab = 0x0F00;
 constexpr key_code key_ctrl_tab = 0x9400;

@@ -1,6 +1,4 @@
-#include "interpreter/editor_error.h"
-
-#include "display/prompt.h"
+#include "base/editor_error.h"
 
 const char* const error_table[error_count + 1] = {
     "",
@@ -53,8 +51,4 @@ void editor_error(uint16_t code) {
 
 void editor_error_message(std::string_view text) {
   throw editor_exception(0, std::string(text));
-}
-
-void show_error_message(std::string_view message) {
-  show_message(message);
 }

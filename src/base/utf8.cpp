@@ -1,11 +1,11 @@
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <locale.h>
 #include <wchar.h>
 
 #include <algorithm>
 
-#include "entry/editor_state.h"
+#include "base/base_state.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int wide_character_width(char32_t code) {
 } // namespace
 
 bool utf8_mode() {
-  return ed().text.utf8_mode;
+  return base().utf8_mode;
 }
 
 text_character character_at(std::string_view text, std::size_t position) {

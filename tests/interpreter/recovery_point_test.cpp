@@ -1,4 +1,5 @@
-#include "interpreter/editor_error.h"
+#include "base/editor_error.h"
+#include "interpreter/recovery_point.h"
 
 #include <gtest/gtest.h>
 
