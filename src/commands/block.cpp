@@ -3,6 +3,7 @@
 #include "interpreter/handlers.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,8 @@
 
 namespace {
 
-constexpr uint16_t max_shifted_indent = 240;
+// A shift leaves an indent alone rather than let it wrap.
+constexpr auto max_shifted_indent = std::numeric_limits<decltype(fold_heading::indent)>::max();
 
 void add_to_line(int16_t change) {
   buffer& b = current_buffer();
@@ -70,15 +72,11 @@ uint16_t reduced(uint16_t value, uint16_t by) {
 // Entab of one line; returns the new cursor column for it.
 uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
   if (fold_heading* heading = n.heading()) {
-    if (heading->indent + stop.fold_step <= max_shifted_indent)
+    if (uint64_t(heading->indent) + stop.fold_step <= max_shifted_indent)
       set_node_indent(n, uint16_t(heading->indent + stop.fold_step));
     return uint16_t(column + stop.fold_step);
   }
   const std::string_view text = n.text();
-  if (text.size() + stop.text_prefix.size() > max_text_length) {
-    set_cursor_column(std::min<uint16_t>(current_fold().cursor_column, uint16_t(text.size())));
-    editor_error(error_line_too_long);
-  }
   set_node_text(n, duplicate_text(stop.text_prefix + std::string(text)));
   return uint16_t(column + stop.text_prefix.size());
 }

@@ -165,8 +165,6 @@ void put_replacement() {
   search_line& l = line();
   node& n = *current_fold().current;
   const uint16_t match_length = uint16_t(l.match_end - l.match_start);
-  if (l.length - match_length + s.replacement.size() > max_text_length)
-    editor_error(error_line_too_long);
   std::string work;
   work.reserve(l.length - match_length + s.replacement.size());
   work.append(l.text.substr(0, l.match_start))

@@ -169,7 +169,7 @@ void enter_virtual_fold(node& virtual_fold_node) {
   ed().text.current_buffer = entered;
   show_file_message("reading ", name);
   const bool read = read_buffer_file(*entered, name);
-  show_read_note(*entered);
+  show_message("");
   entered->modified = 0;
   if (read) return;
   if (!file_is_missing(name)) raise_read_error();
