@@ -127,7 +127,7 @@ TEST_F(status_line_test, autoindent_word_appears_and_goes) {
   other->name = "other";
   other->tab_size = 8;
   buf->lang = other.get();
-  ed().text.languages[1] = std::move(other);
+  ed().text.languages.push_back(std::move(other));
   scribble(1);
   redraw();
   EXPECT_EQ(columns_of(1, 58, 67), std::string(10, ' '));
