@@ -53,7 +53,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(*name, 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
     top.line = uint16_t(top.line + step_forward(list));
   }
   top.line = uint16_t(top.line + rewind_fold(list));

@@ -154,6 +154,15 @@ TEST_F(startup_test, names_with_blanks_accents_and_wildcards_are_ordinary) {
   EXPECT_EQ(first_line(current_buffer()), "inside");
 }
 
+// A listed name with a blank is quoted, so that entering its line opens that
+// file and not the part before the blank.
+TEST_F(startup_test, listed_names_with_a_blank_are_quoted) {
+  std::string spaced = file("a b.txt", "a b\n"), plain = file("c.txt", "c\n");
+  ASSERT_EQ(start({spaced, plain}, false), 1);
+  EXPECT_EQ(listed_files(), (std::vector<std::string>{"\"" + spaced + "\"", plain}));
+  EXPECT_EQ(expand_environment(listed_files()[0]), spaced);
+}
+
 TEST_F(startup_test, a_missing_file_is_a_new_file_without_a_key_wait) {
   std::string name = missing("absent.txt");
   ASSERT_EQ(start({name}, false), 1);
