@@ -8,6 +8,7 @@
 
 #include "text/history.h"
 #include "text/node.h"
+#include "text/recovery_state.h"
 #include "text/undelete_stack.h"
 
 // File-format and editing settings picked by a file name.
@@ -43,6 +44,7 @@ struct buffer {
   // save may replace the backup.
   bool backup_is_last_good = false;
   history changes; // every change to the tree since the last read, for undo and redo
+  recovery_state recovery; // its recovery file, kept while it is modified
 };
 
 // The two tables grow as records are made. A slot emptied by a deletion stays

@@ -26,6 +26,7 @@
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "text/recovery.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ void save_buffer(buffer& b) {
     save_by_rename(b, path, &old);
   }
   b.lines_split = false; // the file now holds the lines as the buffer does
+  recovery_note_saved(b);
 }
 
 int offer_write(buffer& b, bool without_asking) {
