@@ -18,6 +18,7 @@
 #include "base/editor_error.h"
 #include "shell/shell.h"
 #include "text/buffer.h"
+#include "text/fold_outline.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -169,6 +170,28 @@ void block_fold() {
   line_end();
   unset_marks(f);
   current_buffer().modified = 1;
+}
+
+// The block, or the whole fold when no block is marked, folded by the
+// structure of its lines; every fold is made closed, at indent 0.
+void block_fold_outline() {
+  fold& f = current_fold();
+  const bool block = block_exists(f);
+  const uint16_t first = block ? f.mark_1 : 0;
+  const uint16_t end = block ? f.mark_2 : uint16_t(f.node_count - 1);
+  const outline_plan plan = plan_outline(f, first, end, argument(0).number, current_language());
+  if (plan.fold_count == 0) {
+    show_message("no folds made");
+    return;
+  }
+  ensure_room_for_lines(uint32_t(std::min<uint64_t>(2 * plan.fold_count, UINT32_MAX)));
+  const outline_outcome outcome = apply_outline(f, plan);
+  add_to_line(int16_t(outcome.line_change));
+  if (outcome.cursor_went_into_fold) set_cursor_column(0);
+  unset_marks(f);
+  current_buffer().modified = 1;
+  show_message(plan.fold_count == 1 ? std::string("1 fold made")
+                                    : std::to_string(plan.fold_count) + " folds made");
 }
 
 void block_unfold() {
