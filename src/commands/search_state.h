@@ -27,7 +27,7 @@ struct search_record {
   std::string replacement;
   uint16_t pattern_given = 0;
   uint16_t last_match_empty = 0; // the next run first moves one position on
-  uint16_t scope_buffer = 0;     // number of the buffer holding the scope fold
+  uint64_t scope_buffer = 0;     // number of the buffer holding the scope fold
   uint16_t match_count = 0;      // matches met in the current run
 };
 

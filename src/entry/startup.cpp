@@ -53,7 +53,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(*name, 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
     top.line = uint16_t(top.line + step_forward(list));
   }
   top.line = uint16_t(top.line + rewind_fold(list));
@@ -84,7 +84,7 @@ bool read_argument_files(int count, char** words) {
   for (int j = 1; j < count; ++j) {
     auto name = argument_name(words[j]);
     if (!name) continue;
-    if (!open_argument_file(*name, int16_t(current_buffer().number))) return false;
+    if (!open_argument_file(*name, int64_t(current_buffer().number))) return false;
     if (opened++ == 0) first_name = *name;
   }
   if (opened == 1) {
@@ -105,14 +105,6 @@ std::string banner() {
   struct utsname about {};
   if (::uname(&about) == 0 && about.sysname[0]) system = about.sysname;
   return "Zuvo Editor for " + system + ", release " ZU_VERSION;
-}
-
-// A file read at start-up had lines too long to keep whole: that, not the
-// banner, is what the user has to know first.
-bool any_lines_split() {
-  for (const auto& b : ed().text.buffers)
-    if (b && b->lines_split) return true;
-  return false;
 }
 
 // Everything before the main loop; false when memory or buffers ran out.
@@ -150,7 +142,7 @@ void show_read_failure(std::string_view name) {
 
 } // namespace
 
-int open_argument_file(std::string_view name, int16_t parent_number) {
+int open_argument_file(std::string_view name, int64_t parent_number) {
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
   if (!b) return 0;
   show_file_message("reading ", name);
@@ -179,10 +171,7 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
   for (auto& slot : ed().text.buffers)
     if (slot) clear_history(*slot);
   full_redraw();
-  if (any_lines_split())
-    show_message("lines over 240 characters were split");
-  else
-    show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
+  show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return 1;
 }
 

@@ -13,4 +13,4 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
 // Makes a buffer for the canonical name under the given parent and reads the
 // file into it; 0 when no buffer could be made. A failed read is reported and
 // leaves the buffer with what was read.
-int open_argument_file(std::string_view name, int16_t parent_number);
+int open_argument_file(std::string_view name, int64_t parent_number);

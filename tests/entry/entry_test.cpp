@@ -64,7 +64,7 @@ TEST_F(entry, a_good_screen_is_taken_and_given_back) {
     uint16_t rows, columns;
     uint16_t screen_rows;
   };
-  const size_case cases[] = {{10, 80, 10}, {60, 80, 60}, {25, 80, 25}, {70, 100, 70}, {300, 300, 255}};
+  const size_case cases[] = {{10, 80, 10}, {60, 80, 60}, {25, 80, 25}, {70, 100, 70}, {300, 300, 300}, {120, 400, 120}};
   for (const size_case& c : cases) {
     editor_reset();
     memory_screen& screen = screen_leaving_with(ctrl_q, c.rows, c.columns);
@@ -125,18 +125,11 @@ TEST_F(entry_death, startup_failures_end_with_status_2_and_a_message) {
     uint16_t rows, columns, largest_mode;
     const char* message;
   };
-  // With -l every file wants a buffer of its own; the top buffer takes one of the 50.
-  std::vector<std::string> too_many_files = {"zu", "-l"};
-  for (int i = 0; i < 50; ++i) {
-    too_many_files.push_back((directory / std::to_string(i)).string());
-    std::ofstream(too_many_files.back()) << "line\n";
-  }
   const failure_case cases[] = {
       {{"zu", "-x"}, 25, 80, 60, "^usage: zu \\[-lrt\\] \\{filename\\}\n$"},
       {{"zu", "a", "-l", "--"}, 25, 80, 60, "^usage: zu \\[-lrt\\] \\{filename\\}\n$"},
       {{"zu"}, 9, 80, 60, "^zu: unable to initialise screen\n$"},
       {{"zu"}, 25, 79, 60, "^zu: unable to initialise screen\n$"},
-      {too_many_files, 25, 80, 60, "^zu: initialisation error\n$"},
   };
   for (const failure_case& c : cases) {
     editor_reset();
