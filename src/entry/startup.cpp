@@ -55,7 +55,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(*name, 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
     top.line = uint16_t(top.line + step_forward(list));
   }
   top.line = uint16_t(top.line + rewind_fold(list));
@@ -107,14 +107,6 @@ std::string banner() {
   struct utsname about {};
   if (::uname(&about) == 0 && about.sysname[0]) system = about.sysname;
   return "Zuvo Editor for " + system + ", release " ZU_VERSION;
-}
-
-// A file read at start-up had lines too long to keep whole: that, not the
-// banner, is what the user has to know first.
-bool any_lines_split() {
-  for (const auto& b : ed().text.buffers)
-    if (b && b->lines_split) return true;
-  return false;
 }
 
 // Everything before the main loop; false when memory or buffers ran out.
@@ -202,8 +194,6 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
   full_redraw();
   if (!ed().entry.opening_note.empty())
     show_message(ed().entry.opening_note);
-  else if (any_lines_split())
-    show_message("lines over 240 characters were split");
   else
     show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return 1;

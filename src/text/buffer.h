@@ -33,12 +33,11 @@ struct buffer {
   language* lang = nullptr;    // not owned
   uint16_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
+  // Its file's last line had no line end: the buffer is written back without one.
+  bool final_line_end_missing = false;
   // The last read of the file stopped at a fault: the buffer holds only part
   // of it, and writing it over that file would cut the file short.
   bool read_incomplete = false;
-  // Lines of its file were longer than 240 characters and were split when
-  // read: writing it over that file changes those lines.
-  bool lines_split = false;
   // A write in place failed after the backup was made: the file under its
   // name is cut short and the backup holds the last good text, so no later
   // save may replace the backup.

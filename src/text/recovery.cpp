@@ -315,6 +315,7 @@ journal_commit commit_of(buffer& b) {
   commit.time = now_seconds();
   commit.cursor_line = b.line;
   commit.crlf_line_ends = b.crlf_line_ends;
+  commit.final_line_end_missing = b.final_line_end_missing;
   return commit;
 }
 
@@ -494,12 +495,15 @@ std::string read_whole_file(const std::string& path, bool& read) {
   return bytes;
 }
 
-std::string joined(const std::vector<std::string_view>& lines, bool crlf) {
+// The lines as the file would hold them.
+std::string joined(const std::vector<std::string_view>& lines, const journal_commit& ends) {
   std::string text;
   for (std::string_view line : lines) {
     text += line;
-    text += crlf ? "\r\n" : "\n";
+    text += ends.crlf_line_ends ? "\r\n" : "\n";
   }
+  if (ends.final_line_end_missing && !lines.empty())
+    text.resize(text.size() - (ends.crlf_line_ends ? 2 : 1));
   return text;
 }
 
@@ -712,10 +716,12 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
   language markers;
   markers.comment_start = journal->header.comment_start;
   markers.comment_end = journal->header.comment_end;
-  const bool rebuilt = write_all(fd, joined(lines, false)) && read_buffer_descriptor(b, fd, &markers);
+  const bool rebuilt =
+      write_all(fd, joined(lines, journal_commit{})) && read_buffer_descriptor(b, fd, &markers);
   ::close(fd);
   if (!rebuilt) return false;
   b.crlf_line_ends = journal->last_commit.crlf_line_ends;
+  b.final_line_end_missing = journal->last_commit.final_line_end_missing;
   b.modified = 1;
   cursor_line = journal->last_commit.cursor_line;
   // The buffer keeps the journal as its own: the same edits under this
@@ -753,7 +759,7 @@ std::string recovery_set_aside(const buffer& b, const recovery_finding& found) {
     std::vector<std::string_view> lines;
     const bool trust_base = found.kind == recovery_found::unsaved;
     if (replayed_lines(b, *journal, trust_base, storage, lines))
-      text = joined(lines, journal->last_commit.crlf_line_ends);
+      text = joined(lines, journal->last_commit);
   }
   std::string created;
   const int fd = create_numbered_save(b.file_name + ".save", created);

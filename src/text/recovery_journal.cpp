@@ -212,15 +212,16 @@ bool read_record(reader& in, char letter, journal_header& header,
 
 // The checksum covers the batch from its first byte to the commit's last field.
 bool read_commit(reader& in, std::size_t start, journal_commit& commit) {
-  uint64_t time = 0, crlf = 0;
+  uint64_t time = 0, line_ends = 0;
   uint32_t sum = 0;
   if (!in.number(commit.sequence) || !in.number(time) || !in.number(commit.cursor_line) ||
-      !in.number(crlf))
+      !in.number(line_ends))
     return false;
   const std::string_view checked = in.since(start);
   if (!in.hex(sum) || !in.end_of_line()) return false;
   commit.time = int64_t(time);
-  commit.crlf_line_ends = crlf != 0;
+  commit.crlf_line_ends = (line_ends & 1) != 0;
+  commit.final_line_end_missing = (line_ends & 2) != 0;
   return crc32_of(checked) == sum;
 }
 
@@ -401,7 +402,7 @@ void journal_add_commit(std::string& batch, std::size_t start, const journal_com
   add_number(batch, commit.sequence);
   add_number(batch, uint64_t(std::max<int64_t>(commit.time, 0)));
   add_number(batch, commit.cursor_line);
-  add_number(batch, commit.crlf_line_ends ? 1 : 0);
+  add_number(batch, (commit.crlf_line_ends ? 1u : 0u) | (commit.final_line_end_missing ? 2u : 0u));
   const uint32_t sum = crc32_of(std::string_view(batch).substr(start));
   char digits[12];
   std::snprintf(digits, sizeof digits, " %x\n", unsigned(sum));

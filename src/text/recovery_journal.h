@@ -68,6 +68,7 @@ struct journal_commit {
   int64_t time = 0; // seconds since the epoch
   uint64_t cursor_line = 0;
   bool crlf_line_ends = false;
+  bool final_line_end_missing = false;
 };
 // Closes the batch that begins at start: the commit's checksum covers every
 // byte from there.
