@@ -178,8 +178,8 @@ void block_fold() {
 void block_fold_outline() {
   fold& f = current_fold();
   const bool block = block_exists(f);
-  const uint16_t first = block ? f.mark_1 : 0;
-  const uint16_t end = block ? f.mark_2 : uint16_t(f.node_count - 1);
+  const uint64_t first = block ? f.mark_1 : 0;
+  const uint64_t end = block ? f.mark_2 : f.node_count - 1;
   const outline_plan plan = plan_outline(f, first, end, argument(0).number, current_language());
   if (plan.fold_count == 0) {
     show_message("no folds made");
@@ -187,7 +187,7 @@ void block_fold_outline() {
   }
   ensure_room_for_lines(uint32_t(std::min<uint64_t>(2 * plan.fold_count, UINT32_MAX)));
   const outline_outcome outcome = apply_outline(f, plan);
-  add_to_line(int16_t(outcome.line_change));
+  add_to_line(decltype(step_forward(f))(outcome.line_change));
   if (outcome.cursor_went_into_fold) set_cursor_column(0);
   unset_marks(f);
   current_buffer().modified = 1;
