@@ -201,7 +201,7 @@ std::string user_name() {
 journal_header our_header(const buffer& b) {
   journal_header header;
   header.file_name = b.file_name;
-  header.base = b.recovery.base_known ? b.recovery.base : std::nullopt;
+  header.base = b.recovery.base;
   header.pid = getpid();
   header.process_start = process_start_of(header.pid);
   header.uid = uint32_t(getuid());
@@ -324,7 +324,7 @@ journal_commit commit_of(buffer& b) {
 std::string first_batch(buffer& b, bool whole) {
   recovery_state& r = b.recovery;
   journal_header header = our_header(b);
-  if (whole) header.base = identity_of_file(b.file_name);
+  if (whole) header.base = identity_of(b.file_name);
   std::string batch;
   journal_add_header(batch, header);
   if (whole) {
@@ -437,7 +437,7 @@ bool journal_is_current(const buffer& b) {
 
 bool rewrite_due(const buffer& b) {
   const recovery_state& r = b.recovery;
-  const uint64_t base_size = r.base ? r.base->size : 0;
+  const uint64_t base_size = r.base.exists ? uint64_t(r.base.size) : 0;
   return r.bytes > rewrite_byte_floor && r.bytes > 2 * base_size;
 }
 
@@ -602,10 +602,10 @@ void recovery_note_rewrite(const node& n) {
 void recovery_note_read(buffer& b) {
   recovery_state& r = b.recovery;
   clear_pending(r);
-  r.base = identity_of_file(b.file_name);
+  r.base = identity_of(b.file_name);
   // A file that could not be read left the tree as it was: only an empty one
   // is the missing file's.
-  r.base_known = r.base || b.top_fold->line_count == 1;
+  r.base_known = r.base.exists || b.top_fold->line_count == 1;
   r.needs_whole = !r.base_known;
   if (r.needs_whole) note_pending(b);
 }
@@ -674,7 +674,7 @@ std::string recovery_path_beside(const std::string& file_name) {
 recovery_finding recovery_look(const buffer& b) {
   recovery_finding found;
   if (b.file_name.empty()) return found;
-  const std::optional<file_identity> now = identity_of_file(b.file_name);
+  const file_identity now = identity_of(b.file_name);
   for (const std::string& path : candidate_paths(b.file_name)) {
     if (path_taken_by_another_buffer(b, path) || path == b.recovery.path) continue;
     bool read = false;

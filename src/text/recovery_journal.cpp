@@ -1,7 +1,5 @@
 #include "text/recovery_journal.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -136,23 +134,22 @@ private:
 };
 
 bool read_base(reader& in, journal_header& header) {
-  uint64_t present = 0;
-  if (!in.number(present)) return false;
-  if (present == 0) {
-    header.base.reset();
-    return in.end_of_line();
-  }
-  file_identity base;
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t modified = 0;
+  file_identity& base = header.base;
+  base = file_identity{};
+  base.known = true;
+  uint64_t exists = 0, device = 0, inode = 0, size = 0;
+  int64_t seconds = 0, nanoseconds = 0;
+  if (!in.number(exists)) return false;
+  if (exists == 0) return in.end_of_line();
   if (!in.number(device) || !in.number(inode) || !in.number(size) ||
-      !in.signed_number(modified))
+      !in.signed_number(seconds) || !in.signed_number(nanoseconds))
     return false;
+  base.exists = true;
   base.device = device;
   base.inode = inode;
-  base.size = size;
-  base.modified_ns = modified;
-  header.base = base;
+  base.size = (long long)size;
+  base.modified_seconds = seconds;
+  base.modified_nanoseconds = nanoseconds;
   return in.end_of_line();
 }
 
@@ -331,29 +328,18 @@ bool apply_edit(const journal_edit& edit, chunked_lines& lines) {
 
 } // namespace
 
-std::optional<file_identity> identity_of_file(const std::string& name) {
-  struct stat status {};
-  if (stat(name.c_str(), &status) != 0) return std::nullopt;
-  file_identity identity;
-  identity.device = uint64_t(status.st_dev);
-  identity.inode = uint64_t(status.st_ino);
-  identity.size = uint64_t(status.st_size);
-  identity.modified_ns = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-  return identity;
-}
-
 void journal_add_header(std::string& batch, const journal_header& header) {
   batch += "Z 1\n";
   add_text_record(batch, 'F', header.file_name);
   batch += 'B';
-  if (header.base) {
-    add_number(batch, 1);
-    add_number(batch, header.base->device);
-    add_number(batch, header.base->inode);
-    add_number(batch, header.base->size);
-    add_signed(batch, header.base->modified_ns);
-  } else {
-    add_number(batch, 0);
+  const file_identity& base = header.base;
+  add_number(batch, base.exists ? 1 : 0);
+  if (base.exists) {
+    add_number(batch, base.device);
+    add_number(batch, base.inode);
+    add_number(batch, uint64_t(base.size));
+    add_signed(batch, base.modified_seconds);
+    add_signed(batch, base.modified_nanoseconds);
   }
   batch += "\nP";
   add_signed(batch, header.pid);

@@ -1,7 +1,6 @@
 #pragma once
 // What a buffer keeps of its recovery file (text/recovery.h).
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "text/recovery_journal.h"
@@ -9,7 +8,7 @@
 struct recovery_state {
   // The file as the buffer last read or wrote it: while the buffer is not
   // modified its lines are that file's, and the journal replays onto it.
-  std::optional<file_identity> base;
+  file_identity base;
   bool base_known = false; // false: the next journal starts from the whole text
   std::string pending;     // records made since the last update of the file
   int64_t pending_since_ms = -1;
