@@ -91,6 +91,10 @@ struct terminal_state {
   // Called in the key wait when the session has ended under the editor (a
   // hang-up, a termination signal, the terminal gone); it does not return.
   void (*on_session_end)() = nullptr;
+  // Work for a pause: called once when no key has come for idle_after_ms
+  // while a key is awaited, then cleared. The wait costs nothing meanwhile.
+  void (*idle_work)() = nullptr;
+  int64_t idle_after_ms = 1000;
 };
 
 // Set by SIGINT; process-wide because a signal handler writes it.
