@@ -99,7 +99,7 @@ bool consumes(const instruction& i, char32_t code) {
 class group_finder {
 public:
   group_finder(const regex& re, std::string_view text, std::size_t start, std::size_t end)
-      : re_(re), text_(text), start_(start), end_(end) {
+      : re_(re), text_(text), end_(end) {
     p_.same_as.resize(size_t(re.groups) + 1);
     for (uint16_t g = 0; g <= re.groups; ++g) p_.same_as[g] = g;
     const int32_t match = p_.emit({instruction_match});
@@ -238,7 +238,7 @@ private:
 
   const regex& re_;
   std::string_view text_;
-  std::size_t start_, end_;
+  std::size_t end_;
   program p_;
   int32_t entry_ = 0;
   std::vector<std::size_t> boundaries_;
