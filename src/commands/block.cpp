@@ -12,6 +12,7 @@
 #include "commands/block_lines.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -232,6 +233,7 @@ void block_write() {
   const fold& f = current_fold();
   require_block(f);
   const bool append = argument(1).number != 0;
+  if (!append && !confirm_overwrite(name)) return; // no: nothing written
   show_file_message(append ? "appending to " : "writing ", name);
   if (uint16_t error =
           write_lines_to_file(name, append, f, f.mark_1, f.mark_2, language_for_block_file(name)))

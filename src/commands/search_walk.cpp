@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/cursor_line.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -443,6 +444,7 @@ bool search_next_line() {
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
       fold& back = current_fold();
@@ -472,6 +474,7 @@ bool search_previous_line() {
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
       return true;
