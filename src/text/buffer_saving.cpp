@@ -28,6 +28,7 @@
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "text/recovery.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ void save_buffer(buffer& b) {
     save_by_rename(b, path, &old);
   }
   b.disk_file = identity_of(b.file_name);
+  recovery_note_saved(b);
 }
 
 std::string question_about_file(std::string_view file_name, std::string_view question) {
