@@ -222,3 +222,17 @@ bool file_is_missing(std::string_view name) {
   struct stat status;
   return !name.empty() && ::lstat(std::string(name).c_str(), &status) != 0 && errno == ENOENT;
 }
+
+bool is_regular_file(std::string_view name) {
+  struct stat status {};
+  return !name.empty() && ::stat(std::string(name).c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  struct stat first {}, second {};
+  if (a.empty() || b.empty()) return false;
+  if (::stat(std::string(a).c_str(), &first) != 0) return false;
+  if (::stat(std::string(b).c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

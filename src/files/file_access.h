@@ -59,6 +59,10 @@ bool copy_file_into(std::string_view name, int fd);
 // True when nothing at all has the name (not even a dangling link): the name
 // of a new file.
 bool file_is_missing(std::string_view name);
+// A regular file (or a link to one) has the name.
+bool is_regular_file(std::string_view name);
+// Both names lead to one file (the same device and inode), however written.
+bool same_file(std::string_view a, std::string_view b);
 
 enum class open_mode : unsigned char { read, write, append };
 

@@ -111,6 +111,10 @@ const std::array<command_descriptor, command_count> command_table = {{
      {as_number, "marked status colour: "}}}},
   {"other_undo", other_undo, 0, {}},
   {"other_redo", other_redo, 0, {}},
+  {"tag_next_error", tag_next_error, 0, {}},
+  {"tag_previous_error", tag_previous_error, 0, {}},
+  {"other_shell_capture", other_shell_capture, 1, {{{as_string, "command: "}}}},
+  {"other_help", other_help, 1, {{{as_string, "filename: "}}}},
 }};
 // clang-format on
 

@@ -82,3 +82,7 @@ void other_squeeze();
 void other_colours();
 void other_undo();
 void other_redo();
+void tag_next_error();
+void tag_previous_error();
+void other_shell_capture();
+void other_help();

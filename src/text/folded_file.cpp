@@ -269,6 +269,13 @@ uint16_t status_error() {
 
 namespace {
 
+// A language without a reserved comment stores no folds: a fold's lines are
+// written as they stand without its start and end lines, a virtual fold as a
+// line of its file name. Marker lines there could never be read back as folds.
+bool stores_folds(const folded_file_state& s) {
+  return !s.comment_start.empty();
+}
+
 void write_heading_line(folded_file_state& s, const fold_heading& heading, char letter) {
   build_start_line(s.line, s.comment_start, letter, heading.title.view(),
                    uint16_t(heading.indent + s.marker_indent), s.comment_end);
@@ -276,21 +283,26 @@ void write_heading_line(folded_file_state& s, const fold_heading& heading, char 
 }
 
 void write_fold_start(folded_file_state& s, const fold& f) {
+  if (!stores_folds(s)) return;
   write_heading_line(s, f, f.open ? 'S' : 's');
   s.marker_indent = uint16_t(s.marker_indent + f.indent);
 }
 
 void write_fold_end(folded_file_state& s, const fold& f) {
+  if (!stores_folds(s)) return;
   s.marker_indent = uint16_t(s.marker_indent - f.indent);
   build_end_line(s.line, s.comment_start, s.comment_end);
   s.file.write_line(s.line);
 }
 
 void write_single_line(folded_file_state& s, const node& n) {
+  const virtual_fold* v = n.virtual_record();
   if (n.is(node_kind::text_line))
     s.file.write_line(n.text());
-  else if (const virtual_fold* v = n.virtual_record())
+  else if (v && stores_folds(s))
     write_heading_line(s, *v, v->open ? 'V' : 'v');
+  else if (v)
+    s.file.write_line(v->file_name());
 }
 
 } // namespace

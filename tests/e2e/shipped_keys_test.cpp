@@ -162,7 +162,7 @@ const key_case key_cases[] = {
     {"^F4",     "keys.c:9: x<Home>", "", nullptr, first_text_row + 6, "line 9", false, true},
     // Buffers, languages and the screen.
     {"^X ^R",   "changed ", "",       "1 1", first_text_row, "alpha beta gamma"},
-    {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "c++"},
+    {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "css"},
     {"^X ^F",   "", "second.txt<Enter>", nullptr, first_text_row, "the second file"},
     {"^X ^B",   "<^X ^F>second.txt<Enter>", "<Left><Enter>", nullptr, first_text_row, "alpha beta gamma"},
     // Deleting the list of files: the file's buffer then has nothing to go back to.
