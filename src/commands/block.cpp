@@ -2,13 +2,17 @@
 // mark 1 up to, not including, mark 2.
 #include "interpreter/handlers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
 #include "commands/block_lines.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
+#include "commands/file_questions.h"
 #include "commands/error_walk.h"
 #include "display/prompt.h"
 #include "display/window.h"
@@ -19,13 +23,15 @@
 #include "base/editor_error.h"
 #include "shell/shell.h"
 #include "text/buffer.h"
+#include "text/fold_outline.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
 
 namespace {
 
-constexpr uint16_t max_shifted_indent = 240;
+// A shift leaves an indent alone rather than let it wrap.
+constexpr auto max_shifted_indent = std::numeric_limits<decltype(fold_heading::indent)>::max();
 
 void add_to_line(int16_t change) {
   buffer& b = current_buffer();
@@ -71,15 +77,11 @@ uint16_t reduced(uint16_t value, uint16_t by) {
 // Entab of one line; returns the new cursor column for it.
 uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
   if (fold_heading* heading = n.heading()) {
-    if (heading->indent + stop.fold_step <= max_shifted_indent)
+    if (uint64_t(heading->indent) + stop.fold_step <= max_shifted_indent)
       set_node_indent(n, uint16_t(heading->indent + stop.fold_step));
     return uint16_t(column + stop.fold_step);
   }
   const std::string_view text = n.text();
-  if (text.size() + stop.text_prefix.size() > max_text_length) {
-    set_cursor_column(std::min<uint16_t>(current_fold().cursor_column, uint16_t(text.size())));
-    editor_error(error_line_too_long);
-  }
   set_node_text(n, duplicate_text(stop.text_prefix + std::string(text)));
   return uint16_t(column + stop.text_prefix.size());
 }
@@ -167,6 +169,28 @@ void block_fold() {
   current_buffer().modified = 1;
 }
 
+// The block, or the whole fold when no block is marked, folded by the
+// structure of its lines; every fold is made closed, at indent 0.
+void block_fold_outline() {
+  fold& f = current_fold();
+  const bool block = block_exists(f);
+  const uint64_t first = block ? f.mark_1 : 0;
+  const uint64_t end = block ? f.mark_2 : f.node_count - 1;
+  const outline_plan plan = plan_outline(f, first, end, argument(0).number, current_language());
+  if (plan.fold_count == 0) {
+    show_message("no folds made");
+    return;
+  }
+  ensure_room_for_lines(uint32_t(std::min<uint64_t>(2 * plan.fold_count, UINT32_MAX)));
+  const outline_outcome outcome = apply_outline(f, plan);
+  add_to_line(decltype(step_forward(f))(outcome.line_change));
+  if (outcome.cursor_went_into_fold) set_cursor_column(0);
+  unset_marks(f);
+  current_buffer().modified = 1;
+  show_message(plan.fold_count == 1 ? std::string("1 fold made")
+                                    : std::to_string(plan.fold_count) + " folds made");
+}
+
 void block_unfold() {
   fold& f = current_fold();
   if (!f.current->is(node_kind::fold)) editor_error(error_expected_fold_line);
@@ -190,8 +214,11 @@ void block_detab() {
 void block_read() {
   const std::string name = file_name_argument(0);
   show_file_message("reading ", name);
-  if (uint16_t error = read_file_into_fold(name, current_fold(), language_for_block_file(name)))
+  // A corrupt fold structure is reported with the line of the file it is at.
+  if (uint16_t error = read_file_into_fold(name, current_fold(), language_for_block_file(name))) {
+    if (error == error_fold_structure_corrupt) raise_read_error();
     editor_error(error);
+  }
   set_cursor_column(0);
   show_message("");
   current_buffer().modified = 1;
@@ -202,6 +229,7 @@ void block_write() {
   const fold& f = current_fold();
   require_block(f);
   const bool append = argument(1).number != 0;
+  if (!append && !confirm_overwrite(name)) return; // no: nothing written
   show_file_message(append ? "appending to " : "writing ", name);
   if (uint16_t error =
           write_lines_to_file(name, append, f, f.mark_1, f.mark_2, language_for_block_file(name)))
@@ -209,11 +237,34 @@ void block_write() {
   show_message("");
 }
 
+// The first line the command wrote on its standard error, without its line end.
+std::string first_line_of(int fd) {
+  constexpr std::size_t most_shown = 200;
+  char bytes[most_shown];
+  const ssize_t got = pread(fd, bytes, sizeof bytes, 0);
+  if (got <= 0) return {};
+  std::string_view text(bytes, std::size_t(got));
+  text = text.substr(0, text.find('\n'));
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// "command failure (exit status 2): sort: invalid option -- 'x'"
+[[noreturn]] void raise_filter_failure(const command_result& result, int error_fd) {
+  std::string message = std::string(error_table[error_command_failure]);
+  const std::string why = describe_failure(result);
+  if (!why.empty()) message += " (" + why + ")";
+  const std::string said = first_line_of(error_fd);
+  if (!said.empty()) message += ": " + said;
+  throw editor_exception(error_command_failure, message);
+}
+
 // The block goes to the command through one temporary file and its output
 // comes back through another, both in the folded format, so fold lines pass
-// through as marker lines. The block is replaced only once the whole output
-// has been read and fits; until then every failure leaves the buffer as it
-// was. Both files go whatever happens.
+// through as marker lines; its standard error goes to a third and never into
+// the block. The block is replaced only when the command exited 0 and the
+// whole output has been read and fits; until then every failure leaves the
+// buffer as it was. The files go whatever happens.
 void block_filter() {
   if (ed().entry.restricted) editor_error(error_restricted_editor);
   fold& f = current_fold();
@@ -226,19 +277,29 @@ void block_filter() {
   if (uint16_t error = write_lines_to_descriptor(input.descriptor(), f, f.mark_1, f.mark_2, lang))
     editor_error(error);
   const temporary_file output = new_temporary_file();
+  const temporary_file errors = new_temporary_file();
 
-  const command_outcome outcome = with_terminal_given_back([&] {
-    return run_filter_command(argument(0).text(), input.descriptor(), output.descriptor());
+  command_result result;
+  with_terminal_given_back([&] {
+    result = run_filter_command(argument(0).text(), input.descriptor(), output.descriptor(),
+                                errors.descriptor());
+    return result.outcome;
   });
   full_redraw();
-  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
-  if (outcome == command_outcome::interrupted) editor_error(error_aborted);
+  switch (result.outcome) {
+  case command_outcome::ran: break;
+  case command_outcome::interrupted: editor_error(error_aborted);
+  case command_outcome::failed: raise_filter_failure(result, errors.descriptor());
+  default: editor_error(error_command_failure);
+  }
 
   show_notice("reading temporary file");
   node_ptr output_lines = make_holding_fold();
   if (uint16_t error =
-          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang))
+          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang)) {
+    if (error == error_fold_structure_corrupt) raise_read_error();
     editor_error(error);
+  }
   if (!room_for_replacement(f, *output_lines->fold_record())) editor_error(error_out_of_memory);
 
   move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);

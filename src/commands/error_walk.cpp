@@ -73,7 +73,7 @@ std::optional<error_target> target_of(std::string_view line_text) {
   std::optional<std::string> name = canonical_name(m.file_name);
   if (!name || name->empty()) return std::nullopt;
   buffer* holder = find_buffer_for_file(*name);
-  if (!holder && !is_regular_file(*name)) return std::nullopt;
+  if (!holder && !regular_file_exists(*name)) return std::nullopt;
   return error_target{holder, std::move(*name), m.line_number - 1, m.column_number, m.text};
 }
 

@@ -1,5 +1,7 @@
 #include "interpreter/handlers.h"
 
+#include "commands/file_questions.h"
+
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -93,7 +95,7 @@ void other_exit() {
   for (auto& slot : ed().text.buffers) {
     buffer* b = slot.get();
     if (!b || !offer_write(*b, false)) continue;
-    save_buffer(*b);
+    save_buffer_confirmed(*b);
     b->modified = 0;
   }
   show_message("");
@@ -143,7 +145,6 @@ void check_text_fits(std::string_view text) {
       editor_error(error_cant_type_on_fold_indentation);
     return;
   }
-  if (node_text(n).size() + text.size() > max_text_length) editor_error(error_line_too_long);
 }
 
 // Checked before the entry is taken off the stack, so that an undelete that
@@ -240,16 +241,23 @@ void other_shell() {
 }
 
 // Standard output and standard error both go into the buffer, in the order
-// written; standard input is empty. The command's exit status is its own.
+// written; standard input is empty. A command that fails still shows what it
+// wrote, and the message line says how it ended.
 void other_shell_capture() {
   if (ed().entry.restricted) editor_error(error_restricted_editor);
   const temporary_file input = new_temporary_file();
   const temporary_file output = new_temporary_file();
-  const command_outcome outcome = with_terminal_given_back([&] {
-    return run_filter_command(argument(0).text(), input.descriptor(), output.descriptor());
+  command_result result;
+  with_terminal_given_back([&] {
+    result = run_filter_command(argument(0).text(), input.descriptor(), output.descriptor(),
+                                output.descriptor());
+    return result.outcome;
   });
   full_redraw();
-  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
+  const command_outcome outcome = result.outcome;
+  if (outcome != command_outcome::ran && outcome != command_outcome::failed &&
+      outcome != command_outcome::interrupted)
+    editor_error(error_command_failure);
 
   show_notice("reading temporary file");
   language plain; // no reserved comment: every line is a text line
@@ -260,7 +268,7 @@ void other_shell_capture() {
   ed().text.current_buffer = &made;
   drop_old_output(made);
   remember_message_buffer(made);
-  show_message("");
+  show_message(outcome == command_outcome::failed ? describe_failure(result) : std::string());
   if (outcome == command_outcome::interrupted) editor_error(error_aborted); // what came is kept
 }
 
@@ -272,9 +280,10 @@ void other_help() {
   buffer& cur = current_buffer();
   if (cur.file_name == *name && cur.parent_number >= 0 &&
       find_buffer_by_number(uint64_t(cur.parent_number))) {
-    leave_virtual_fold(false);
+    while (current_fold().parent) leave_fold();
+    fold_out(); // as F8 leaves it, changes offered for writing
     return;
   }
-  if (!is_regular_file(*name)) editor_error(error_cant_open_file);
+  if (!regular_file_exists(*name)) editor_error(error_cant_open_file);
   enter_file(*name);
 }

@@ -53,7 +53,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(*name, 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
     top.line = uint16_t(top.line + step_forward(list));
   }
   top.line = uint16_t(top.line + rewind_fold(list));
@@ -105,14 +105,6 @@ std::string banner() {
   struct utsname about {};
   if (::uname(&about) == 0 && about.sysname[0]) system = about.sysname;
   return "Zuvo Editor for " + system + ", release " ZU_VERSION;
-}
-
-// A file read at start-up had lines too long to keep whole: that, not the
-// banner, is what the user has to know first.
-bool any_lines_split() {
-  for (const auto& b : ed().text.buffers)
-    if (b && b->lines_split) return true;
-  return false;
 }
 
 // Everything before the main loop; false when memory or buffers ran out.
@@ -179,10 +171,7 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
   for (auto& slot : ed().text.buffers)
     if (slot) clear_history(*slot);
   full_redraw();
-  if (any_lines_split())
-    show_message("lines over 240 characters were split");
-  else
-    show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
+  show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return 1;
 }
 

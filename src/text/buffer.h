@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_access.h"
 #include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -32,16 +33,18 @@ struct buffer {
   language* lang = nullptr;    // not owned
   uint16_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
+  // Its file's last line had no line end: the buffer is written back without one.
+  bool final_line_end_missing = false;
   // The last read of the file stopped at a fault: the buffer holds only part
   // of it, and writing it over that file would cut the file short.
   bool read_incomplete = false;
-  // Lines of its file were longer than 240 characters and were split when
-  // read: writing it over that file changes those lines.
-  bool lines_split = false;
   // A write in place failed after the backup was made: the file under its
   // name is cut short and the backup holds the last good text, so no later
   // save may replace the backup.
   bool backup_is_last_good = false;
+  // The file as this buffer last read or wrote it (or found it missing): a
+  // save over a file that no longer matches asks first.
+  file_identity disk_file;
   history changes; // every change to the tree since the last read, for undo and redo
 };
 

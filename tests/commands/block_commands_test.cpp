@@ -9,6 +9,7 @@
 
 #include "editing_fixture.h"
 #include "entry/entry_state.h"
+#include "support/keys.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
 #include "terminal/terminal.h"
@@ -245,18 +246,20 @@ TEST_F(block_commands, entab_and_detab_shift_by_one_tab_stop) {
   }
 }
 
-TEST_F(block_commands, entab_stops_at_the_line_length_and_leaves_fold_indents_at_the_limit) {
+// Lines and fold indents grow past 240; an indent that would wrap is left alone.
+TEST_F(block_commands, entab_shifts_long_lines_and_large_indents) {
   lang->tab_size = 4;
-  const std::string fits(236, 'y'), too_long(237, 'y');
-  load({"short", "{{{F", "}}}", fits, too_long, "z"});
+  const std::string long_line(237, 'y');
+  load({"short", "{{{F", "}}}", long_line, "{{{G", "}}}", "z"});
   cur().first->next->fold_record()->indent = 238;
+  const uint16_t near_wrap = std::numeric_limits<uint16_t>::max() - 2;
+  cur().first->next->next->next->fold_record()->indent = near_wrap;
   place(0, 2);
-  mark(0, 5);
-  expect_error("block_entab", error_line_too_long);
-  EXPECT_EQ(lines(), (lines_t{"    short", "{{{F", "    " + fits, too_long, "z", "^"}))
-      << "the lines before the long one stay shifted";
-  EXPECT_EQ(cur().first->next->fold_record()->indent, 238) << "no error for a fold";
-  EXPECT_EQ(cur().cursor_index, 3) << "the cursor is on the line that failed";
+  mark(0, 4);
+  ASSERT_TRUE(run("block_entab")) << message();
+  EXPECT_EQ(lines(), (lines_t{"    short", "{{{F", "    " + long_line, "{{{G", "z", "^"}));
+  EXPECT_EQ(cur().first->next->fold_record()->indent, 242);
+  EXPECT_EQ(cur().first->next->next->next->fold_record()->indent, near_wrap);
   expect_line_in_step();
 }
 
@@ -283,7 +286,8 @@ TEST_F(block_commands, a_failed_read_leaves_the_fold_as_it_was) {
   mark(0, 1);
   expect_error("block_read \"missing.txt\"", error_cant_open_file);
   EXPECT_EQ(cur().mark_2, 1) << "marks alone when the file cannot be opened";
-  expect_error("block_read \"broken.txt\"", error_fold_structure_corrupt);
+  EXPECT_FALSE(run("block_read \"broken.txt\""));
+  EXPECT_EQ(message(), "fold structure of file corrupt at line 2") << "where, as opening says";
   EXPECT_EQ(lines(), (lines_t{"a", "b", "^"}));
   EXPECT_EQ(cur().cursor_index, 1);
   EXPECT_EQ(cur().mark_1, mark_unset);
@@ -314,8 +318,18 @@ TEST_F(block_commands, write_and_append_give_the_block_in_the_folded_format) {
   mark(0, 1);
   ASSERT_TRUE(run("block_write \"out.txt\" yes"));
   EXPECT_EQ(scratch.file_bytes("out.txt"), "/*...sF:0:*/\nin\n/*...e*/\nb\na\n");
+  // Over a file that exists only when the user says so.
+  screen->push_text("n");
+  screen->push_keys({key_code_of("Enter")});
+  ASSERT_TRUE(run("block_write \"out.txt\" no"));
+  EXPECT_EQ(scratch.file_bytes("out.txt"), "/*...sF:0:*/\nin\n/*...e*/\nb\na\n");
+  screen->push_keys({key_code_of("Esc")});
+  expect_error("block_write \"out.txt\" no", error_aborted);
+  screen->push_text("y");
+  screen->push_keys({key_code_of("Enter")});
   ASSERT_TRUE(run("block_write \"out.txt\" no"));
   EXPECT_EQ(scratch.file_bytes("out.txt"), "a\n");
+  EXPECT_FALSE(screen->keys_left());
   EXPECT_EQ(buf->modified, 0);
   EXPECT_EQ(cur().cursor_index, 2);
   fs::create_directory(scratch.root() / "a_directory");
@@ -358,22 +372,29 @@ TEST_F(block_commands, filter_output_lands_at_the_cursor) {
   expect_line_in_step();
 }
 
+// The block is replaced only when the command exits 0; the message says why
+// it failed with the first line the command wrote on its standard error.
 TEST_F(block_commands, a_failed_filter_leaves_the_buffer_as_it_was) {
   struct case_t {
     const char* command;
-    uint16_t error;
+    std::string message;
   } cases[] = {
-      {"zu_no_such_command_here", error_command_failure},
+      {"zu_absent", "command failure (exit status 127): /bin/sh: 1: zu_absent: not found"},
+      {"false", "command failure (exit status 1)"},
+      {"echo replaced; echo first >&2; echo second >&2; exit 2",
+       "command failure (exit status 2): first"},
+      {"echo replaced; kill -9 $$", "command failure (killed by signal 9 (SIGKILL))"},
       // A fold line sorted after its end line: the output's folds do not pair up.
-      {"LC_ALL=C sort", error_fold_structure_corrupt},
-      {"yes | head -n 70000", error_out_of_memory},
+      {"LC_ALL=C sort", "fold structure of file corrupt at line 1"},
+      {"yes | head -n 70000", error_table[error_out_of_memory]},
   };
   for (const case_t& c : cases) {
     reload({"b", "{{{x", "a", "}}}", "c"});
     mark(0, 2);
     place(1, 0);
     const std::string action = std::string("block_filter \"") + c.command + "\"";
-    expect_error(action, c.error);
+    EXPECT_FALSE(run(action)) << action;
+    EXPECT_EQ(message(), c.message) << c.command;
     EXPECT_EQ(lines(), (lines_t{"b", "{{{x", "c", "^"})) << c.command;
     EXPECT_EQ(cur().mark_1, 0) << c.command;
     EXPECT_EQ(cur().mark_2, 2) << c.command;
@@ -382,6 +403,14 @@ TEST_F(block_commands, a_failed_filter_leaves_the_buffer_as_it_was) {
     EXPECT_TRUE(screen->taken_over);
     EXPECT_EQ(temporary_files_left(), std::vector<std::string>{}) << c.command;
   }
+}
+
+// What a successful command writes on its standard error is not text of the block.
+TEST_F(block_commands, filter_errors_never_go_into_the_block) {
+  load({"b", "a"});
+  mark(0, 2);
+  ASSERT_TRUE(run("block_filter \"echo warning >&2; LC_ALL=C sort\"")) << message();
+  EXPECT_EQ(lines(), (lines_t{"a", "b", "^"}));
 }
 
 TEST_F(block_commands, filter_output_must_fit_in_the_room_the_block_leaves) {

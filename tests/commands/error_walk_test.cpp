@@ -72,6 +72,7 @@ TEST(read_error_message, takes_file_line_and_column) {
 TEST_F(error_walk_test, capture_takes_standard_output_and_error_of_a_failing_command) {
   load({"the buffer before"});
   ASSERT_TRUE(run("other_shell_capture \"echo out; echo err >&2; exit 3\"")) << message();
+  EXPECT_EQ(message(), "exit status 3");
   buffer& output = current_buffer();
   EXPECT_NE(&output, buf);
   EXPECT_EQ(output.file_name, "*output*");
@@ -92,22 +93,33 @@ TEST_F(error_walk_test, capture_takes_standard_output_and_error_of_a_failing_com
   EXPECT_EQ(lines_of_buffer(current_buffer()), (lines_t{"third", "^"}));
 }
 
-TEST_F(error_walk_test, capture_errors) {
+// A command that cannot be found is a failing command like any other: what the
+// interpreter said about it is the output.
+TEST_F(error_walk_test, capture_of_a_command_that_is_not_found_shows_why) {
+  ASSERT_TRUE(run("other_shell_capture \"zu_no_such_command_here\"")) << message();
+  EXPECT_EQ(message(), "exit status 127");
+  const lines_t lines = lines_of_buffer(current_buffer());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("not found"), std::string::npos) << lines[0];
+}
+
+TEST_F(error_walk_test, capture_errors_change_nothing) {
   struct case_t {
-    const char* action;
+    const char* shell;
     bool restricted;
     uint16_t error;
   } cases[] = {
-      {"other_shell_capture \"echo never\"", true, error_restricted_editor},
-      {"other_shell_capture \"zu_no_such_command_here\"", false, error_command_failure},
+      {"/bin/sh", true, error_restricted_editor},
+      {"/nonexistent/zu_shell", false, error_command_failure},
   };
   for (const case_t& c : cases) {
+    scoped_environment interpreter("SHELL", c.shell);
     ed().entry.restricted = c.restricted;
     const uint64_t buffers = ed().text.buffer_count;
-    EXPECT_FALSE(run(c.action)) << c.action;
-    EXPECT_EQ(message(), error_table[c.error]) << c.action;
-    EXPECT_EQ(ed().text.buffer_count, buffers) << c.action;
-    EXPECT_EQ(ed().text.current_buffer, buf) << c.action;
+    EXPECT_FALSE(run("other_shell_capture \"echo never\"")) << c.shell;
+    EXPECT_EQ(message(), error_table[c.error]) << c.shell;
+    EXPECT_EQ(ed().text.buffer_count, buffers) << c.shell;
+    EXPECT_EQ(ed().text.current_buffer, buf) << c.shell;
   }
 }
 
