@@ -9,6 +9,8 @@
 #include "interpreter/arguments.h"
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
+
+#include "commands/recovery_offer.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
@@ -67,6 +69,7 @@ buffer& make_file_buffer(std::string_view name) {
 buffer& open_file_buffer(std::string_view name) {
   buffer& b = make_file_buffer(name);
   if (!start_new_file(b)) read_whole_buffer(b);
+  offer_recovery_or_drop(b);
   return b;
 }
 

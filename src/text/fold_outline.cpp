@@ -194,7 +194,8 @@ struct outline_line {
   const node* n = nullptr;
   uint64_t indent = 0;
   bool blank = true;
-  bool text = false;           // a text line, which may head a fold
+  bool text = false;           // a text line
+  bool code = false;           // holds more than blanks and comments: it may head a fold
   bool existing_fold = false;  // a fold node, whose own list is planned apart
   bool ends_in_open = false;   // its last significant character is "{"
   bool only_open = false;      // nothing significant but one "{"
@@ -335,6 +336,7 @@ list_analysis analyse_list(const node* n, uint64_t count, const language& lang) 
       line.blank = all_blank(text);
       line.indent = leading_columns(text);
       const lexed_line lexed = lexer.read(text, i, events);
+      line.code = lexed.significant > 0;
       line.ends_in_open = lexed.last == '{';
       line.only_open = line.ends_in_open && lexed.significant == 1;
       line.may_precede_open =
@@ -383,7 +385,7 @@ std::optional<fold_candidate> indented_fold(const list_analysis& a, uint64_t hea
 std::optional<fold_candidate> fold_headed_by(const list_analysis& a, uint64_t i,
                                              uint64_t range_end) {
   const outline_line& line = a.lines[i];
-  if (!line.text || line.blank) return std::nullopt;
+  if (!line.text || !line.code) return std::nullopt; // a comment heads nothing
   if (line.ends_in_open) return brace_fold(a, i, line.partner, i + 1, range_end);
   if (i + 1 < range_end && a.lines[i + 1].only_open && line.may_precede_open)
     return brace_fold(a, i, a.lines[i + 1].partner, i + 2, range_end);

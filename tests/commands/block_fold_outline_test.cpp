@@ -282,6 +282,8 @@ TEST_F(block_fold_outline_test, fold_shapes) {
        "int f(int a,\n      int b) {\n    x;\n    y;\n}\n", {{2, 5}}},
       {"trailing blank lines stay outside, inner ones inside",
        "def f():\n    a\n\n    b\n\n\nx\n", {{1, 4}}},
+      {"a comment heads no fold",
+       "/*\n * a\n * b\n * c\n */\nint f(void) {\n  x;\n  y;\n}\n", {{6, 9}}},
       {"a tab indents to the next multiple of 8", "    all:\n\ta\n\tb\n\tc\nclean:\n", {{1, 4}}},
   };
   for (const shape_case& c : cases) {
