@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint16_t least = regex_min_length(re.get());
     for (std::size_t start = 0; start <= text.size() && start <= 0xFFFF; ++start) {
-      const int end = regex_match(re.get(), text, uint16_t(start));
+      const int64_t end = regex_match(re.get(), text, start);
       if (end < 0) continue;
       if (std::size_t(end) < start || std::size_t(end) > text.size())
         fuzz_fault("a match ends outside the text");

@@ -31,9 +31,9 @@ fold* scope_fold() {
   return ed().text.search_scope;
 }
 
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 
 // Case folding changes A to Z only; every other code stays as it is.
@@ -44,7 +44,7 @@ void lower_case(std::string& text) {
   std::transform(text.begin(), text.end(), text.begin(), [](char c) { return lower_case(c); });
 }
 
-bool entry_allowed(uint16_t mode, const node& n) {
+bool entry_allowed(uint64_t mode, const node& n) {
   if (mode == fold_entry_always) return true;
   return mode == fold_entry_if_open && n.heading()->open == 1;
 }
@@ -103,15 +103,15 @@ bool plain_forwards(const search_line& l) {
   const std::string_view pattern = last().pattern;
   for (std::size_t i = l.searched.find(pattern, l.position); i != std::string_view::npos;
        i = l.searched.find(pattern, i + 1))
-    if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
+    if (accept_match(uint64_t(i), uint64_t(i + pattern.size()))) return true;
   return false;
 }
 
 bool regex_forwards(const search_line& l) {
   const search_record& s = last();
-  for (uint32_t i = l.position; i + s.pattern_length <= l.length; ++i) {
-    const int end = regex_match(s.compiled.get(), l.searched, uint16_t(i));
-    if (end >= 0 && accept_match(uint16_t(i), uint16_t(end))) return true;
+  for (uint64_t i = l.position; i + s.pattern_length <= l.length; ++i) {
+    const int64_t end = regex_match(s.compiled.get(), l.searched, i);
+    if (end >= 0 && accept_match(uint64_t(i), uint64_t(end))) return true;
   }
   return false;
 }
@@ -140,7 +140,7 @@ bool plain_backwards(const search_line& l) {
   const std::string_view pattern = last().pattern;
   for (std::size_t i = last_occurrence(l.searched, pattern, l.position);
        i != std::string_view::npos;) {
-    if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
+    if (accept_match(uint64_t(i), uint64_t(i + pattern.size()))) return true;
     if (i + pattern.size() == 0) break;
     i = last_occurrence(l.searched, pattern, i + pattern.size() - 1);
   }
@@ -151,11 +151,11 @@ bool plain_backwards(const search_line& l) {
 // position k of the reversed line is position length - k of the line.
 bool regex_backwards(search_line& l) {
   const search_record& s = last();
-  l.reversed.resize(l.length); // within the reserved capacity: no allocation
+  l.reversed.resize(l.length); // the work area grows to the longest line once
   std::reverse_copy(l.searched.begin(), l.searched.end(), l.reversed.begin());
-  for (int i = l.position; i >= int(s.pattern_length); --i) {
-    const int end = regex_match(s.compiled.get(), l.reversed, uint16_t(l.length - i));
-    if (end >= 0 && accept_match(uint16_t(l.length - end), uint16_t(i))) return true;
+  for (uint64_t i = l.position + 1; i-- > s.pattern_length;) {
+    const int64_t end = regex_match(s.compiled.get(), l.reversed, l.length - i);
+    if (end >= 0 && accept_match(l.length - uint64_t(end), i)) return true;
   }
   return false;
 }
@@ -164,7 +164,7 @@ void put_replacement() {
   const search_record& s = last();
   search_line& l = line();
   node& n = *current_fold().current;
-  const uint16_t match_length = uint16_t(l.match_end - l.match_start);
+  const uint64_t match_length = uint64_t(l.match_end - l.match_start);
   std::string work;
   work.reserve(l.length - match_length + s.replacement.size());
   work.append(l.text.substr(0, l.match_start))
@@ -173,7 +173,7 @@ void put_replacement() {
   set_node_text(n, duplicate_text(work));
   n.set_changed(true);
   if (s.forwards)
-    set_cursor_column(uint16_t(current_fold().cursor_column - match_length + s.replacement.size()));
+    set_cursor_column(uint64_t(current_fold().cursor_column - match_length + s.replacement.size()));
   load_search_line();
   current_buffer().modified = 1;
 }
@@ -203,7 +203,7 @@ bool next_match_forwards() {
   fold& f = current_fold();
   if (last().last_match_empty) {
     if (f.cursor_column < line_length()) {
-      set_cursor_column(uint16_t(f.cursor_column + 1));
+      set_cursor_column(uint64_t(f.cursor_column + 1));
     } else {
       if (!search_next_line()) return false; // the end of the scope, reported
       line_start();
@@ -223,7 +223,7 @@ bool next_match_backwards() {
     const bool on_line = load_search_line();
     fold& f = current_fold();
     if (on_line && f.cursor_column > line().text_start) {
-      set_cursor_column(uint16_t(f.cursor_column - 1));
+      set_cursor_column(uint64_t(f.cursor_column - 1));
     } else {
       if (!search_previous_line()) return false;
       line_end();
@@ -251,13 +251,13 @@ void search_setup(std::string_view pattern, const search_options& options) {
     s.pattern_length = regex_min_length(compiled.get());
     s.compiled = std::move(compiled);
   } else {
-    s.pattern_length = uint16_t(text.size());
+    s.pattern_length = uint64_t(text.size());
     s.compiled.reset();
   }
   s.pattern = std::move(text);
   s.case_sensitive = options.case_sensitive ? 1 : 0;
   s.forwards = options.forwards ? 1 : 0;
-  s.times = options.times == 0 ? 0xFFFF : options.times;
+  s.times = options.times; // 0: no limit
   s.fold_mode = options.fold_mode;
   s.virtual_fold_mode = options.virtual_fold_mode;
   s.confirm = options.confirm ? 1 : 0;
@@ -275,9 +275,7 @@ void search_run() {
   s.match_count = 0;
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
   show_notice(searching_message);
-  line().lowered.reserve(search_work_size);
-  line().reversed.reserve(search_work_size);
-  for (uint16_t handled = 0; handled < s.times; ++handled) {
+  for (uint64_t handled = 0; s.times == 0 || handled < s.times; ++handled) {
     const bool found = s.forwards ? next_match_forwards() : next_match_backwards();
     if (!found) return;
   }
@@ -295,10 +293,10 @@ bool load_search_line() {
   search_line& l = line();
   l.text = node_text(n);
   l.text_start = text_start_column(n);
-  l.length = uint16_t(l.text.size());
+  l.length = uint64_t(l.text.size());
   // On a fold line the search starts at the tag's first character.
   if (f.cursor_column < l.text_start) set_cursor_column(l.text_start);
-  l.position = uint16_t(std::min<int>(f.cursor_column - l.text_start, l.length));
+  l.position = std::min<uint64_t>(f.cursor_column - l.text_start, l.length);
   fill_searched_text(l);
   return true;
 }
@@ -315,7 +313,7 @@ bool search_line_backwards() {
 
 // Bytes are compared, but a match counts only when it starts and ends on
 // character boundaries, so the cursor always lands on a character.
-bool accept_match(uint16_t start, uint16_t end) {
+bool accept_match(uint64_t start, uint64_t end) {
   search_line& l = line();
   if (!is_character_boundary(l.text, start) || !is_character_boundary(l.text, end)) return false;
   l.match_start = start;
@@ -384,14 +382,14 @@ bool search_previous_line() {
   return true;
 }
 
-void search_found(uint16_t position) {
+void search_found(uint64_t position) {
   search_record& s = last();
   ++s.match_count;
   if (s.forwards)
     anchor_row_below();
   else
     anchor_row_above();
-  set_cursor_column(uint16_t(position + line().text_start));
+  set_cursor_column(uint64_t(position + line().text_start));
   const bool replace = s.confirm ? confirmed() && s.replacing : s.replacing != 0;
   if (replace) put_replacement();
   if (s.confirm && s.replacing) redraw();
@@ -399,7 +397,7 @@ void search_found(uint16_t position) {
 }
 
 void report_matches() {
-  const uint16_t count = last().match_count;
+  const uint64_t count = last().match_count;
   if (count == 0) editor_error(error_not_found);
   show_message(std::to_string(count) + " matches");
 }

@@ -11,6 +11,7 @@
 #include "display/window.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
+#include "interpreter/text_scan.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
@@ -34,7 +35,7 @@ bool ends_file_name(char c) {
 
 struct error_position {
   buffer* holder;
-  uint16_t line; // 0-based
+  uint64_t line; // 0-based
 };
 
 // Reads "name", blanks, "(" or ":", and a line number from the text.
@@ -50,10 +51,9 @@ error_position parse_error_message(std::string_view text) {
   if (!holder) editor_error(error_not_editing_file);
   while (at < text.size() && ends_file_name(text[at])) ++at;
   if (at == text.size() || !is_digit(text[at])) editor_error(error_no_line_number);
-  uint16_t number = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at)
-    number = uint16_t(number * 10 + (text[at] - '0'));
-  const auto line = uint16_t(number - 1);
+  uint64_t number = 0;
+  read_number(text, at, number); // past the largest value it stays there: no such line
+  const uint64_t line = number - 1;
   if (line >= holder->top_fold->line_count) editor_error(error_bad_line_number);
   return {holder, line};
 }
@@ -64,17 +64,18 @@ std::string_view text_from_cursor() {
   const node& n = editable_current_node();
   const fold& f = current_fold();
   const std::string_view text = node_text(n);
-  const uint16_t start = text_start_column(n);
+  const uint64_t start = text_start_column(n);
   const std::size_t position = f.cursor_column < start ? 0 : f.cursor_column - start;
   return text.substr(std::min(position, text.size()));
 }
 
 // Goes to the line, tags it and comes back, the buffer's cursor and window
 // row as they were.
-void tag_line_of_buffer(buffer& b, uint16_t line) {
-  const uint16_t back = b.line;
+void tag_line_of_buffer(buffer& b, uint64_t line) {
+  const uint64_t back = b.line;
   fold* const was = b.current_fold;
-  const uint16_t row = was->window_row, column = was->cursor_column, wanted = was->wanted_column;
+  const uint16_t row = was->window_row;
+  const uint64_t column = was->cursor_column, wanted = was->wanted_column;
   go_to_line(b, line);
   set_node_tagged(*b.current_fold->current, true);
   go_to_line(b, back);
@@ -84,12 +85,12 @@ void tag_line_of_buffer(buffer& b, uint16_t line) {
   was->wanted_column = wanted;
 }
 
-void add(uint16_t& line, int change) {
-  line = uint16_t(line + change);
+void add(uint64_t& line, int64_t change) {
+  line = uint64_t(int64_t(line) + change);
 }
 
 // Where a walk ended: the buffer's cursor, column 0, the window row placed.
-void settle(buffer& b, fold* f, uint16_t line, bool forwards) {
+void settle(buffer& b, fold* f, uint64_t line, bool forwards) {
   b.current_fold = f;
   b.line = line;
   set_cursor_column(0);
@@ -103,7 +104,7 @@ void settle(buffer& b, fold* f, uint16_t line, bool forwards) {
 // open or closed; a virtual fold is one line.
 void walk_forward(buffer& b) {
   fold* f = b.current_fold;
-  uint16_t line = b.line;
+  uint64_t line = b.line;
   do {
     node& n = *f->current;
     if (&n == f->end_marker) {
@@ -128,7 +129,7 @@ void walk_forward(buffer& b) {
 // Backwards a fold's contents are met before its line, its end line first.
 void walk_backward(buffer& b) {
   fold* f = b.current_fold;
-  uint16_t line = b.line;
+  uint64_t line = b.line;
   do {
     if (f->current == f->first) {
       if (!f->parent) {

@@ -28,7 +28,7 @@ regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error);
 uint16_t regex_min_length(const regex* re);
 // End of the longest match that begins exactly at start, or -1 when none does
 // (also when start lies beyond the text). Never allocates.
-int regex_match(const regex* re, std::string_view text, uint16_t start);
+int64_t regex_match(const regex* re, std::string_view text, std::size_t start);
 void regex_free(regex* re); // nullptr is allowed
 
 struct regex_deleter {

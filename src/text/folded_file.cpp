@@ -28,8 +28,8 @@ bool next_line(folded_file_state& s) {
 // A fold's indent in memory is relative to the enclosing fold; a marker line
 // that gives less than the enclosing indent would wrap it to a huge column,
 // so it is taken as 0 (the line then stands at its parent's indent).
-uint16_t relative_indent(uint16_t absolute, uint16_t marker_indent) {
-  return absolute >= marker_indent ? uint16_t(absolute - marker_indent) : 0;
+uint64_t relative_indent(uint64_t absolute, uint64_t marker_indent) {
+  return absolute >= marker_indent ? absolute - marker_indent : 0;
 }
 
 void append_to_fold(fold& f, node_ptr n) {
@@ -75,21 +75,21 @@ node_ptr read_top_level_node(folded_file_state& s) {
         made = std::move(open_folds.back());
         open_folds.pop_back();
         start_lines.pop_back();
-        s.marker_indent = uint16_t(s.marker_indent - made->fold_record()->indent);
+        s.marker_indent -= made->fold_record()->indent;
         break;
       case 'S':
       case 's': {
         decode_marker_fields(after_start.substr(1), s.fields);
-        const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
+        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
         open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
         start_lines.push_back(s.file_line);
-        s.marker_indent = uint16_t(s.marker_indent + indent);
+        s.marker_indent += indent;
         continue;
       }
       case 'V':
       case 'v': {
         decode_marker_fields(after_start.substr(1), s.fields);
-        const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
+        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
         made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
         break;
       }
@@ -141,7 +141,7 @@ void set_marker_language(const language* lang) {
 
 node_ptr read_node() {
   folded_file_state& s = state();
-  const uint16_t indent_before = s.marker_indent;
+  const uint64_t indent_before = s.marker_indent;
   try {
     node_ptr n = read_top_level_node(s);
     if (!n) s.marker_indent = indent_before;
@@ -216,17 +216,17 @@ namespace {
 
 void write_heading_line(folded_file_state& s, const fold_heading& heading, char letter) {
   build_start_line(s.line, s.comment_start, letter, heading.title.view(),
-                   uint16_t(heading.indent + s.marker_indent), s.comment_end);
+                   heading.indent + s.marker_indent, s.comment_end);
   s.file.write_line(s.line);
 }
 
 void write_fold_start(folded_file_state& s, const fold& f) {
   write_heading_line(s, f, f.open ? 'S' : 's');
-  s.marker_indent = uint16_t(s.marker_indent + f.indent);
+  s.marker_indent += f.indent;
 }
 
 void write_fold_end(folded_file_state& s, const fold& f) {
-  s.marker_indent = uint16_t(s.marker_indent - f.indent);
+  s.marker_indent -= f.indent;
   build_end_line(s.line, s.comment_start, s.comment_end);
   s.file.write_line(s.line);
 }

@@ -119,7 +119,7 @@ std::vector<int> expected_ends(const posix_whole_match& posix, const std::string
 std::vector<int> actual_ends(const regex* re, const std::string& text) {
   std::vector<int> ends;
   for (size_t start = 0; start <= text.size(); ++start)
-    ends.push_back(regex_match(re, text, static_cast<uint16_t>(start)));
+    ends.push_back(regex_match(re, text, start));
   return ends;
 }
 
