@@ -12,6 +12,7 @@
 #include "commands/block_lines.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -21,6 +22,7 @@
 #include "base/editor_error.h"
 #include "shell/shell.h"
 #include "text/buffer.h"
+#include "text/fold_outline.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -160,6 +162,27 @@ void block_fold() {
   current_buffer().modified = 1;
 }
 
+// The block, or the whole fold when no block is marked, folded by the
+// structure of its lines; every fold is made closed, at indent 0.
+void block_fold_outline() {
+  fold& f = current_fold();
+  const bool block = block_exists(f);
+  const uint64_t first = block ? f.mark_1 : 0;
+  const uint64_t end = block ? f.mark_2 : f.node_count - 1;
+  const outline_plan plan = plan_outline(f, first, end, argument(0).number, current_language());
+  if (plan.fold_count == 0) {
+    show_message("no folds made");
+    return;
+  }
+  const outline_outcome outcome = apply_outline(f, plan);
+  add_to_line(decltype(step_forward(f))(outcome.line_change));
+  if (outcome.cursor_went_into_fold) set_cursor_column(0);
+  unset_marks(f);
+  current_buffer().modified = 1;
+  show_message(plan.fold_count == 1 ? std::string("1 fold made")
+                                    : std::to_string(plan.fold_count) + " folds made");
+}
+
 void block_unfold() {
   fold& f = current_fold();
   if (!f.current->is(node_kind::fold)) editor_error(error_expected_fold_line);
@@ -198,6 +221,7 @@ void block_write() {
   const fold& f = current_fold();
   require_block(f);
   const bool append = argument(1).number != 0;
+  if (!append && !confirm_overwrite(name)) return; // no: nothing written
   show_file_message(append ? "appending to " : "writing ", name);
   if (uint16_t error =
           write_lines_to_file(name, append, f, f.mark_1, f.mark_2, language_for_block_file(name)))

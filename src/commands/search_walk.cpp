@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/cursor_line.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -321,6 +322,30 @@ bool accept_match(uint64_t start, uint64_t end) {
   return true;
 }
 
+// The line state holds the text alone, as if the cursor stood in a text line;
+// the moves between matches are those of search_run's.
+void find_matches_in_text(std::string_view text, std::vector<text_match>& matches) {
+  search_line& l = line();
+  l.text = text;
+  l.text_start = 0;
+  l.length = text.size();
+  fill_searched_text(l);
+  const bool forwards = last().forwards;
+  l.position = forwards ? 0 : l.length;
+  for (bool after_empty = false;;) {
+    if (after_empty) {
+      if (forwards ? l.position >= l.length : l.position == 0) return;
+      l.position = forwards ? l.position + 1 : l.position - 1;
+    }
+    const bool found = forwards ? (last().compiled ? regex_forwards(l) : plain_forwards(l))
+                                : (last().compiled ? regex_backwards(l) : plain_backwards(l));
+    if (!found) return;
+    matches.push_back({l.match_start, l.match_end});
+    l.position = forwards ? l.match_end : l.match_start;
+    after_empty = l.match_start == l.match_end;
+  }
+}
+
 bool search_next_line() {
   fold& f = current_fold();
   node& n = *f.current;
@@ -332,6 +357,7 @@ bool search_next_line() {
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
       fold& back = current_fold();
@@ -361,6 +387,7 @@ bool search_previous_line() {
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
       return true;

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_access.h"
 #include "text/history.h"
 #include "text/node.h"
+#include "text/recovery_state.h"
 #include "text/undelete_stack.h"
 
 // File-format and editing settings picked by a file name.
@@ -41,7 +43,11 @@ struct buffer {
   // name is cut short and the backup holds the last good text, so no later
   // save may replace the backup.
   bool backup_is_last_good = false;
+  // The file as this buffer last read or wrote it (or found it missing): a
+  // save over a file that no longer matches asks first.
+  file_identity disk_file;
   history changes; // every change to the tree since the last read, for undo and redo
+  recovery_state recovery; // its recovery file, kept while it is modified
 };
 
 // The two tables grow as records are made. A slot emptied by a deletion stays

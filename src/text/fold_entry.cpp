@@ -151,9 +151,13 @@ void go_to_line(buffer& b, uint64_t target) {
 }
 
 std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holder) {
+  return virtual_fold_file(virtual_fold_node, holder.file_name);
+}
+
+std::string virtual_fold_file(const node& virtual_fold_node, std::string_view holder_file_name) {
   const virtual_fold* v = virtual_fold_node.virtual_record();
   const std::string expanded = expand_environment(v ? v->file_name() : std::string_view());
-  std::optional<std::string> name = resolve_file_name(holder.file_name, expanded);
+  std::optional<std::string> name = resolve_file_name(holder_file_name, expanded);
   if (!name) editor_error(error_bad_filename);
   return std::move(*name);
 }
@@ -174,11 +178,11 @@ void enter_virtual_fold(node& virtual_fold_node) {
   show_message("new file"); // a name that nothing has yet starts empty
 }
 
-void leave_virtual_fold(bool without_asking) {
+void leave_virtual_fold(bool write_first) {
   buffer& cur = current_buffer();
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
-  if (offer_write(cur, without_asking)) {
+  if (write_first && cur.modified) {
     save_buffer(cur);
     show_message("");
   }

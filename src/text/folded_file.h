@@ -13,7 +13,9 @@
 //   bool ok = read_into_fold(f);
 //   file.close();
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/folded_file_state.h"
@@ -60,12 +62,29 @@ bool read_into_fold(fold& f);
 // Reads the file into the buffer, replacing its contents; false on failure
 // with the read status set (what was read before the fault stays).
 bool read_buffer_file(buffer& b, std::string_view file_name);
+// The same from a regular file the caller holds open, with the marker lines
+// of that language.
+bool read_buffer_descriptor(buffer& b, int fd, const language* markers);
+// Reads the buffer's file again in place of its text, as one step of its
+// history (undo brings the text back). Only a whole read changes anything:
+// false with the read status set, and the buffer as it was, otherwise.
+bool reread_buffer_file(buffer& b);
+// The buffer's file is no longer as the buffer last read or wrote it (another
+// file has the name, or its size or modification time differs, or it is gone
+// or has come): one stat.
+bool file_changed_on_disk(const buffer& b);
 uint16_t status_error(); // the editor error code for the last failed read: 1, 22 or 23
 // Raises that error; a corrupt fold structure says at which line of the file.
 [[noreturn]] void raise_read_error();
 
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);
+// Hands every line the node writes (a fold with all it holds) to put, in
+// order and without line ends, its marker lines made with that reserved
+// comment from that marker indent; stops, false, when put gives false.
+bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_view comment_start,
+                           std::string_view comment_end,
+                           const std::function<bool(std::string_view)>& put);
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append);
 // Writes the whole buffer to a descriptor opened for writing, which it takes
 // over and closes, and waits until the disk holds it. False on failure, with
@@ -78,4 +97,6 @@ bool write_buffer_to_descriptor(buffer& b, int fd, int& error);
 // 19 or 34 with the step that failed.
 void save_buffer(buffer& b);
 int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
+// A question about a file: as much of the name as leaves room for the question.
+std::string question_about_file(std::string_view file_name, std::string_view question);
 void show_file_message(std::string_view prefix, std::string_view file_name);

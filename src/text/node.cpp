@@ -5,6 +5,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "text/history.h"
+#include "text/recovery.h"
 
 // The one place that reads and writes a node's content pointer.
 struct node_access {
@@ -75,11 +76,13 @@ void node::set_text(line_text text) {
 line_text exchange_node_text(node& n, line_text text) {
   if (fold_heading* heading = n.heading()) {
     std::swap(heading->title, text);
+    recovery_note_line(n);
     return text;
   }
   if (!n.is(node_kind::text_line)) return text;
   line_text old = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
   node_access::set_content(n, text.release());
+  recovery_note_line(n);
   return old;
 }
 
@@ -257,6 +260,7 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
+  recovery_note_insert(f);
   if (record) {
     record->place = &f;
     record->index = f.cursor_index;
@@ -278,13 +282,17 @@ void forget_search_scope_within(const node& removed) {
 }
 } // namespace
 
-node_ptr remove_node(fold& f) {
+namespace {
+// Takes the current node out; a history that records it keeps the node, and
+// the caller gets a copy only when it wants one.
+node_ptr take_out_node(fold& f, bool copy_wanted) {
   ed().text.holder_hint_node = nullptr; // the node may be the one it names
+  recovery_note_remove(f);
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
   change* record = nullptr;
   if (recorder) {
-    copy = clone_node(*f.current);
+    if (copy_wanted) copy = clone_node(*f.current);
     record = &new_change(*recorder, change_kind::remove);
     record->first = f.mark_1;
     record->second = f.mark_2;
@@ -313,6 +321,15 @@ node_ptr remove_node(fold& f) {
   count_change_bytes(*recorder, node_bytes(*cur));
   forget_node(cur);
   return copy;
+}
+} // namespace
+
+node_ptr remove_node(fold& f) {
+  return take_out_node(f, true);
+}
+
+void delete_node(fold& f) {
+  take_out_node(f, false);
 }
 
 int64_t step_forward(fold& f) {
@@ -498,6 +515,7 @@ void set_node_indent(node& n, uint64_t indent) {
   record_value(n, change_kind::indent, heading->indent);
   heading->indent = indent;
   n.set_changed(true);
+  recovery_note_rewrite(n);
 }
 
 void set_node_open(node& n, uint16_t open) {
@@ -506,6 +524,7 @@ void set_node_open(node& n, uint16_t open) {
   record_value(n, change_kind::open, heading->open);
   heading->open = open;
   n.set_changed(true);
+  recovery_note_line(n);
 }
 
 void set_node_tagged(node& n, bool tagged) {

@@ -167,6 +167,9 @@ void insert_node(fold& f, node_ptr&& n);
 // Unlinks the current node (never the end marker). From a buffer's tree the
 // history keeps the node itself and the caller gets an exact copy of it.
 node_ptr remove_node(fold& f);
+// The same for a node that is not wanted: it goes, and no copy is made for a
+// history that keeps it.
+void delete_node(fold& f);
 int64_t step_forward(fold& f); // never on the end marker
 int64_t step_back(fold& f);    // never on the first node
 int64_t rewind_fold(fold& f);
