@@ -13,6 +13,7 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "commands/file_questions.h"
+#include "commands/error_walk.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -119,12 +120,6 @@ void shift_block(uint64_t (*shift_line)(node&, const tab_stop&, uint64_t)) {
   set_cursor_column(column);
 }
 
-temporary_file new_temporary_file() {
-  std::optional<temporary_file> made = temporary_file::make();
-  if (!made) editor_error(error_cant_write_file);
-  return std::move(*made);
-}
-
 } // namespace
 
 void block_mark_1() {
@@ -152,6 +147,7 @@ void block_to_mark_2() {
 // The new fold line takes the cursor line's place: where the block stood when
 // the cursor was inside it or right after it.
 void block_fold() {
+  require_fold_markers();
   fold& f = current_fold();
   require_block(f);
   node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number ? 1 : 0);
@@ -300,6 +296,7 @@ void block_filter() {
   set_fold_marks(f, k, uint64_t(k + read));
   set_cursor_column(0);
   current_buffer().modified = 1;
+  remember_message_buffer(current_buffer()); // the output may be a compiler's messages
   show_message("");
 }
 

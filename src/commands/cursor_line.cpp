@@ -121,3 +121,7 @@ void mark_line_edited(node& n) {
   current_buffer().modified = 1;
 }
 
+void require_fold_markers() {
+  if (current_language().comment_start.empty())
+    editor_error_message("this language has no fold markers");
+}

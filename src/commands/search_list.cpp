@@ -4,6 +4,7 @@
 
 #include "base/editor_error.h"
 #include "commands/cursor_line.h"
+#include "commands/error_walk.h"
 #include "commands/search_state.h"
 #include "commands/search_walk.h"
 #include "display/window.h"
@@ -224,4 +225,5 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
   }
   list->modified = 0;
   ed().text.current_buffer = list;
+  remember_message_buffer(*list); // F12 walks the matches
 }

@@ -98,6 +98,12 @@ TEST_F(tag_commands, tag_error_reads_the_message_forms) {
   }
 }
 
+TEST_F(tag_commands, not_editing_file_names_the_file) {
+  load({"src\\bar.c:1: error"});
+  EXPECT_FALSE(run("tag_error"));
+  EXPECT_EQ(message(), "not editing file src/bar.c");
+}
+
 TEST_F(tag_commands, tag_error_from_a_fold_line_reads_its_title_and_refuses_the_end_marker) {
   buffer* target = file_buffer("foo.c", {"1", "2"});
   load({"{{{foo.c(2) in a title", "}}}"});
