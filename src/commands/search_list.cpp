@@ -159,9 +159,9 @@ private:
     const std::string_view text = node_text(n);
     matches_.clear();
     find_matches_in_text(text, matches_);
-    const uint16_t start = text_start_column(n);
+    const auto start = text_start_column(n);
     for (const text_match& m : matches_) {
-      const uint32_t column = uint32_t(column_of_position(text, start, uint16_t(start + m.start))) + 1;
+      const uint64_t column = uint64_t(column_of_position(text, start, start + m.start)) + 1;
       std::string entry = files_[file].name;
       entry += ':';
       entry += std::to_string(line + 1);
@@ -214,12 +214,12 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
   buffer* list = find_buffer_by_name(match_list_name);
   if (!list) {
     language& lang = language_for_file_name(match_list_name);
-    list = make_buffer(match_list_name, int16_t(searched.number), &lang);
+    list = make_buffer(match_list_name, decltype(buffer::parent_number)(searched.number), &lang);
     if (!list) editor_error(error_out_of_memory);
     history_pause not_recorded(*list);
     fill_tree(*list, lines);
   } else {
-    if (list != &searched) list->parent_number = int16_t(searched.number);
+    if (list != &searched) list->parent_number = decltype(buffer::parent_number)(searched.number);
     empty_tree(*list);
     fill_tree(*list, lines);
   }

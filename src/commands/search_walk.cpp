@@ -328,16 +328,17 @@ bool accept_match(uint16_t start, uint16_t end) {
 // the moves between matches are those of search_run's.
 void find_matches_in_text(std::string_view text, std::vector<text_match>& matches) {
   search_line& l = line();
+  using position = decltype(l.position);
   l.text = text;
   l.text_start = 0;
-  l.length = uint16_t(text.size());
+  l.length = decltype(l.length)(text.size());
   fill_searched_text(l);
   const bool forwards = last().forwards;
   l.position = forwards ? 0 : l.length;
   for (bool after_empty = false;;) {
     if (after_empty) {
       if (forwards ? l.position >= l.length : l.position == 0) return;
-      l.position = uint16_t(forwards ? l.position + 1 : l.position - 1);
+      l.position = position(forwards ? l.position + 1 : l.position - 1);
     }
     const bool found = forwards ? (last().compiled ? regex_forwards(l) : plain_forwards(l))
                                 : (last().compiled ? regex_backwards(l) : plain_backwards(l));

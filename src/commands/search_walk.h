@@ -46,8 +46,8 @@ bool in_search_scope();
 // them: from the start forwards, from the end backwards. Each is the byte
 // range start <= i < end; a run steps past an empty match one position on.
 struct text_match {
-  uint16_t start;
-  uint16_t end;
+  uint64_t start;
+  uint64_t end;
 };
 void find_matches_in_text(std::string_view text, std::vector<text_match>& matches);
 
