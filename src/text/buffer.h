@@ -9,6 +9,7 @@
 #include "files/file_access.h"
 #include "text/history.h"
 #include "text/node.h"
+#include "text/recovery_state.h"
 #include "text/undelete_stack.h"
 
 // File-format and editing settings picked by a file name.
@@ -46,6 +47,7 @@ struct buffer {
   // save over a file that no longer matches asks first.
   file_identity disk_file;
   history changes; // every change to the tree since the last read, for undo and redo
+  recovery_state recovery; // its recovery file, kept while it is modified
 };
 
 // The two tables grow as records are made. A slot emptied by a deletion stays

@@ -12,6 +12,7 @@
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
+#include "text/recovery.h"
 
 // ---------------------------------------------------------------------------
 // One change
@@ -334,6 +335,10 @@ outcome apply(change& c, bool backwards) {
     if (!heading) return outcome::refused;
     swap_value(c.kind == change_kind::indent ? heading->indent : heading->open, c.first);
     n.set_changed(true);
+    if (c.kind == change_kind::indent)
+      recovery_note_rewrite(n);
+    else
+      recovery_note_line(n);
     return outcome::applied;
   }
   case change_kind::tagged: {
