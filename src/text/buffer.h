@@ -63,6 +63,7 @@ struct text_state {
   fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
   undelete_stack undelete;      // shared by all buffers
   history_keys keys;            // the key being handled, for the histories' steps
+  int64_t recovery_pid = 0; // the process recovery files name; 0: this one (tests name others)
   // The last node fold_holding had to look for and its fold: a walk along a
   // list finds each next node's fold at once. Taking a node out forgets it.
   const node* holder_hint_node = nullptr;

@@ -202,7 +202,7 @@ journal_header our_header(const buffer& b) {
   journal_header header;
   header.file_name = b.file_name;
   header.base = b.recovery.base;
-  header.pid = getpid();
+  header.pid = ed().text.recovery_pid ? ed().text.recovery_pid : getpid();
   header.process_start = process_start_of(header.pid);
   header.uid = uint32_t(getuid());
   header.user = user_name();
@@ -522,9 +522,7 @@ bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust
     first = k - 1;
     lines.clear();
   }
-  const std::vector<journal_edit> edits(journal.edits.begin() + std::ptrdiff_t(first),
-                                        journal.edits.end());
-  return replay_journal(edits, lines);
+  return replay_journal(std::span(journal.edits).subspan(first), lines);
 }
 
 int create_numbered_save(const std::string& base, std::string& created) {

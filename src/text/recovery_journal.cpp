@@ -428,7 +428,7 @@ std::optional<journal_contents> parse_journal(std::string_view bytes) {
   return contents;
 }
 
-bool replay_journal(const std::vector<journal_edit>& edits, std::vector<std::string_view>& lines) {
+bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines) {
   chunked_lines text(lines);
   for (const journal_edit& edit : edits)
     if (!apply_edit(edit, text)) return false;

@@ -14,6 +14,7 @@
 // line feed, so a line may hold any byte.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,4 +79,4 @@ std::optional<journal_contents> parse_journal(std::string_view bytes);
 // point into the edits or into the caller's storage). False when an edit
 // does not fit the lines (a base that is not the journal's): the lines are
 // then unspecified.
-bool replay_journal(const std::vector<journal_edit>& edits, std::vector<std::string_view>& lines);
+bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines);
