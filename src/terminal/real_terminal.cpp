@@ -31,6 +31,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,8 +117,17 @@ constexpr int session_end_signals[] = {SIGHUP, SIGTERM};
 struct sigaction saved_session_end_actions[2];
 bool session_end_armed = false;
 
+// From the end of the session on, a timer interrupts every blocking call a
+// few times a second, so that a write to a terminal that no longer reads (or
+// a wait for a command) cannot hold up the emergency save and the exit.
+constexpr long session_end_tick_us = 50 * 1000;
+
+void on_interrupting_tick(int) {}
+
 void on_session_end_signal(int signal_number) {
   session_end_signal = signal_number;
+  const itimerval tick{{0, session_end_tick_us}, {0, session_end_tick_us}};
+  setitimer(ITIMER_REAL, &tick, nullptr);
 }
 
 sigset_t session_end_set() {
@@ -141,6 +151,10 @@ void arm_session_end() {
       if (saved_session_end_actions[k].sa_handler != SIG_IGN)
         sigaction(session_end_signals[k], &action, nullptr);
     }
+    struct sigaction tick = {};
+    tick.sa_handler = on_interrupting_tick; // no SA_RESTART: the call returns EINTR
+    sigemptyset(&tick.sa_mask);
+    sigaction(SIGALRM, &tick, nullptr);
   }
   const sigset_t set = session_end_set();
   sigprocmask(SIG_BLOCK, &set, nullptr);
@@ -482,7 +496,8 @@ void real_terminal::give_back() {
   bells_ = 0;
   keys_.reset(); // libtermkey sends rmkx as it stops
   write_all(restore_bytes());
-  tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  // Draining output a terminal no longer reads would never end.
+  tcsetattr(input_fd_, session_end_signal ? TCSANOW : TCSADRAIN, &saved_termios_);
   disarm_job_control();
   disarm_resize_signal();
   unblock_session_end();
@@ -543,17 +558,18 @@ void real_terminal::beep() {
   ++bells_;
 }
 
+// A hang-up or a termination is let in while the write waits, so that it ends
+// a write to a terminal that does not read; the write then gives up.
 void real_terminal::write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(output_fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return; // the terminal is gone; nothing more to show
-    bytes.remove_prefix(size_t(written));
-  }
+  const sigset_t set = session_end_set();
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &set, &before);
+  write_unless_stalled(output_fd_, bytes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void real_terminal::flush() {
-  if (!taken_over_) {
+  if (!taken_over_ || session_end_signal) { // the session is over: nobody may be looking
     output_.clear();
     bells_ = 0;
     return;
