@@ -128,13 +128,6 @@ void other_redo() {
 
 namespace {
 
-// Lines an entry of lines adds to the fold it goes into: a line entry its
-// node's lines, a block entry its holding fold's lines without the end line.
-uint32_t lines_added(const undelete_entry& entry) {
-  if (entry.kind == undelete_kind::block) return entry.lines->fold_record()->line_count - 1u;
-  return node_lines(*entry.lines);
-}
-
 // Characters go in whole or not at all: on a fold line's indentation only
 // blanks can be put, elsewhere the line must have room for all of them.
 void check_text_fits(std::string_view text) {
@@ -152,7 +145,7 @@ void check_text_fits(std::string_view text) {
 void check_entry_fits(const undelete_entry& entry) {
   switch (entry.kind) {
   case undelete_kind::line:
-  case undelete_kind::block: ensure_room_for_lines(lines_added(entry)); break;
+  case undelete_kind::block: break; // lines always go in
   case undelete_kind::left_character:
   case undelete_kind::right_character: check_text_fits(character_entry_text(entry)); break;
   case undelete_kind::text: check_text_fits(entry.text.view()); break;
@@ -182,8 +175,8 @@ void put_line(node_ptr line) {
 // The holding fold's lines go in before the cursor line and become the block.
 void put_block(node& holding_fold) {
   fold& f = current_fold();
-  const uint16_t moved = move_children(holding_fold, f);
-  set_fold_marks(f, f.cursor_index, uint16_t(f.cursor_index + moved));
+  const uint64_t moved = move_children(holding_fold, f);
+  set_fold_marks(f, f.cursor_index, uint64_t(f.cursor_index + moved));
   set_cursor_column(0);
 }
 

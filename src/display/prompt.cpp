@@ -40,7 +40,7 @@ public:
   offset_zero& operator=(const offset_zero&) = delete;
 
 private:
-  uint16_t saved_;
+  uint64_t saved_;
 };
 
 // The line editor of prompt_string: the answer is laid out from the column
@@ -310,7 +310,7 @@ int prompt_character(std::string_view prompt, std::string& character) {
   return key == key_escape ? 0 : 1;
 }
 
-int prompt_number(std::string_view prompt, uint16_t& value) {
+int prompt_number(std::string_view prompt, uint64_t& value) {
   std::string answer;
   if (!prompt_string(prompt, answer)) return 0;
   read_number(answer, 0, value);

@@ -21,7 +21,7 @@ int prompt_string(std::string_view prompt, std::string& answer);
 // A character key, or a typed character of several bytes (UTF-8 mode), as
 // its bytes; keys that are not characters are passed over. 0 on Esc.
 int prompt_character(std::string_view prompt, std::string& character);
-int prompt_number(std::string_view prompt, uint16_t& value);
+int prompt_number(std::string_view prompt, uint64_t& value);
 
 struct choice_item {
   std::string_view text;

@@ -23,7 +23,7 @@ constexpr int argument_slots = 9;
 
 // One slot per argument position; which member is valid follows the type.
 struct argument_value {
-  uint16_t number = 0;          // number, yes_no (1/0), fold_entry_mode (0/1/2)
+  uint64_t number = 0;          // number, yes_no (1/0), fold_entry_mode (0/1/2)
   uint8_t character = 0;        // character: its first (in UTF-8 mode maybe only) byte
   // character: all its bytes, one in byte mode, up to four in UTF-8 mode
   std::array<char, 4> character_bytes{};

@@ -18,9 +18,12 @@
 // Sent as they stand, since terminfo has no entry for them:
 //   CSI fg;bg m    colours of a PC attribute: fg 30-37 or bright 90-97, bg 40-47 or
 //                  bright 100-107 (the blink bit shows as a bright background); only
-//                  what changed, after one CSI 0;fg;bg m
-//   CSI n SP q     DECSCUSR cursor style: 2 steady block, 4 steady underline,
-//                  6 steady bar, 0 the terminal's own (unless terminfo has Ss/Se)
+//                  what changed, after one CSI 0;fg;bg m. Only on a terminal whose
+//                  entry has colors#8 or more; without, sgr0 then smso (or rev) for
+//                  an attribute with a background and bold for a bright foreground.
+// From terminfo only, never without it:
+//   Ss/Se          cursor style (DECSCUSR 2 steady block, 4 steady underline, 6 steady
+//                  bar) and back to the terminal's own
 //   CSI ?2004 h/l  bracketed paste on and off: pasted text then arrives between
 //                  CSI 200 ~ and CSI 201 ~, so it is not autoindented again
 //   CSI ?1036 h/l  xterm's "meta sends escape" on and off, on terminals whose
@@ -296,6 +299,12 @@ output_capabilities output_capabilities_of_terminal(bool utf8) {
   caps.delete_characters = capability("dch");
   caps.background_erase = terminfo_flag("bce");
   caps.utf8 = utf8;
+  caps.colours = terminfo_number("colors") >= 8;
+  caps.attributes_off = capability("sgr0");
+  if (caps.attributes_off.empty()) caps.attributes_off = "\x1b[0m";
+  caps.standout = capability("smso");
+  if (caps.standout.empty()) caps.standout = capability("rev");
+  caps.bold = capability("bold");
   return caps;
 }
 
@@ -415,7 +424,7 @@ std::string real_terminal::restore_bytes() const {
   std::string bytes = caps_.attributes_off;
   bytes += with_parameters(caps_.scroll_region, 0, device_rows_ - 1);
   bytes += caps_.cursor_normal;
-  bytes += caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset;
+  bytes += caps_.cursor_style_reset;
   bytes += caps_.keypad_off;
   bytes += bracketed_paste_off;
   if (xterm_compatible_) bytes += meta_sends_escape_off;
@@ -543,15 +552,13 @@ void real_terminal::send_cursor_shape() {
     return;
   }
   emit(caps_.cursor_normal);
+  // A terminal whose entry has no Ss keeps its own cursor for every shape.
   if (shape < 0) {
-    emit(caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset);
+    emit(caps_.cursor_style_reset);
     return;
   }
   static constexpr int decscusr_style[3] = {2, 4, 6};
-  if (!caps_.cursor_style.empty())
-    emit(with_parameters(caps_.cursor_style, decscusr_style[shape]));
-  else
-    emit("\x1b[" + std::to_string(decscusr_style[shape]) + " q");
+  if (!caps_.cursor_style.empty()) emit(with_parameters(caps_.cursor_style, decscusr_style[shape]));
 }
 
 void real_terminal::beep() {

@@ -267,7 +267,7 @@ void forget_saved_state(buffer& b) {
 
 namespace {
 
-enum class outcome { applied, refused, too_many_lines };
+enum class outcome { applied, refused };
 
 // While a step is applied nothing is recorded.
 class applying_scope {
@@ -282,7 +282,6 @@ outcome link_held_node(change& c) {
   fold& f = *static_cast<fold*>(c.place);
   if (!c.owns_node || c.index >= f.node_count) return outcome::refused;
   node* n = static_cast<node*>(c.held);
-  if (!fold_has_room(f, node_lines(*n))) return outcome::too_many_lines;
   seek_index(f, c.index);
   node_ptr owned(n);
   c.owns_node = false;
@@ -302,8 +301,15 @@ outcome unlink_held_node(change& c) {
   return outcome::applied;
 }
 
-void swap_value(uint16_t& field, uint16_t& other) {
+void swap_value(uint64_t& field, uint64_t& other) {
   std::swap(field, other);
+}
+
+// The open flag is 16 bits in the heading, its old value 64 bits in the change.
+void swap_value(uint16_t& field, uint64_t& other) {
+  const uint16_t old = field;
+  field = uint16_t(other);
+  other = old;
 }
 
 // Applies one change backwards (undo) or forwards; the swaps are their own inverse.
@@ -312,7 +318,7 @@ outcome apply(change& c, bool backwards) {
   case change_kind::insert: return backwards ? unlink_held_node(c) : link_held_node(c);
   case change_kind::remove: {
     if (!backwards) return unlink_held_node(c);
-    const uint16_t mark_1 = c.first, mark_2 = c.second;
+    const uint64_t mark_1 = c.first, mark_2 = c.second;
     outcome linked = link_held_node(c);
     if (linked == outcome::applied) {
       fold& f = *static_cast<fold*>(c.place);
@@ -333,7 +339,10 @@ outcome apply(change& c, bool backwards) {
     node& n = *static_cast<node*>(c.place);
     fold_heading* heading = n.heading();
     if (!heading) return outcome::refused;
-    swap_value(c.kind == change_kind::indent ? heading->indent : heading->open, c.first);
+    if (c.kind == change_kind::indent)
+      swap_value(heading->indent, c.first);
+    else
+      swap_value(heading->open, c.first);
     n.set_changed(true);
     if (c.kind == change_kind::indent)
       recovery_note_rewrite(n);
@@ -379,23 +388,24 @@ outcome apply_changes(history& h, std::size_t first, std::size_t count, bool bac
 // Where the window shows the cursor line: on its row when it is on the screen;
 // in the fold the user was in, as far from the old row as the line moved; in
 // another fold, mid-screen. Never so low that the rows above it stay empty.
-uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
+uint16_t window_row_for(const fold& f, const fold* old_fold, uint64_t old_index,
                         uint16_t old_row) {
-  const int bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
-  int row = row_of_node(f.current);
+  const int64_t bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
+  int64_t row = row_of_node(f.current);
   if (row < top_cursor_row || row > bottom) {
-    row = &f == old_fold ? old_row + (int(f.cursor_index) - int(old_index))
+    row = &f == old_fold ? old_row + (int64_t(f.cursor_index) - int64_t(old_index))
                          : ed().terminal.screen_rows / 2;
   }
-  row = std::min(row, top_cursor_row + int(f.cursor_index));
-  return uint16_t(std::clamp(row, int(top_cursor_row), bottom));
+  row = std::min(row, int64_t(top_cursor_row) + int64_t(f.cursor_index));
+  return uint16_t(std::clamp(row, int64_t(top_cursor_row), bottom));
 }
 
 // Folds' cursors were moved to where the changes are: the cursor is placed
 // again from the top fold down, as a jump to the line would.
-void place_cursor(buffer& b, uint16_t line, uint16_t column) {
+void place_cursor(buffer& b, uint64_t line, uint64_t column) {
   const fold* old_fold = b.current_fold;
-  const uint16_t old_index = old_fold->cursor_index, old_row = old_fold->window_row;
+  const uint64_t old_index = old_fold->cursor_index;
+  const uint16_t old_row = old_fold->window_row;
   fold& top = *b.top_fold;
   rewind_fold(top);
   b.current_fold = &top;
@@ -403,7 +413,7 @@ void place_cursor(buffer& b, uint16_t line, uint16_t column) {
   go_to_line(b, line);
   fold& f = *b.current_fold;
   const node& n = *f.current;
-  const uint16_t length = uint16_t(text_start_column(n) + node_text(n).size());
+  const uint64_t length = text_start_column(n) + node_text(n).size();
   set_cursor_column(std::min(column, length));
   f.window_row = window_row_for(f, old_fold, old_index, old_row);
   invalidate_window();
@@ -417,13 +427,11 @@ bool content_differs(const history& h, long from, long to) {
   return false;
 }
 
-[[noreturn]] void refuse(outcome result, const char* what) {
-  if (result == outcome::too_many_lines)
-    editor_error_message(std::string("can't ") + what + ": the buffer would pass 65535 lines");
+[[noreturn]] void refuse(const char* what) {
   editor_error_message(std::string("can't ") + what + " this change");
 }
 
-void finish(buffer& b, uint16_t line, uint16_t column) {
+void finish(buffer& b, uint64_t line, uint64_t column) {
   history& h = b.changes;
   b.modified = content_differs(h, long(h.done_steps), h.saved_step) ? 1 : 0;
   place_cursor(b, line, column);
@@ -437,12 +445,12 @@ void undo_step() {
   history& h = b.changes;
   if (h.done_steps == 0) editor_error_message("nothing to undo");
   const history_step& step = h.steps[h.done_steps - 1];
-  const uint16_t line = b.line, column = b.current_fold->cursor_column;
+  const uint64_t line = b.line, column = b.current_fold->cursor_column;
   const std::size_t first = h.done_changes - step.changes;
   outcome result = apply_changes(h, first, step.changes, true);
   if (result != outcome::applied) {
     place_cursor(b, line, column);
-    refuse(result, "undo");
+    refuse("undo");
   }
   --h.done_steps;
   h.done_changes = first;
@@ -455,11 +463,11 @@ void redo_step() {
   history& h = b.changes;
   if (h.done_steps == h.steps.size()) editor_error_message("nothing to redo");
   const history_step& step = h.steps[h.done_steps];
-  const uint16_t line = b.line, column = b.current_fold->cursor_column;
+  const uint64_t line = b.line, column = b.current_fold->cursor_column;
   outcome result = apply_changes(h, h.done_changes, step.changes, false);
   if (result != outcome::applied) {
     place_cursor(b, line, column);
-    refuse(result, "redo");
+    refuse("redo");
   }
   ++h.done_steps;
   h.done_changes += step.changes;
