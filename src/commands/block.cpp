@@ -105,7 +105,7 @@ void shift_block(uint16_t (*shift_line)(node&, const tab_stop&, uint16_t)) {
   const uint16_t k = f.cursor_index;
   uint16_t column = f.cursor_column;
   add_to_line(seek_index(f, f.mark_1));
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   for (uint16_t i = f.mark_1; i < f.mark_2; ++i) {
     node& n = *f.current;
     const uint16_t shifted = shift_line(n, stop, column);
@@ -168,7 +168,7 @@ void block_fold() {
   insert_node(f, std::move(made));
   line_end();
   unset_marks(f);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_unfold() {
@@ -180,7 +180,7 @@ void block_unfold() {
   fold_node.reset();
   set_fold_marks(f, k, uint16_t(k + moved));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_entab() {
@@ -198,7 +198,7 @@ void block_read() {
     editor_error(error);
   set_cursor_column(0);
   show_message("");
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_write() {
@@ -251,7 +251,7 @@ void block_filter() {
   const uint16_t read = move_children(*output_lines, f);
   set_fold_marks(f, k, uint16_t(k + read));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   show_message("");
 }
 
@@ -262,7 +262,7 @@ void block_delete() {
   move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);
   push_block(std::move(holding));
   unset_marks(f);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_yank() {

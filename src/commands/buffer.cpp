@@ -32,14 +32,14 @@ void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
   if (!read_buffer_file(b, b.file_name)) raise_read_error();
   show_read_note(b);
-  b.modified = 0;
+  b.modified = false;
 }
 
 // A name that nothing has yet is a new file: its buffer starts empty. False
 // when the file exists (it is then read as usual).
 bool start_new_file(buffer& b) {
   if (b.file_name.empty() || !file_is_missing(b.file_name)) return false;
-  b.modified = 0;
+  b.modified = false;
   show_message("new file");
   return true;
 }
@@ -89,7 +89,7 @@ void buffer_rename() {
     b.backup_is_last_good = false;
   }
   b.file_name = std::move(name);
-  b.modified = 1;
+  b.modified = true;
   forget_saved_state(b); // no step now holds what the new file holds
 }
 
@@ -114,5 +114,5 @@ void buffer_write() {
     save_buffer(b);
   }
   show_message("");
-  b.modified = 0;
+  b.modified = false;
 }

@@ -18,24 +18,20 @@
 
 namespace {
 
-uint16_t toggled(uint16_t flag) {
-  return flag == 0 ? 1 : 0;
-}
-
 void request_exit(int16_t code) {
   ed().entry.exit_code = code;
-  ed().command.exit_requested = 1;
+  ed().command.exit_requested = true;
 }
 
 } // namespace
 
 void other_visible() {
-  set_visible_mode(toggled(ed().display.visible_mode));
+  set_visible_mode(!ed().display.visible_mode);
   full_redraw();
 }
 
 void other_insert() {
-  ed().command.insert_mode = toggled(ed().command.insert_mode);
+  ed().command.insert_mode = !ed().command.insert_mode;
 }
 
 // The screen as the user asks for it again, say after another program wrote
@@ -54,7 +50,7 @@ void other_exit() {
     buffer* b = slot.get();
     if (!b || !offer_write(*b, false)) continue;
     save_buffer(*b);
-    b->modified = 0;
+    b->modified = false;
   }
   show_message("");
   request_exit(0);
@@ -170,7 +166,7 @@ void other_undelete() {
     put_block(*entry.lines); // the emptied holding fold goes with the entry
   else
     put_characters(entry);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void other_put() {
@@ -181,7 +177,7 @@ void other_put() {
     put_block(*copy_announced(*entry.lines));
   else
     put_characters(entry);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void other_squeeze() {

@@ -7,13 +7,13 @@
 #include <string_view>
 
 struct search_options {
-  uint16_t case_sensitive = 1;
-  uint16_t regular_expression = 0;
+  bool case_sensitive = true;
+  bool regular_expression = false;
   uint16_t fold_mode = 0;
   uint16_t virtual_fold_mode = 0;
-  uint16_t forwards = 1;
+  bool forwards = true;
   uint16_t times = 1; // 0: no limit
-  uint16_t confirm = 0;
+  bool confirm = false;
 };
 
 // Stores a new search. A regular expression that does not compile raises its

@@ -14,8 +14,8 @@ struct node;
 struct screen_line {
   node* shown = nullptr;     // null for an empty row; stale_line for a row to draw again
   uint16_t start_column = 0; // display column at which the row's text begins
-  uint16_t marked = 0;       // the row belongs to the block
-  uint16_t tagged = 0;       // " T" is drawn at the right edge
+  bool marked = false;       // the row belongs to the block
+  bool tagged = false;       // " T" is drawn at the right edge
 };
 
 constexpr int window_table_rows = 255; // the largest screen the terminal handler makes
@@ -46,7 +46,7 @@ struct display_state {
   uint16_t marked_status_colour = 112;
 
   uint16_t horizontal_offset = 0; // always a multiple of 20
-  uint16_t visible_mode = 0;
+  bool visible_mode = false;
   uint8_t space_glyph = ' ';
   uint8_t tab_end_glyph = ' ';
 
@@ -58,7 +58,7 @@ struct display_state {
   uint16_t cursor_row = 0;
   int cursor_shape = 0;
 
-  uint16_t message_shown = 0;
+  bool message_shown = false;
   std::string message_text;                // what put_message last showed
   std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;

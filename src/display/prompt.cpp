@@ -116,7 +116,7 @@ public:
     const std::string_view answer_text(area_.data(), i_);
     for (std::size_t k = first_; k < i_; k += character_length(answer_text, k))
       expand_character(out, character_at(answer_text, k), columns_[k]);
-    terminal_move(columns_[0], message_row);
+    terminal_move(message_row, columns_[0]);
     terminal_put_glyphs(out);
     terminal_clear_to_eol();
   }
@@ -180,7 +180,7 @@ void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool se
   int cut_right = std::max(p + length - w, 0);
   const display_state& ds = display();
   terminal_set_attribute(selected ? ds.marked_status_colour : ds.status_colour);
-  terminal_move(uint16_t(b + std::max(p, 0)), message_row);
+  terminal_move(message_row, uint16_t(b + std::max(p, 0)));
   const std::u32string glyphs = item_glyphs(item.text);
   const std::size_t end = std::size_t(length - cut_right);
   std::u32string shown = glyphs.substr(std::size_t(cut_left), end - std::size_t(cut_left));
@@ -230,20 +230,20 @@ void show_notice(std::string_view text) {
 
 uint16_t put_message(std::string_view text) {
   offset_zero keep;
-  terminal_move(0, message_row);
+  terminal_move(message_row, 0);
   terminal_set_attribute(display().status_colour);
   uint16_t written = draw_text(text, 0, uint16_t(screen_columns() - message_margin));
   terminal_clear_to_eol();
-  display().message_shown = 1;
+  display().message_shown = true;
   display().message_text.assign(text);
   return written;
 }
 
 void clear_message() {
-  terminal_move(0, message_row);
+  terminal_move(message_row, 0);
   terminal_set_attribute(display().status_colour);
   terminal_clear_to_eol();
-  display().message_shown = 0;
+  display().message_shown = false;
 }
 
 void redraw_message_line() {
@@ -257,7 +257,7 @@ void redraw_message_line() {
   }
 }
 
-int prompt_string(std::string_view prompt, std::string& answer) {
+bool prompt_string(std::string_view prompt, std::string& answer) {
   line_editor editor(put_message(prompt));
   question_on_screen on_screen([&] {
     terminal_set_attribute(display().status_colour);
@@ -289,7 +289,7 @@ int prompt_string(std::string_view prompt, std::string& answer) {
   }
 }
 
-int prompt_character(std::string_view prompt, uint8_t& character) {
+bool prompt_character(std::string_view prompt, uint8_t& character) {
   put_message(prompt);
   question_on_screen on_screen([&] { put_message(prompt); });
   key_code key;
@@ -299,18 +299,18 @@ int prompt_character(std::string_view prompt, uint8_t& character) {
   character = uint8_t(key & 0xFF);
   clear_message();
   restore_edit_cursor();
-  return key == key_escape ? 0 : 1;
+  return key != key_escape;
 }
 
-int prompt_number(std::string_view prompt, uint16_t& value) {
+bool prompt_number(std::string_view prompt, uint16_t& value) {
   std::string answer;
-  if (!prompt_string(prompt, answer)) return 0;
+  if (!prompt_string(prompt, answer)) return false;
   read_number(answer, 0, value);
-  return 1;
+  return true;
 }
 
-int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
-                  uint16_t count, uint16_t initial_index) {
+bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
+                   uint16_t count, uint16_t initial_index) {
   uint16_t b = put_message(prompt);
   int w = screen_columns() - b;
   uint16_t position = 0;
@@ -363,21 +363,21 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
     } else {
       d = new_d;
       terminal_set_attribute(display().status_colour);
-      terminal_move(b, message_row);
+      terminal_move(message_row, b);
       terminal_clear_to_eol();
       draw_all_items(items, count, selected, b, d, w);
     }
   }
   clear_message();
-  if (key == key_escape || count == 0) return 0;
+  if (key == key_escape || count == 0) return false;
   chosen = &items[selected];
-  return 1;
+  return true;
 }
 
-int prompt_yes_no(std::string_view prompt, uint16_t& value) {
+bool prompt_yes_no(std::string_view prompt, uint16_t& value) {
   std::array<choice_item, 2> yes_no{{{"yes", 1}, {"no", 0}}};
   const choice_item* chosen = nullptr;
-  if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return 0;
+  if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return false;
   value = chosen->value;
-  return 1;
+  return true;
 }

@@ -28,11 +28,11 @@ constexpr uint16_t autoindent_margin = 22;
 constexpr uint16_t mode_margin = 11;
 constexpr uint16_t tab_margin = 2;
 
-// Writes text from (column, row) without passing the right edge of the row.
-void put_in_row(std::string_view text, uint16_t column, uint16_t row) {
+// Writes text from (row, column) without passing the right edge of the row.
+void put_in_row(std::string_view text, uint16_t row, uint16_t column) {
   uint16_t columns = ed().terminal.screen_columns;
   if (column >= columns) return;
-  terminal_move(column, row);
+  terminal_move(row, column);
   terminal_put_string(text.substr(0, columns - column));
 }
 
@@ -41,26 +41,26 @@ void update_position(uint16_t columns) {
   uint16_t line = current_buffer().line;
   uint16_t column = cursor_display_column();
   if (line == st.line && column == st.column) return;
-  put_in_row("    ", uint16_t(columns - line_blank_margin), 0);
+  put_in_row("    ", 0, uint16_t(columns - line_blank_margin));
   st.line = line;
   std::string number = std::to_string(uint32_t(line) + 1);
-  put_in_row(number, uint16_t(columns - line_end_margin + 1 - number.size()), 0);
+  put_in_row(number, 0, uint16_t(columns - line_end_margin + 1 - number.size()));
   st.column = column;
   number = std::to_string(uint32_t(column) + 1);
-  put_in_row(number, uint16_t(columns - column_margin), 0);
+  put_in_row(number, 0, uint16_t(columns - column_margin));
   if (number.size() < column_margin) terminal_clear_to_eol();
 }
 
 void update_language_settings(uint16_t columns, const language& lang) {
   status_memory& st = ed().display.status;
   if (st.autoindent == lang.autoindent && st.tab_size == lang.tab_size) return;
-  put_in_row(lang.autoindent ? "autoindent" : "          ", uint16_t(columns - autoindent_margin),
-             1);
+  put_in_row(lang.autoindent ? "autoindent" : "          ", 1,
+             uint16_t(columns - autoindent_margin));
   if (lang.tab_size == 0) {
-    put_in_row("^I", uint16_t(columns - tab_margin), 1);
+    put_in_row("^I", 1, uint16_t(columns - tab_margin));
   } else {
     std::string number = std::to_string(lang.tab_size);
-    put_in_row(number, uint16_t(columns - tab_margin), 1);
+    put_in_row(number, 1, uint16_t(columns - tab_margin));
     if (number.size() == 1) terminal_clear_to_eol();
   }
   st.autoindent = lang.autoindent;
@@ -71,20 +71,20 @@ void update_mode(uint16_t columns) {
   status_memory& st = ed().display.status;
   uint16_t mode = ed().command.insert_mode;
   if (mode == st.insert_mode) return;
-  put_in_row(mode ? " insert " : "overtype", uint16_t(columns - mode_margin), 1);
+  put_in_row(mode ? " insert " : "overtype", 1, uint16_t(columns - mode_margin));
   st.insert_mode = mode;
 }
 
 } // namespace
 
 void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint16_t width,
-                       std::string_view source, uint16_t column, uint16_t row) {
+                       std::string_view source, uint16_t row, uint16_t column) {
   // A UTF-8 character takes at least one column and at most four bytes.
   const std::size_t bytes = utf8_mode() ? std::size_t(width) * 4 : width;
   std::string_view shown = source.substr(0, boundary_at_or_before(source, bytes));
   if (shown == remembered) return;
   remembered.assign(shown);
-  terminal_move(column, row);
+  terminal_move(row, column);
   uint16_t written = draw_text(remembered, 0, width);
   if (remembered_width > written) {
     terminal_put_string(std::string(remembered_width - written, ' '));
@@ -103,10 +103,10 @@ void update_status() {
   const language& lang = current_language();
   draw_status_field(st.file_name, st.file_name_width, uint16_t(columns - file_name_margin),
                     b.file_name, 0, 0);
-  draw_status_field(st.language_name, st.language_width, language_width, lang.name,
-                    uint16_t(columns - language_margin), 0);
+  draw_status_field(st.language_name, st.language_width, language_width, lang.name, 0,
+                    uint16_t(columns - language_margin));
   draw_status_field(st.fold_tag, st.fold_tag_width, uint16_t(columns - fold_tag_margin),
-                    current_fold().tag(), 0, 1);
+                    current_fold().tag(), 1, 0);
   update_position(columns);
   update_language_settings(columns, lang);
   update_mode(columns);

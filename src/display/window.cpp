@@ -65,7 +65,7 @@ public:
   uint16_t row_index(uint16_t index) const { return depth_ > 0 ? stack_[0].index : index; }
 
   void show(int row, node* n, uint16_t start, uint16_t index, bool tagged) {
-    display().wanted_lines[row] = {n, start, uint16_t(marked(row_index(index))), uint16_t(tagged)};
+    display().wanted_lines[row] = {n, start, marked(row_index(index)), tagged};
   }
 
   void build_downward() {
@@ -102,7 +102,7 @@ public:
       if (depth_ == 0) ++index;
     }
     if (reached_end && row < rows) {
-      display().wanted_lines[row++] = {f_.end_marker, 0, 0, uint16_t(f_.end_marker->tagged())};
+      display().wanted_lines[row++] = {f_.end_marker, 0, false, f_.end_marker->tagged()};
     }
     for (; row < rows; ++row) display().wanted_lines[row] = {};
   }
@@ -244,7 +244,7 @@ void draw_screen_line(uint16_t row) {
   if (line.tagged) {
     // A full row leaves the terminal on the next row: clear only what is left.
     if (written < columns) terminal_clear_to_eol();
-    terminal_move(uint16_t(columns - 3), row);
+    terminal_move(row, uint16_t(columns - 3));
     terminal_set_attribute(d.fold_colour);
     terminal_put_string(" T");
     written = uint16_t(columns - 1);
@@ -292,7 +292,7 @@ void redraw() {
   terminal_set_cursor_shape(3);
   update_window();
   update_status();
-  place_edit_cursor(uint16_t(column - offset), current_fold().window_row,
+  place_edit_cursor(current_fold().window_row, uint16_t(column - offset),
                     ed().command.insert_mode ? 0 : 1);
 }
 
@@ -357,22 +357,22 @@ void anchor_row_below() {
   f.window_row = (row < 0 || row > bottom) ? bottom : uint16_t(row);
 }
 
-void place_edit_cursor(uint16_t column, uint16_t row, int shape) {
+void place_edit_cursor(uint16_t row, uint16_t column, int shape) {
   display_state& d = display();
   d.cursor_column = column;
   d.cursor_row = row;
   d.cursor_shape = shape;
-  terminal_move(column, row);
+  terminal_move(row, column);
   terminal_set_cursor_shape(shape);
 }
 
 void restore_edit_cursor() {
   const display_state& d = display();
-  terminal_move(d.cursor_column, d.cursor_row);
+  terminal_move(d.cursor_row, d.cursor_column);
   terminal_set_cursor_shape(d.cursor_shape);
 }
 
-void set_visible_mode(uint16_t flag) {
+void set_visible_mode(bool flag) {
   display_state& d = display();
   d.visible_mode = flag;
   d.space_glyph = flag ? 0xFA : ' ';

@@ -39,9 +39,9 @@ int row_of_node(const node* n); // first text row showing it, or -1
 void anchor_row_above();
 void anchor_row_below();
 
-void place_edit_cursor(uint16_t column, uint16_t row, int shape);
+void place_edit_cursor(uint16_t row, uint16_t column, int shape);
 void restore_edit_cursor();
-void set_visible_mode(uint16_t flag);
+void set_visible_mode(bool flag);
 
 // Draws text whose first character stands at display column start, showing
 // display columns from horizontal_offset on, at most width screen columns

@@ -99,7 +99,7 @@ void type_pasted(key_code key) {
     message = error_table[error_out_of_memory];
   }
   show_message(message + ", rest of paste dropped");
-  ed().command.dropping_paste = 1;
+  ed().command.dropping_paste = true;
 }
 } // namespace
 
@@ -147,7 +147,7 @@ void main_loop_step() {
   command_state& command = ed().command;
   if (command.dropping_paste) {
     if (ed().terminal.paste_in_progress) return;
-    command.dropping_paste = 0;
+    command.dropping_paste = false;
   }
   show_message("");
   begin_key_changes(kind_of_key(key));

@@ -20,11 +20,11 @@ struct regex_state {
   uint16_t regex_error = 0;
 };
 
-// forwards is 1, or 0 for an expression that matches reversed texts.
+// forwards is true, or false for an expression that matches reversed texts.
 // nullptr on failure, with error set to the failure's code (left alone on
 // success); running out of memory (std::bad_alloc included) is failure 1
 // "out of memory" with all partial work freed.
-regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error);
+regex* regex_compile(std::string_view pattern, bool forwards, uint16_t& error);
 uint16_t regex_min_length(const regex* re);
 // End of the longest match that begins exactly at start, or -1 when none does
 // (also when start lies beyond the text). Never allocates.

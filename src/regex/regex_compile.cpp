@@ -43,7 +43,7 @@ bool build_automaton(regex& re) {
   return true;
 }
 
-regex* compile(std::string_view pattern, int forwards, uint16_t& error) {
+regex* compile(std::string_view pattern, bool forwards, uint16_t& error) {
   regex_parse_result parsed = regex_parse(pattern);
   if (parsed.error) return compile_failure(parsed.error, error);
   auto re = std::make_unique<regex>();
@@ -58,7 +58,7 @@ regex* compile(std::string_view pattern, int forwards, uint16_t& error) {
 
 } // namespace
 
-regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error) {
+regex* regex_compile(std::string_view pattern, bool forwards, uint16_t& error) {
   try {
     return compile(pattern, forwards, error);
   } catch (const std::bad_alloc&) {

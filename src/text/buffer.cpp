@@ -99,7 +99,7 @@ int delete_buffer(buffer* b) {
 
 language* make_language(std::string_view name, std::string_view comment_start,
                         std::string_view comment_end, std::string_view match,
-                        std::string_view word_separators, uint8_t autoindent, uint8_t tab_size) {
+                        std::string_view word_separators, bool autoindent, uint8_t tab_size) {
   const int slot = first_empty_slot(text().languages);
   if (slot < 0) return nullptr;
   try {

@@ -16,7 +16,7 @@ constexpr int language_slots = 20;
 // File-format and editing settings picked by a file name.
 struct language {
   uint8_t tab_size = 0;   // 0: real tab characters
-  uint8_t autoindent = 0; // 1: line_split copies the leading blanks
+  bool autoindent = false; // line_split copies the leading blanks
   std::string word_separators;
   std::string name;
   std::string comment_start; // begins every fold marker line; empty: no markers
@@ -30,7 +30,7 @@ struct buffer {
   fold* current_fold = nullptr; // the fold the window shows
   uint16_t number = 0;          // unique among the open buffers (see make_buffer)
   int16_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
-  uint16_t modified = 0;
+  bool modified = false;
   std::string file_name;       // canonical, or empty
   language* lang = nullptr;    // not owned
   uint16_t line = 0;           // 0-based absolute line of the cursor
@@ -75,7 +75,7 @@ buffer* find_buffer_by_name(std::string_view name);
 int delete_buffer(buffer* b);
 language* make_language(std::string_view name, std::string_view comment_start,
                         std::string_view comment_end, std::string_view match,
-                        std::string_view word_separators, uint8_t autoindent, uint8_t tab_size);
+                        std::string_view word_separators, bool autoindent, uint8_t tab_size);
 language* find_language(std::string_view name);
 int language_matches(std::string_view file_name, std::string_view pattern);
 language* deduce_language(std::string_view file_name);

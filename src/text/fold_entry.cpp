@@ -170,7 +170,7 @@ void enter_virtual_fold(node& virtual_fold_node) {
   show_file_message("reading ", name);
   const bool read = read_buffer_file(*entered, name);
   show_read_note(*entered);
-  entered->modified = 0;
+  entered->modified = false;
   if (read) return;
   if (!file_is_missing(name)) raise_read_error();
   show_message("new file"); // a name that nothing has yet starts empty

@@ -332,7 +332,13 @@ outcome apply(change& c, bool backwards) {
     node& n = *static_cast<node*>(c.place);
     fold_heading* heading = n.heading();
     if (!heading) return outcome::refused;
-    swap_value(c.kind == change_kind::indent ? heading->indent : heading->open, c.first);
+    if (c.kind == change_kind::indent) {
+      swap_value(heading->indent, c.first);
+    } else {
+      const bool was_open = heading->open;
+      heading->open = c.first != 0;
+      c.first = was_open;
+    }
     n.set_changed(true);
     return outcome::applied;
   }

@@ -30,7 +30,7 @@ struct fold;
 struct fold_heading {
   line_text title;
   uint16_t indent = 0;
-  uint16_t open = 0;
+  bool open = false;
 };
 
 struct alignas(16) virtual_fold : fold_heading {

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "interpreter/handlers.h"
 #include "commands/character_edit.h"
+#include "commands/cursor_moves.h"
 #include "editing_fixture.h"
+#include "interpreter/handlers.h"
 
 namespace {
 
@@ -131,11 +132,11 @@ TEST_F(character_commands, strings_insert_and_overtype) {
   ASSERT_TRUE(run("string_overtype \"abcdef\""));
   EXPECT_EQ(node_text(cursor_node()), "hXYabcdef");
   EXPECT_EQ(cur().cursor_column, 9);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   place(0, 0);
   ASSERT_TRUE(run("string_type \"12\""));
   EXPECT_EQ(node_text(cursor_node()), "12Yabcdef");
-  ed().command.insert_mode = 1;
+  ed().command.insert_mode = true;
   ASSERT_TRUE(run("string_type \"!\""));
   EXPECT_EQ(node_text(cursor_node()), "12!Yabcdef");
 }
@@ -416,11 +417,11 @@ TEST_F(character_commands, tab_that_passes_the_limit_is_refused) {
   place(0, 238); // display column 238: two blanks to the stop at 240 fit
   ASSERT_TRUE(run("character_tab"));
   EXPECT_EQ(node_text(cursor_node()).size(), 240u);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   place(0, 4);
   EXPECT_EQ(error_of(character_tab), 18) << "one character replaced by four";
   lang->tab_size = 0;
-  ed().command.insert_mode = 1;
+  ed().command.insert_mode = true;
   EXPECT_EQ(error_of(character_tab), 18);
   EXPECT_EQ(node_text(cursor_node()).size(), 240u);
 }
@@ -463,16 +464,16 @@ TEST_F(character_commands, character_moves_cross_lines_and_step_over_folds) {
   }
 }
 
-TEST_F(character_commands, failed_moves_clear_move_succeeded) {
+TEST_F(character_commands, cursor_moves_report_whether_they_moved) {
   load({"a"});
-  ed().commands.move_succeeded = 1;
-  ASSERT_TRUE(run("character_left"));
-  EXPECT_EQ(ed().commands.move_succeeded, 0);
-  ed().commands.move_succeeded = 1;
+  EXPECT_FALSE(cursor_left());
+  EXPECT_TRUE(cursor_right());
+  EXPECT_TRUE(cursor_left());
   place(1, 0);
-  ASSERT_TRUE(run("character_right"));
-  EXPECT_EQ(ed().commands.move_succeeded, 0);
+  EXPECT_FALSE(cursor_right());
   EXPECT_EQ(cur().cursor_index, 1);
+  EXPECT_TRUE(cursor_left());
+  EXPECT_EQ(cur().cursor_index, 0);
 }
 
 TEST_F(character_commands, window_row_stays_within_its_bounds) {

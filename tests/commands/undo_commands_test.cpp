@@ -167,7 +167,7 @@ TEST_F(undo_keys, undo_and_redo_leave_the_undelete_stack_alone) {
 
 TEST_F(undo_keys, a_fold_closed_is_opened_again_and_the_change_is_a_change_of_the_file) {
   load({"{{{f", "x", "}}}"});
-  cur().first->fold_record()->open = 1;
+  cur().first->fold_record()->open = true;
   keys({"F6"});
   EXPECT_EQ(cur().first->fold_record()->open, 0);
   keys({"^Z"});
@@ -319,7 +319,7 @@ protected:
     undo_keys::SetUp();
     lang->comment_start = "/*...";
     lang->comment_end = "*/";
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
     here = std::make_unique<scoped_current_directory>(files.root());
     files.put_file("more.txt", "read one\n/*...Sread fold:2:*/\nread two\n/*...e*/\n");
   }
@@ -334,7 +334,7 @@ protected:
 TEST_P(undo_commands, undo_gives_back_the_tree_and_redo_the_change) {
   const command_case& c = GetParam();
   load({"pear", "{{{inner", "zeta", "}}}", "apple", "kept", "last"});
-  cur().first->next->fold_record()->open = 1;
+  cur().first->next->fold_record()->open = true;
   cur().mark_1 = 0;
   cur().mark_2 = 3;
   place(c.cursor_index, 0);

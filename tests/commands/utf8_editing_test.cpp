@@ -207,7 +207,7 @@ TEST_F(utf8_editing, prompts_take_and_erase_whole_characters) {
   screen->push_typed("x");
   push_keys(*screen, {"Enter"});
   std::string answer;
-  ASSERT_EQ(prompt_string("name: ", answer), 1);
+  ASSERT_TRUE(prompt_string("name: ", answer));
   EXPECT_EQ(answer, "\xC3\xA9x");
 }
 

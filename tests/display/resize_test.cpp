@@ -85,7 +85,7 @@ TEST_F(resize_test, a_long_answer_slides_to_stay_on_a_narrower_row) {
   type_text(*screen, "yz");
   screen->push_key(13);
   std::string answer;
-  EXPECT_EQ(prompt_string("search for: ", answer), 1);
+  EXPECT_TRUE(prompt_string("search for: ", answer));
   EXPECT_EQ(answer, std::string(150, 'x') + "yz");
 }
 

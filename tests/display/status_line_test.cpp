@@ -120,7 +120,7 @@ TEST_F(status_line_test, tab_size_field) {
 }
 
 TEST_F(status_line_test, autoindent_word_appears_and_goes) {
-  plain->autoindent = 1;
+  plain->autoindent = true;
   settle();
   EXPECT_EQ(columns_of(1, 58, 67), "autoindent");
   auto other = std::make_unique<language>();
@@ -138,7 +138,7 @@ TEST_F(status_line_test, toggling_insert_mode_rewrites_only_the_mode_field) {
   settle();
   EXPECT_EQ(columns_of(1, 69, 76), " insert ");
   scribble(1);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   redraw();
   EXPECT_EQ(columns_of(1, 0, 68), std::string(69, '#'));
   EXPECT_EQ(columns_of(1, 69, 76), "overtype");
@@ -146,7 +146,7 @@ TEST_F(status_line_test, toggling_insert_mode_rewrites_only_the_mode_field) {
 }
 
 TEST_F(status_line_test, full_redraw_writes_every_field_again) {
-  plain->autoindent = 1;
+  plain->autoindent = true;
   settle();
   full_redraw();
   EXPECT_EQ(columns_of(0, 0, 8), "notes.txt");

@@ -288,7 +288,7 @@ TEST_F(window_test, opening_a_fold_of_five_lines_redraws_the_rows_below) {
   cursor_to(1);
   top().window_row = 5;
   settle();
-  f.open = 1;
+  f.open = true;
   top().current->set_changed(true);
   redraw();
   EXPECT_EQ(screen->lines_inserted, 0);
@@ -377,10 +377,10 @@ TEST_F(window_test, clear_screen_areas_paints_the_status_rows) {
 TEST_F(window_test, cursor_shape_follows_insert_mode) {
   settle();
   EXPECT_EQ(screen->cursor_shape, 0);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   redraw();
   EXPECT_EQ(screen->cursor_shape, 1);
-  terminal_move(5, 1);
+  terminal_move(1, 5);
   restore_edit_cursor();
   EXPECT_EQ(screen->cursor_row, 4);
   EXPECT_EQ(screen->cursor_column, 0);

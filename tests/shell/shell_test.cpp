@@ -109,7 +109,7 @@ protected:
     load({"first line", "second line"});
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ed().shell.console_device = ttyname(slave);
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
     screen->reset_counts();
   }
   void TearDown() override {
@@ -167,7 +167,7 @@ TEST_F(console_command, a_command_that_is_not_found_fails_after_the_screen_is_ba
 }
 
 TEST_F(console_command, a_restricted_editor_refuses_before_giving_the_screen_up) {
-  ed().entry.restricted = 1;
+  ed().entry.restricted = true;
   EXPECT_FALSE(run("other_shell \"echo no > no.txt\""));
   EXPECT_EQ(screen->row_text(2), "can't run command from restricted editor");
   EXPECT_EQ(screen->give_backs, 0);

@@ -307,7 +307,7 @@ TEST_F(buffers, buffer_delete_and_select) {
   EXPECT_EQ(run(buffer_delete), 25);
   EXPECT_EQ(ed().text.buffer_count, 2);
   argument(0).buffer = other;
-  other->modified = 1;
+  other->modified = true;
   EXPECT_EQ(run(buffer_select), 0);
   EXPECT_EQ(&current_buffer(), other);
   argument(0).buffer = current;
@@ -332,7 +332,7 @@ TEST_F(buffers, buffer_rename) {
       {"", 0, "", false},
   };
   for (const auto& c : cases) {
-    b->modified = 0;
+    b->modified = false;
     b->read_incomplete = true;
     b->lines_split = true;
     set_string(1, c.name);
@@ -363,7 +363,7 @@ TEST_F(buffers, buffer_delete_asks_about_a_modified_buffer) {
     write_file("other.top", "old\n");
     buffer* other = make_buffer("other.top", -1, find_language("top"));
     append_node(*other->top_fold, make_text_node("changed"));
-    other->modified = 1;
+    other->modified = true;
     argument(0).buffer = other;
     if (*c.answer) type_text(*screen, c.answer);
     push_keys(*screen, {*c.answer ? "Enter" : "Esc"});
@@ -375,7 +375,7 @@ TEST_F(buffers, buffer_delete_asks_about_a_modified_buffer) {
     }
   }
   buffer* unnamed = make_buffer("", -1, find_language("top"));
-  unnamed->modified = 1;
+  unnamed->modified = true;
   argument(0).buffer = unnamed;
   EXPECT_EQ(run(buffer_delete), 0); // nothing to write it to: no question
   EXPECT_FALSE(screen->keys_left());
@@ -385,7 +385,7 @@ TEST_F(buffers, buffer_read_replaces_the_contents) {
   top_language();
   buffer* b = selected("f.top");
   append_node(*b->top_fold, make_text_node("unsaved"));
-  b->modified = 1;
+  b->modified = true;
   argument(0).buffer = b;
   EXPECT_EQ(run(buffer_read), 22);
   EXPECT_EQ(b->modified, 1);
@@ -404,14 +404,14 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
   argument(0).buffer = b;
 
   write_file("w.top", "old\n");
-  b->modified = 1;
+  b->modified = true;
   set_number(1, 1);
   EXPECT_EQ(run(buffer_write), 0);
   EXPECT_EQ(read_file("w.top"), "old\nnew line\n");
   EXPECT_FALSE(fs::exists("w.top.bak"));
   EXPECT_EQ(b->modified, 0);
 
-  b->modified = 1;
+  b->modified = true;
   set_number(1, 0);
   EXPECT_EQ(run(buffer_write), 0);
   EXPECT_EQ(read_file("w.top"), "new line\n");
@@ -420,7 +420,7 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
 
   fs::create_directory("dir.top");
   b->file_name = "dir.top/";
-  b->modified = 1;
+  b->modified = true;
   EXPECT_EQ(run(buffer_write), 19);
   EXPECT_EQ(b->modified, 1);
 }
@@ -431,7 +431,7 @@ TEST_F(buffers, buffer_write_asks_a_name_for_a_buffer_without_one) {
   append_node(*b->top_fold, make_text_node("kept"));
   argument(0).buffer = b;
   set_number(1, 0);
-  b->modified = 1;
+  b->modified = true;
   screen->push_text("named file.top");
   screen->push_key(13);
   EXPECT_EQ(run(buffer_write), 0);
@@ -440,7 +440,7 @@ TEST_F(buffers, buffer_write_asks_a_name_for_a_buffer_without_one) {
   EXPECT_EQ(b->modified, 0);
 
   b->file_name.clear();
-  b->modified = 1;
+  b->modified = true;
   screen->push_key(27); // Esc: nothing is written, nothing named
   EXPECT_EQ(run(buffer_write), 2);
   EXPECT_EQ(b->file_name, "");

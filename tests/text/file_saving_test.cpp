@@ -461,7 +461,7 @@ TEST_F(file_saving_test, offer_write_without_a_question) {
 }
 
 TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
-  b.modified = 1;
+  b.modified = true;
   b.file_name = std::string(70, 'f');
   push_keys(*screen, {"Enter"});
   EXPECT_EQ(offer_write(b, false), 1);
@@ -471,7 +471,7 @@ TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
 }
 
 TEST_F(file_saving_test, offer_write_answers) {
-  b.modified = 1;
+  b.modified = true;
   type_text(*screen, "n");
   push_keys(*screen, {"Enter"});
   EXPECT_EQ(offer_write(b, false), 0);
