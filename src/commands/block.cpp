@@ -2,6 +2,8 @@
 // mark 1 up to, not including, mark 2.
 #include "interpreter/handlers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -194,8 +196,11 @@ void block_detab() {
 void block_read() {
   const std::string name = file_name_argument(0);
   show_file_message("reading ", name);
-  if (uint16_t error = read_file_into_fold(name, current_fold(), language_for_block_file(name)))
+  // A corrupt fold structure is reported with the line of the file it is at.
+  if (uint16_t error = read_file_into_fold(name, current_fold(), language_for_block_file(name))) {
+    if (error == error_fold_structure_corrupt) raise_read_error();
     editor_error(error);
+  }
   set_cursor_column(0);
   show_message("");
   current_buffer().modified = true;
@@ -213,11 +218,34 @@ void block_write() {
   show_message("");
 }
 
+// The first line the command wrote on its standard error, without its line end.
+std::string first_line_of(int fd) {
+  constexpr std::size_t most_shown = 200;
+  char bytes[most_shown];
+  const ssize_t got = pread(fd, bytes, sizeof bytes, 0);
+  if (got <= 0) return {};
+  std::string_view text(bytes, std::size_t(got));
+  text = text.substr(0, text.find('\n'));
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// "command failure (exit status 2): sort: invalid option -- 'x'"
+[[noreturn]] void raise_filter_failure(const command_result& result, int error_fd) {
+  std::string message = std::string(error_table[error_command_failure]);
+  const std::string why = describe_failure(result);
+  if (!why.empty()) message += " (" + why + ")";
+  const std::string said = first_line_of(error_fd);
+  if (!said.empty()) message += ": " + said;
+  throw editor_exception(error_command_failure, message);
+}
+
 // The block goes to the command through one temporary file and its output
 // comes back through another, both in the folded format, so fold lines pass
-// through as marker lines. The block is replaced only once the whole output
-// has been read and fits; until then every failure leaves the buffer as it
-// was. Both files go whatever happens.
+// through as marker lines; its standard error goes to a third and never into
+// the block. The block is replaced only when the command exited 0 and the
+// whole output has been read and fits; until then every failure leaves the
+// buffer as it was. The files go whatever happens.
 void block_filter() {
   if (ed().entry.restricted) editor_error(error_restricted_editor);
   fold& f = current_fold();
@@ -230,19 +258,29 @@ void block_filter() {
   if (uint16_t error = write_lines_to_descriptor(input.descriptor(), f, f.mark_1, f.mark_2, lang))
     editor_error(error);
   const temporary_file output = new_temporary_file();
+  const temporary_file errors = new_temporary_file();
 
-  const command_outcome outcome = with_terminal_given_back([&] {
-    return run_filter_command(argument(0).text(), input.descriptor(), output.descriptor());
+  command_result result;
+  with_terminal_given_back([&] {
+    result = run_filter_command(argument(0).text(), input.descriptor(), output.descriptor(),
+                                errors.descriptor());
+    return result.outcome;
   });
   full_redraw();
-  if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
-  if (outcome == command_outcome::interrupted) editor_error(error_aborted);
+  switch (result.outcome) {
+  case command_outcome::ran: break;
+  case command_outcome::interrupted: editor_error(error_aborted);
+  case command_outcome::failed: raise_filter_failure(result, errors.descriptor());
+  default: editor_error(error_command_failure);
+  }
 
   show_notice("reading temporary file");
   node_ptr output_lines = make_holding_fold();
   if (uint16_t error =
-          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang))
+          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang)) {
+    if (error == error_fold_structure_corrupt) raise_read_error();
     editor_error(error);
+  }
   if (!room_for_replacement(f, *output_lines->fold_record())) editor_error(error_out_of_memory);
 
   move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);

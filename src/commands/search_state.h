@@ -27,7 +27,7 @@ struct search_record {
   std::string replacement;
   bool pattern_given = false;
   bool last_match_empty = false; // the next run first moves one position on
-  uint16_t scope_buffer = 0;     // number of the buffer holding the scope fold
+  uint64_t scope_buffer = 0;     // number of the buffer holding the scope fold
   uint16_t match_count = 0;      // matches met in the current run
 };
 

@@ -51,14 +51,14 @@ bool entry_allowed(uint16_t mode, const node& n) {
 
 buffer* parent_of(const buffer& b) {
   if (b.parent_number < 0) return nullptr;
-  return find_buffer_by_number(uint16_t(b.parent_number));
+  return find_buffer_by_number(uint64_t(b.parent_number));
 }
 
 // Whether the scope buffer is reached from b through parent numbers, which
 // can form a cycle: no chain without one is longer than the buffer table.
 bool scope_buffer_above(const buffer& b) {
   const buffer* at = parent_of(b);
-  for (int visited = 0; at && visited < buffer_slots; ++visited) {
+  for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
     if (at->number == last().scope_buffer) return true;
     at = parent_of(*at);
   }
@@ -409,8 +409,9 @@ void report_matches() {
 bool in_search_scope() {
   const search_record& s = last();
   const buffer* b = &current_buffer();
-  for (int visited = 0; b->number != s.scope_buffer; ++visited) {
-    if (s.virtual_fold_mode == fold_entry_never || visited >= buffer_slots) return false;
+  for (uint64_t visited = 0; b->number != s.scope_buffer; ++visited) {
+    if (s.virtual_fold_mode == fold_entry_never || visited >= ed().text.buffers.size())
+      return false;
     b = parent_of(*b);
     if (!b) return false;
   }

@@ -34,6 +34,7 @@ struct status_memory {
   int16_t autoindent = -1;
   int16_t tab_size = -1;
   int32_t insert_mode = -1;
+  int16_t modified = -1; // the mark after the file name
 };
 
 struct display_state {

@@ -13,11 +13,14 @@
 
 namespace {
 
-// The editor's own field layout, relative to the right edge of the first 80
-// columns: on a wider screen the fields keep their columns and the rest of
-// the two rows is blank.
+// The field layout, as margins from the right edge. The fields on the left
+// (file name, modified mark, language, fold tag, autoindent) are placed
+// against the first 80 columns and so keep their columns on a wider screen;
+// the ones on the right (line and column, mode, tab size) are placed against
+// the screen's own right edge. At 80 columns the two are the same.
 constexpr uint16_t layout_columns = 80;
 constexpr uint16_t file_name_margin = 22;
+constexpr uint16_t modified_margin = 22; // the free column between file name and language
 constexpr uint16_t language_margin = 21;
 constexpr uint16_t language_width = 10;
 constexpr uint16_t fold_tag_margin = 23;
@@ -51,20 +54,27 @@ void update_position(uint16_t columns) {
   if (number.size() < column_margin) terminal_clear_to_eol();
 }
 
-void update_language_settings(uint16_t columns, const language& lang) {
+void update_language_settings(uint16_t left, uint16_t right, const language& lang) {
   status_memory& st = ed().display.status;
   if (st.autoindent == lang.autoindent && st.tab_size == lang.tab_size) return;
-  put_in_row(lang.autoindent ? "autoindent" : "          ", 1,
-             uint16_t(columns - autoindent_margin));
+  put_in_row(lang.autoindent ? "autoindent" : "          ", 1, uint16_t(left - autoindent_margin));
   if (lang.tab_size == 0) {
-    put_in_row("^I", 1, uint16_t(columns - tab_margin));
+    put_in_row("^I", 1, uint16_t(right - tab_margin));
   } else {
     std::string number = std::to_string(lang.tab_size);
-    put_in_row(number, 1, uint16_t(columns - tab_margin));
+    put_in_row(number, 1, uint16_t(right - tab_margin));
     if (number.size() == 1) terminal_clear_to_eol();
   }
   st.autoindent = lang.autoindent;
   st.tab_size = lang.tab_size;
+}
+
+void update_modified_mark(uint16_t columns, const buffer& b) {
+  status_memory& st = ed().display.status;
+  const int16_t modified = b.modified ? 1 : 0;
+  if (modified == st.modified) return;
+  put_in_row(modified ? "*" : " ", 0, uint16_t(columns - modified_margin));
+  st.modified = modified;
 }
 
 void update_mode(uint16_t columns) {
@@ -98,18 +108,20 @@ void update_status() {
   uint16_t saved_offset = d.horizontal_offset;
   d.horizontal_offset = 0;
   terminal_set_attribute(d.status_colour);
-  const uint16_t columns = layout_columns;
+  const uint16_t left = layout_columns;
+  const uint16_t right = ed().terminal.screen_columns;
   const buffer& b = current_buffer();
   const language& lang = current_language();
-  draw_status_field(st.file_name, st.file_name_width, uint16_t(columns - file_name_margin),
+  draw_status_field(st.file_name, st.file_name_width, uint16_t(left - file_name_margin),
                     b.file_name, 0, 0);
+  update_modified_mark(left, b);
   draw_status_field(st.language_name, st.language_width, language_width, lang.name, 0,
-                    uint16_t(columns - language_margin));
-  draw_status_field(st.fold_tag, st.fold_tag_width, uint16_t(columns - fold_tag_margin),
+                    uint16_t(left - language_margin));
+  draw_status_field(st.fold_tag, st.fold_tag_width, uint16_t(left - fold_tag_margin),
                     current_fold().tag(), 1, 0);
-  update_position(columns);
-  update_language_settings(columns, lang);
-  update_mode(columns);
+  update_position(right);
+  update_language_settings(left, right, lang);
+  update_mode(right);
   d.horizontal_offset = saved_offset;
 }
 
@@ -123,4 +135,5 @@ void forget_status() {
   st.autoindent = -1;
   st.tab_size = -1;
   st.insert_mode = -1;
+  st.modified = -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Rows 0 and 1: file name, language, line and column, fold tag, autoindent,
-// insert mode and tab size. Each field is rewritten only when its value changed.
+// Rows 0 and 1: file name, modified mark, language, line and column, fold tag,
+// autoindent, insert mode and tab size. Each field is rewritten only when its value changed.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -53,7 +53,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(*name, 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
     top.line = uint16_t(top.line + step_forward(list));
   }
   top.line = uint16_t(top.line + rewind_fold(list));
@@ -84,7 +84,7 @@ bool read_argument_files(int count, char** words) {
   for (int j = 1; j < count; ++j) {
     auto name = argument_name(words[j]);
     if (!name) continue;
-    if (!open_argument_file(*name, int16_t(current_buffer().number))) return false;
+    if (!open_argument_file(*name, int64_t(current_buffer().number))) return false;
     if (opened++ == 0) first_name = *name;
   }
   if (opened == 1) {
@@ -150,7 +150,7 @@ void show_read_failure(std::string_view name) {
 
 } // namespace
 
-bool open_argument_file(std::string_view name, int16_t parent_number) {
+bool open_argument_file(std::string_view name, int64_t parent_number) {
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
   if (!b) return false;
   show_file_message("reading ", name);

@@ -14,4 +14,4 @@ bool begin_editor(int argument_count, char** argument_vector, bool read_all_file
 // Makes a buffer for the canonical name under the given parent and reads the
 // file into it; false when no buffer could be made. A failed read is reported and
 // leaves the buffer with what was read.
-bool open_argument_file(std::string_view name, int16_t parent_number);
+bool open_argument_file(std::string_view name, int64_t parent_number);

@@ -1,5 +1,6 @@
 #include "files/file_names.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -52,10 +53,23 @@ std::optional<std::string> canonical_name(std::string_view name) {
   return result;
 }
 
-std::string expand_environment(std::string_view name) {
+namespace {
+// A name that begins with a double quote and has a closing one: what stands
+// between them, blanks included. Anything else is not quoted.
+std::optional<std::string_view> quoted_part(std::string_view name) {
+  if (!name.starts_with('"')) return std::nullopt;
+  const std::size_t close = name.find('"', 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  return name.substr(1, close - 1);
+}
+} // namespace
+
+std::string expand_environment(std::string_view written) {
+  const std::optional<std::string_view> quoted = quoted_part(written);
+  const std::string_view name = quoted ? *quoted : written;
   std::string result;
   std::size_t i = 0;
-  while (i < name.size() && !is_blank(name[i])) {
+  while (i < name.size() && (quoted || !is_blank(name[i]))) {
     if (name[i] == '$' && i + 1 < name.size() && name[i + 1] == '(') {
       const std::size_t close = name.find(')', i + 2);
       if (close == std::string_view::npos) {
@@ -74,6 +88,13 @@ std::string expand_environment(std::string_view name) {
     ++i;
   }
   return result;
+}
+
+std::string virtual_fold_name(std::string_view file_name) {
+  const bool has_blank =
+      std::any_of(file_name.begin(), file_name.end(), [](char c) { return is_blank(c); });
+  if (!has_blank) return std::string(file_name);
+  return "\"" + std::string(file_name) + "\"";
 }
 
 std::optional<std::string> resolve_file_name(std::string_view base, std::string_view name) {

@@ -20,10 +20,17 @@ void remember_current_drive();
 
 std::optional<std::string> canonical_name(std::string_view name);
 
-// Copies the name up to its first blank, replacing every $(NAME) by the value
-// of the environment variable NAME (upper-cased; unset gives nothing). At most
-// 240 characters: copying stops before anything that would pass them.
-std::string expand_environment(std::string_view name);
+// Copies the name up to its first blank (the rest is a comment), or, when it
+// begins with a double quote and has a closing one, what stands between the
+// two, blanks included; every $(NAME) is replaced every $(NAME) by the value
+// by the value of the environment variable NAME (upper-cased; unset gives
+// nothing). At most 240 characters: copying stops before anything that would
+// pass them.
+std::string expand_environment(std::string_view written);
+
+// The name as a virtual-fold line holds it: in double quotes when it has a
+// blank, so that the blank does not end it; unchanged otherwise.
+std::string virtual_fold_name(std::string_view file_name);
 
 // name taken relative to the directory of base (a canonical name, possibly
 // empty); a name beginning with "/" (or "\") is absolute. An empty name gives "".

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "entry/editor_state.h"
-#include "base/editor_error.h"
 
 int find_binding(uint16_t key, uint16_t second_key) {
   const auto& bindings = ed().command.bindings;
@@ -20,6 +19,5 @@ void set_binding(uint16_t key, uint16_t second_key, std::string_view action) {
     bindings[existing].action = std::move(copy);
     return;
   }
-  if (bindings.size() >= binding_limit) editor_error(error_too_many_bindings);
   bindings.push_back({key, second_key, std::move(copy)});
 }

@@ -5,6 +5,6 @@
 #include <string_view>
 
 int find_binding(uint16_t key, uint16_t second_key); // index, or -1
-// Replaces the action of an existing binding in place, else adds one; error
-// 35 "too many bindings" when the table is full (it stays as it was).
+// Replaces the action of an existing binding in place, else adds one; the
+// table grows as needed.
 void set_binding(uint16_t key, uint16_t second_key, std::string_view action);

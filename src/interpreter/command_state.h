@@ -12,7 +12,6 @@
 #include "terminal/terminal.h"
 
 constexpr int key_name_count = 137;
-constexpr int binding_limit = 120;
 constexpr std::size_t action_limit = 240; // characters in an action
 constexpr int menu_group_count = 13;
 
@@ -29,7 +28,7 @@ struct command_state {
   std::string action_text;       // working copy of the action being run
   std::size_t scan_position = 0; // inside action_text
 
-  std::vector<binding> bindings;                           // at most binding_limit, never removed
+  std::vector<binding> bindings;                           // grows as needed, never removed
   std::array<uint16_t, key_name_count> key_prefix_flags{}; // by key-name table index
 
   bool insert_mode = true;     // false: overtype

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -95,7 +97,11 @@ std::vector<std::string> command_words(std::string_view line) {
   return words;
 }
 
-pid_t start_command(const std::vector<std::string>& words, const sigset_t& defaults) {
+// The command gets a process group of its own, so that it can be stopped
+// whole (the interpreter and everything it started); when the editor's group
+// has the terminal in the foreground, the command's group takes it for the run.
+pid_t start_command(const std::vector<std::string>& words, const sigset_t& defaults,
+                    int foreground_tty) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -105,36 +111,102 @@ pid_t start_command(const std::vector<std::string>& words, const sigset_t& defau
   sigemptyset(&nothing_blocked);
   posix_spawnattr_setsigmask(&attributes, &nothing_blocked);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  // Done in the child, after its group is made and before the command runs,
+  // so that it never reads the terminal from the background.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (foreground_tty >= 0) posix_spawn_file_actions_addtcsetpgrp_np(&actions, foreground_tty);
   pid_t child = -1;
-  const int failed = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+  const int failed = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return failed ? -1 : child;
 }
 
-int wait_for(pid_t child) {
+int64_t now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Asks the command's group to end, and ends it when it does not within a
+// moment; the command is reaped either way.
+void stop_command_group(pid_t child) {
+  constexpr int64_t grace_ms = 300;
+  kill(-child, SIGTERM);
+  kill(-child, SIGCONT);
+  const int64_t deadline = now_ms() + grace_ms;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0)
+  while (now_ms() < deadline) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      kill(-child, SIGKILL); // whatever it started and left behind
+      return;
+    }
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  kill(-child, SIGKILL);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// The command's wait status; -1 when it cannot be had. A hang-up or a
+// termination of the editor meanwhile stops the command (session_ended).
+int wait_for(pid_t child, bool& session_ended) {
+  int status = 0;
+  for (;;) {
+    if (session_end_signal) {
+      stop_command_group(child);
+      session_ended = true;
+      return -1;
+    }
+    if (waitpid(child, &status, 0) == child) return status;
     if (errno != EINTR) return -1;
-  return status;
+  }
+}
+
+// The editor's group takes the terminal into the foreground again, so that it
+// may read and write it (the wait for Return) without being stopped.
+void take_foreground(int console) {
+  if (tcgetpgrp(console) == getpgrp()) return;
+  sigset_t stop_on_output, before;
+  sigemptyset(&stop_on_output);
+  sigaddset(&stop_on_output, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &stop_on_output, &before);
+  tcsetpgrp(console, getpgrp());
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The terminal a command's group may take into the foreground: the console
+// when the editor's own group has it there now; -1 for none.
+int foreground_terminal(int console) {
+  return console >= 0 && tcgetpgrp(console) == getpgrp() ? console : -1;
 }
 
 // The standard system-command service's answer: the interpreter could not be
 // started, or it could not find or run the command (127, 126). An interactive
 // interpreter's exit status is that of the user's last command, so only a
 // failed start counts for it.
-command_outcome run_command_line(std::string_view line) {
-  if (interrupt_seen) return command_outcome::interrupted; // before it could start
-  const pid_t child = start_command(command_words(line), interrupt_guard::defaults_for_command());
-  if (child < 0) return command_outcome::failed_to_start;
-  const int status = wait_for(child);
-  if (status < 0) return command_outcome::failed_to_start;
+command_result run_command_line(std::string_view line, int console) {
+  if (interrupt_seen) return {command_outcome::interrupted, 0}; // before it could start
+  const int foreground = foreground_terminal(console);
+  const pid_t child =
+      start_command(command_words(line), interrupt_guard::defaults_for_command(), foreground);
+  if (child < 0) return {command_outcome::failed_to_start, 0};
+  bool session_ended = false;
+  const int status = wait_for(child, session_ended);
+  if (foreground >= 0) take_foreground(foreground);
+  if (session_ended) return {command_outcome::session_ended, 0};
+  if (status < 0) return {command_outcome::failed_to_start, 0};
+  if (interrupt_seen || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+    return {command_outcome::interrupted, status};
   if (!line.empty() && WIFEXITED(status) &&
       (WEXITSTATUS(status) == 127 || WEXITSTATUS(status) == 126))
-    return command_outcome::failed_to_start;
-  if (interrupt_seen || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
-    return command_outcome::interrupted;
-  return command_outcome::ran;
+    return {command_outcome::failed_to_start, status};
+  return {command_outcome::ran, status};
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -206,13 +278,7 @@ public:
   explicit terminal_foreground(int console)
       : console_(console), group_(getpgrp()), was_foreground_(tcgetpgrp(console) == group_) {}
   ~terminal_foreground() {
-    if (!was_foreground_ || tcgetpgrp(console_) == group_) return;
-    sigset_t stop_on_output, before;
-    sigemptyset(&stop_on_output);
-    sigaddset(&stop_on_output, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &stop_on_output, &before);
-    tcsetpgrp(console_, group_);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (was_foreground_) take_foreground(console_);
   }
   terminal_foreground(const terminal_foreground&) = delete;
   terminal_foreground& operator=(const terminal_foreground&) = delete;
@@ -261,32 +327,72 @@ command_outcome run_shell_command(std::string_view line) {
     interrupt_guard interrupts;
     standard_handles handles;
     handles.redirect(console, console, console);
-    outcome = run_command_line(line);
-    if (!line.empty()) wait_for_return();
+    outcome = run_command_line(line, console).outcome;
+    if (!line.empty() && outcome != command_outcome::session_ended) wait_for_return();
   }
   close(console);
   remember_current_drive();
   return outcome;
 }
 
-command_outcome run_filter_command(std::string_view line, int input_fd, int output_fd) {
-  if (lseek(input_fd, 0, SEEK_SET) != 0 || ftruncate(output_fd, 0) != 0 ||
-      lseek(output_fd, 0, SEEK_SET) != 0)
-    return command_outcome::failed_to_start;
-  command_outcome outcome;
+namespace {
+bool rewound(int fd) {
+  return lseek(fd, 0, SEEK_SET) == 0;
+}
+bool emptied(int fd) {
+  return ftruncate(fd, 0) == 0 && rewound(fd);
+}
+
+// A filter has done its work only when it exited 0; one that exited with
+// another status or was ended by a signal has failed, whatever it wrote.
+command_result judged_as_filter(command_result run) {
+  if (run.outcome == command_outcome::failed_to_start && run.wait_status != 0)
+    run.outcome = command_outcome::failed; // the interpreter ran and said why
+  else if (run.outcome == command_outcome::ran &&
+           !(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == 0))
+    run.outcome = command_outcome::failed;
+  return run;
+}
+} // namespace
+
+command_result run_filter_command(std::string_view line, int input_fd, int output_fd,
+                                  int error_fd) {
+  if (!rewound(input_fd) || !emptied(output_fd) || !emptied(error_fd))
+    return {command_outcome::failed_to_start, 0};
+  const int console = open(ed().shell.console_device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  command_result result;
   {
+    std::optional<terminal_foreground> foreground;
+    if (console >= 0) foreground.emplace(console);
     interrupt_guard interrupts;
     standard_handles handles;
-    handles.redirect(input_fd, output_fd, output_fd);
-    outcome = run_command_line(line);
+    handles.redirect(input_fd, output_fd, error_fd);
+    result = judged_as_filter(run_command_line(line, console));
   }
+  if (console >= 0) close(console);
   remember_current_drive();
-  return outcome;
+  return result;
+}
+
+std::string describe_failure(const command_result& result) {
+  const int status = result.wait_status;
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    std::string text = "killed by signal " + std::to_string(WTERMSIG(status));
+    if (const char* name = sigabbrev_np(WTERMSIG(status)))
+      text += std::string(" (SIG") + name + ")";
+    return text;
+  }
+  return {};
 }
 
 command_outcome with_terminal_given_back(const std::function<command_outcome()>& run) {
   terminal_given_back given;
-  return run();
+  const command_outcome outcome = run();
+  // A hang-up or a termination while the command ran: the command is stopped
+  // and the session ends now, the buffers as they were before it.
+  if (session_end_signal) terminal_session_ended();
+  return outcome;
 }
 
 void reinit_terminal() {

@@ -12,34 +12,22 @@ text_state& text() {
   return ed().text;
 }
 
-template <class Table>
-int first_empty_slot(const Table& table) {
-  for (int i = 0; i < int(table.size()); ++i)
-    if (!table[i]) return i;
-  return -1;
+// The record goes into the first hole of the table, or after its last slot;
+// returns where it went. May throw std::bad_alloc, leaving the table as it was.
+template <class Record>
+Record* put_in_first_empty_slot(std::vector<std::unique_ptr<Record>>& table,
+                                std::unique_ptr<Record> record) {
+  for (auto& slot : table)
+    if (!slot) {
+      slot = std::move(record);
+      return slot.get();
+    }
+  table.push_back(std::move(record));
+  return table.back().get();
 }
 
-bool is_parent_number(int16_t parent_number, uint16_t number) {
-  return parent_number != -1 && uint16_t(parent_number) == number;
-}
-
-bool number_in_use(uint16_t number) {
-  for (auto& b : text().buffers)
-    if (b && b->number == number) return true;
-  return false;
-}
-
-// Buffer numbers count up from 0. A parent number is a signed 16-bit field, so
-// numbers stay below 32768: past that the counter starts again at 0, skipping
-// the numbers live buffers hold. A number no live buffer holds is named by no
-// parent number either (deleting a buffer clears them), so taking it again
-// cannot link a buffer to the wrong parent.
-uint16_t take_buffer_number() {
-  constexpr uint16_t numbers = 0x8000;
-  uint16_t number = uint16_t(text().next_buffer_number % numbers);
-  while (number_in_use(number)) number = uint16_t((number + 1) % numbers);
-  text().next_buffer_number = uint16_t((number + 1) % numbers);
-  return number;
+bool is_parent_number(int64_t parent_number, uint64_t number) {
+  return parent_number >= 0 && uint64_t(parent_number) == number;
 }
 } // namespace
 
@@ -52,9 +40,9 @@ text_state::~text_state() {
     }
 }
 
-buffer* make_buffer(std::string_view file_name, int16_t parent_number, language* lang) {
-  const int slot = first_empty_slot(text().buffers);
-  if (slot < 0) return nullptr;
+// Numbers count up from 0 in 64 bits and so are never taken twice in a run.
+buffer* make_buffer(std::string_view file_name, int64_t parent_number, language* lang) {
+  buffer* made = nullptr;
   try {
     auto b = std::make_unique<buffer>();
     b->top_fold = make_fold("", 0, 0);
@@ -62,16 +50,17 @@ buffer* make_buffer(std::string_view file_name, int16_t parent_number, language*
     b->file_name = std::string(file_name);
     b->parent_number = parent_number;
     b->lang = lang;
-    b->number = take_buffer_number();
-    text().buffers[slot] = std::move(b);
+    b->number = text().next_buffer_number;
+    made = put_in_first_empty_slot(text().buffers, std::move(b));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  ++text().next_buffer_number;
   ++text().buffer_count;
-  return text().buffers[slot].get();
+  return made;
 }
 
-buffer* find_buffer_by_number(uint16_t number) {
+buffer* find_buffer_by_number(uint64_t number) {
   for (auto& b : text().buffers)
     if (b && b->number == number) return b.get();
   return nullptr;
@@ -100,8 +89,7 @@ int delete_buffer(buffer* b) {
 language* make_language(std::string_view name, std::string_view comment_start,
                         std::string_view comment_end, std::string_view match,
                         std::string_view word_separators, bool autoindent, uint8_t tab_size) {
-  const int slot = first_empty_slot(text().languages);
-  if (slot < 0) return nullptr;
+  language* made = nullptr;
   try {
     auto l = std::make_unique<language>();
     l->tab_size = tab_size;
@@ -111,12 +99,12 @@ language* make_language(std::string_view name, std::string_view comment_start,
     l->comment_start = std::string(comment_start);
     l->comment_end = std::string(comment_end);
     l->match = std::string(match);
-    text().languages[slot] = std::move(l);
+    made = put_in_first_empty_slot(text().languages, std::move(l));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
   ++text().language_count;
-  return text().languages[slot].get();
+  return made;
 }
 
 language* find_language(std::string_view name) {

@@ -1,17 +1,14 @@
 #pragma once
 // Buffers and languages: the two tables, the current buffer, language deduction.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
-
-constexpr int buffer_slots = 50;
-constexpr int language_slots = 20;
 
 // File-format and editing settings picked by a file name.
 struct language {
@@ -28,13 +25,15 @@ struct language {
 struct buffer {
   fold_ptr top_fold;            // tag "", indent 0, closed, no parent
   fold* current_fold = nullptr; // the fold the window shows
-  uint16_t number = 0;          // unique among the open buffers (see make_buffer)
-  int16_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
+  uint64_t number = 0;          // unique for the run: numbers are never taken again
+  int64_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
   bool modified = false;
   std::string file_name;       // canonical, or empty
   language* lang = nullptr;    // not owned
   uint16_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
+  // Its file's last line had no line end: the buffer is written back without one.
+  bool final_line_end_missing = false;
   // The last read of the file stopped at a fault: the buffer holds only part
   // of it, and writing it over that file would cut the file short.
   bool read_incomplete = false;
@@ -48,12 +47,15 @@ struct buffer {
   history changes; // every change to the tree since the last read, for undo and redo
 };
 
+// The two tables grow as records are made. A slot emptied by a deletion stays
+// as a hole that the next record takes, so slot order is creation order with
+// reuse, as choice lists and deduction see it.
 struct text_state {
-  std::array<std::unique_ptr<buffer>, buffer_slots> buffers;
-  uint16_t buffer_count = 0;
-  uint16_t next_buffer_number = 0;
-  std::array<std::unique_ptr<language>, language_slots> languages;
-  uint16_t language_count = 0;
+  std::vector<std::unique_ptr<buffer>> buffers;
+  uint64_t buffer_count = 0; // live records
+  uint64_t next_buffer_number = 0;
+  std::vector<std::unique_ptr<language>> languages;
+  uint64_t language_count = 0; // live records
   buffer* current_buffer = nullptr;
   fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
   undelete_stack undelete;      // shared by all buffers
@@ -69,8 +71,9 @@ struct text_state {
   ~text_state(); // frees every tree without telling the window (it goes too)
 };
 
-buffer* make_buffer(std::string_view file_name, int16_t parent_number, language* lang);
-buffer* find_buffer_by_number(uint16_t number);
+// nullptr only when memory ran out.
+buffer* make_buffer(std::string_view file_name, int64_t parent_number, language* lang);
+buffer* find_buffer_by_number(uint64_t number);
 buffer* find_buffer_by_name(std::string_view name);
 int delete_buffer(buffer* b);
 language* make_language(std::string_view name, std::string_view comment_start,

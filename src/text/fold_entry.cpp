@@ -89,7 +89,7 @@ uint16_t walk_backward(fold*& f, uint16_t a, uint16_t target) {
 
 buffer* parent_of(const buffer& b) {
   if (b.parent_number < 0) return nullptr;
-  return find_buffer_by_number(uint16_t(b.parent_number));
+  return find_buffer_by_number(uint64_t(b.parent_number));
 }
 
 // The answer to "use the copy already in memory?"; error 2 when aborted.
@@ -111,7 +111,7 @@ void enter_virtual_fold_or_existing(node& n) {
     return;
   }
   if (existing == &cur) return;
-  existing->parent_number = int16_t(cur.number);
+  existing->parent_number = int64_t(cur.number);
   ed().text.current_buffer = existing;
 }
 
@@ -164,7 +164,7 @@ void enter_virtual_fold(node& virtual_fold_node) {
   buffer& cur = current_buffer();
   const std::string name = virtual_fold_file(virtual_fold_node, cur);
   language& lang = language_for_file_name(name);
-  buffer* entered = make_buffer(name, int16_t(cur.number), &lang);
+  buffer* entered = make_buffer(name, int64_t(cur.number), &lang);
   if (!entered) editor_error(error_out_of_memory);
   ed().text.current_buffer = entered;
   show_file_message("reading ", name);
@@ -192,7 +192,7 @@ void leave_virtual_fold(bool without_asking) {
 int file_in_ancestry(const buffer& b, std::string_view name) {
   // Parent numbers can form a cycle; no chain without one is longer than the table.
   const buffer* at = &b;
-  for (int visited = 0; at && visited < buffer_slots; ++visited) {
+  for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
     if (at->file_name == name) return 1;
     at = parent_of(*at);
   }

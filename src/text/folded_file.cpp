@@ -244,6 +244,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   set_marker_language(b.lang);
   const bool read = read_into_fold(*b.top_fold);
   b.read_incomplete = !read;
+  b.final_line_end_missing = s.file.last_line_unterminated();
   b.lines_split = s.lines_split;
   rewind_fold(*b.top_fold);
   file.close();
@@ -341,12 +342,14 @@ bool write_top_fold(buffer& b, folded_file_scope& file) {
 
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
   folded_file_scope file = open_folded_file_for_writing(file_name, append, line_ends_of(b));
+  if (!append) state().file.set_final_line_end(!b.final_line_end_missing);
   return file && write_top_fold(b, file);
 }
 
 bool write_buffer_to_descriptor(buffer& b, int fd, int& error) {
   folded_file_state& s = state();
   s.file.adopt_for_writing(fd, line_ends_of(b));
+  s.file.set_final_line_end(!b.final_line_end_missing);
   folded_file_scope file(true);
   set_marker_language(b.lang);
   for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)

@@ -63,6 +63,7 @@ bool line_file::start_reading(int fd) {
   failed_ = false;
   error_ = 0;
   buffer_ = std::make_unique<char[]>(buffer_size);
+  unterminated_ = false;
   ends_ = scan_line_ends();
   if (::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
   begin_ = end_ = 0;
@@ -85,6 +86,8 @@ bool line_file::start_writing(int fd, line_end_style ends) {
   failed_ = false;
   error_ = 0;
   ends_ = ends;
+  line_end_pending_ = false;
+  final_line_end_ = true;
   buffer_ = std::make_unique<char[]>(buffer_size);
   begin_ = end_ = 0;
   return true;
@@ -97,6 +100,7 @@ void line_file::fail(int error) {
 
 bool line_file::sync() {
   if (fd_ < 0 || !writing_) return !failed_;
+  if (final_line_end_) put_pending_line_end();
   flush();
   if (!failed_ && ::fsync(fd_) != 0) fail(errno);
   return !failed_;
@@ -160,11 +164,13 @@ bool line_file::read_line(std::string& line) {
   }
   if (!any_byte) return false;
   if (ends_ == line_end_style::crlf) drop_final_cr(line);
+  unterminated_ = true;
   return true;
 }
 
 void line_file::write(std::string_view bytes) {
   if (failed_ || fd_ < 0) return;
+  put_pending_line_end();
   while (!bytes.empty()) {
     if (end_ == buffer_size) flush();
     if (failed_) return;
@@ -178,6 +184,13 @@ void line_file::write(std::string_view bytes) {
 
 void line_file::write_line(std::string_view text) {
   write(text);
+  line_end_pending_ = true;
+}
+
+// A line's end goes out once something follows it, or at the end of the file.
+void line_file::put_pending_line_end() {
+  if (!line_end_pending_) return;
+  line_end_pending_ = false;
   write(ends_ == line_end_style::crlf ? std::string_view("\r\n") : std::string_view("\n"));
 }
 
@@ -196,7 +209,10 @@ void line_file::flush() {
 
 bool line_file::close() {
   if (fd_ < 0) return !failed_;
-  if (writing_) flush();
+  if (writing_) {
+    if (final_line_end_) put_pending_line_end();
+    flush();
+  }
   if (::close(fd_) != 0 && writing_) fail(errno);
   fd_ = -1;
   buffer_.reset();

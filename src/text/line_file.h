@@ -40,10 +40,16 @@ public:
   // The next line without its line end; false at the end of the file. A last
   // line without a line end is still a line.
   bool read_line(std::string& line);
+  // The last line read had no line end (the file did not end with one).
+  bool last_line_unterminated() const { return unterminated_; }
 
   // Buffered output; the first failure is remembered and the rest skipped.
   void write(std::string_view bytes);
-  void write_line(std::string_view text); // text and the line end in force
+  // The text and the line end in force. The line end of the last line is
+  // written when the file is synced or closed, unless it is to be left off.
+  void write_line(std::string_view text);
+  // Writing: whether the last line written gets its line end (the default).
+  void set_final_line_end(bool wanted) { final_line_end_ = wanted; }
   bool failed() const { return failed_; } // a read or a write went wrong
   int error() const { return error_; }    // errno of the first failure, 0 for none
 
@@ -60,6 +66,7 @@ private:
   void flush();
   line_end_style scan_line_ends();
   void fail(int error);
+  void put_pending_line_end();
 
   static constexpr std::size_t buffer_size = 64 * 1024;
   int fd_ = -1;
@@ -67,6 +74,9 @@ private:
   bool failed_ = false;
   int error_ = 0;
   bool at_end_ = false;
+  bool unterminated_ = false;     // reading: the last line had no line end
+  bool line_end_pending_ = false; // writing: the last line's end is still to come
+  bool final_line_end_ = true;
   line_end_style ends_ = line_end_style::lf;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0; // reading: next unread byte

@@ -283,7 +283,8 @@ TEST_F(block_commands, a_failed_read_leaves_the_fold_as_it_was) {
   mark(0, 1);
   expect_error("block_read \"missing.txt\"", error_cant_open_file);
   EXPECT_EQ(cur().mark_2, 1) << "marks alone when the file cannot be opened";
-  expect_error("block_read \"broken.txt\"", error_fold_structure_corrupt);
+  EXPECT_FALSE(run("block_read \"broken.txt\""));
+  EXPECT_EQ(message(), "fold structure of file corrupt at line 2") << "where, as opening says";
   EXPECT_EQ(lines(), (lines_t{"a", "b", "^"}));
   EXPECT_EQ(cur().cursor_index, 1);
   EXPECT_EQ(cur().mark_1, mark_unset);
@@ -358,22 +359,29 @@ TEST_F(block_commands, filter_output_lands_at_the_cursor) {
   expect_line_in_step();
 }
 
+// The block is replaced only when the command exits 0; the message says why
+// it failed with the first line the command wrote on its standard error.
 TEST_F(block_commands, a_failed_filter_leaves_the_buffer_as_it_was) {
   struct case_t {
     const char* command;
-    uint16_t error;
+    std::string message;
   } cases[] = {
-      {"zu_no_such_command_here", error_command_failure},
+      {"zu_absent", "command failure (exit status 127): /bin/sh: 1: zu_absent: not found"},
+      {"false", "command failure (exit status 1)"},
+      {"echo replaced; echo first >&2; echo second >&2; exit 2",
+       "command failure (exit status 2): first"},
+      {"echo replaced; kill -9 $$", "command failure (killed by signal 9 (SIGKILL))"},
       // A fold line sorted after its end line: the output's folds do not pair up.
-      {"LC_ALL=C sort", error_fold_structure_corrupt},
-      {"yes | head -n 70000", error_out_of_memory},
+      {"LC_ALL=C sort", "fold structure of file corrupt at line 1"},
+      {"yes | head -n 70000", error_table[error_out_of_memory]},
   };
   for (const case_t& c : cases) {
     reload({"b", "{{{x", "a", "}}}", "c"});
     mark(0, 2);
     place(1, 0);
     const std::string action = std::string("block_filter \"") + c.command + "\"";
-    expect_error(action, c.error);
+    EXPECT_FALSE(run(action)) << action;
+    EXPECT_EQ(message(), c.message) << c.command;
     EXPECT_EQ(lines(), (lines_t{"b", "{{{x", "c", "^"})) << c.command;
     EXPECT_EQ(cur().mark_1, 0) << c.command;
     EXPECT_EQ(cur().mark_2, 2) << c.command;
@@ -382,6 +390,14 @@ TEST_F(block_commands, a_failed_filter_leaves_the_buffer_as_it_was) {
     EXPECT_TRUE(screen->taken_over);
     EXPECT_EQ(temporary_files_left(), std::vector<std::string>{}) << c.command;
   }
+}
+
+// What a successful command writes on its standard error is not text of the block.
+TEST_F(block_commands, filter_errors_never_go_into_the_block) {
+  load({"b", "a"});
+  mark(0, 2);
+  ASSERT_TRUE(run("block_filter \"echo warning >&2; LC_ALL=C sort\"")) << message();
+  EXPECT_EQ(lines(), (lines_t{"a", "b", "^"}));
 }
 
 TEST_F(block_commands, filter_output_must_fit_in_the_room_the_block_leaves) {

@@ -145,7 +145,7 @@ TEST_F(tag_commands, tag_error_reads_the_c_compilers_messages) {
   ASSERT_TRUE(terminal_init(0x0AFF));
   load({});
   cur().mark_1 = cur().mark_2 = 0;
-  ASSERT_TRUE(run("block_filter \"LC_ALL=C cc -fsyntax-only broken.c\"")) << message();
+  ASSERT_TRUE(run("block_filter \"LC_ALL=C cc -fsyntax-only broken.c 2>&1 || true\"")) << message();
   uint16_t error_line = mark_unset;
   uint16_t index = 0;
   for (const node* n = cur().first; n != cur().end_marker; n = n->next, ++index)

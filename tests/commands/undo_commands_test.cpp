@@ -2,6 +2,7 @@
 // per key, typed runs grouped, the cursor put back where the change was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "display/window.h"
@@ -117,27 +118,42 @@ TEST_F(undo_keys, backspace_under_a_fold_is_undone) {
   expect_line_in_step();
 }
 
-TEST_F(undo_keys, the_modified_flag_follows_the_written_state) {
+// The flag, and the mark after the file name on the first status line that
+// shows it, follow the written state: set by a change, cleared by a save and
+// by undo or redo back to what the file holds.
+TEST_F(undo_keys, the_modified_flag_and_its_mark_follow_the_written_state) {
   scratch_directory files;
   buf->file_name = files.put_file("notes.txt", "");
   load({"text"});
   place(0, 4);
-  type("a");
-  keys({"^S"});
-  ASSERT_EQ(buf->modified, 0);
-  keys({"Left"});
-  type("b");
-  EXPECT_EQ(buf->modified, 1);
-
+  struct step {
+    const char* what;
+    std::function<void()> act;
+    uint16_t modified;
+  };
+  const step steps[] = {
+      {"nothing done yet", [] {}, 0},
+      {"typed", [&] { type("a"); }, 1},
+      {"saved", [&] { keys({"^S"}); }, 0},
+      {"typed after the save",
+       [&] {
+         keys({"Left"});
+         type("b");
+       },
+       1},
+      {"undone back to what was saved", [&] { keys({"^Z"}); }, 0},
+      {"undone past the save", [&] { keys({"^Z"}); }, 1},
+      {"redone up to the save", [&] { keys({"αZ"}); }, 0},
+      {"redone past it", [&] { keys({"αZ"}); }, 1},
+  };
+  for (const step& s : steps) {
+    s.act();
+    EXPECT_EQ(buf->modified, s.modified) << s.what;
+    EXPECT_EQ(screen->row_text(0).substr(58, 1), s.modified ? "*" : " ") << s.what;
+    EXPECT_EQ(screen->row_text(0).substr(59, 4), "test") << s.what; // the language keeps its place
+  }
   keys({"^Z"});
   EXPECT_EQ(lines(), (std::vector<std::string>{"texta", "^"}));
-  EXPECT_EQ(buf->modified, 0) << "back at what the file holds";
-  keys({"^Z"});
-  EXPECT_EQ(buf->modified, 1) << "past the written state";
-  keys({"αZ"});
-  EXPECT_EQ(buf->modified, 0);
-  keys({"αZ"});
-  EXPECT_EQ(buf->modified, 1);
 }
 
 TEST_F(undo_keys, a_new_change_after_undo_drops_what_could_be_redone) {

@@ -21,7 +21,7 @@ protected:
     lang->name = "plain";
     lang->tab_size = 8;
     plain = lang.get();
-    ed().text.languages[0] = std::move(lang);
+    ed().text.languages.push_back(std::move(lang));
     ed().text.language_count = 1;
     auto b = std::make_unique<buffer>();
     b->top_fold = make_fold("", 0, 0);
@@ -29,7 +29,7 @@ protected:
     b->lang = plain;
     b->file_name = "notes.txt";
     buf = b.get();
-    ed().text.buffers[0] = std::move(b);
+    ed().text.buffers.push_back(std::move(b));
     ed().text.buffer_count = 1;
     ed().text.current_buffer = buf;
   }

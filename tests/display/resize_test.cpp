@@ -58,9 +58,10 @@ TEST_F(resize_test, the_cursor_line_stays_on_the_screen_in_every_direction) {
     EXPECT_EQ(screen->row_text(row), cursor_line_text()) << size.rows << "x" << size.columns;
     EXPECT_EQ(screen->row_text(uint16_t(row - 1)), "line 100") << size.rows;
     EXPECT_EQ(screen->row_text(uint16_t(row + 1)), "line 102") << size.rows;
-    // The status lines' band covers the whole width; the fields keep their columns.
+    // The status lines' band covers the whole width; the line number keeps its
+    // distance from the right edge.
     EXPECT_EQ(screen->attribute_at(0, uint16_t(size.columns - 1)), ed().display.status_colour);
-    EXPECT_EQ(screen->row_text(0).substr(72, 3), "101") << size.rows;
+    EXPECT_EQ(screen->row_text(0).substr(size.columns - 8, 3), "101") << size.columns;
     EXPECT_EQ(screen->cursor_row, row);
   }
 }

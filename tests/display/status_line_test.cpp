@@ -127,7 +127,7 @@ TEST_F(status_line_test, autoindent_word_appears_and_goes) {
   other->name = "other";
   other->tab_size = 8;
   buf->lang = other.get();
-  ed().text.languages[1] = std::move(other);
+  ed().text.languages.push_back(std::move(other));
   scribble(1);
   redraw();
   EXPECT_EQ(columns_of(1, 58, 67), std::string(10, ' '));
@@ -164,6 +164,29 @@ TEST_F(status_line_test, status_rows_ignore_the_horizontal_offset) {
   settle();
   ASSERT_EQ(ed().display.horizontal_offset, 40);
   EXPECT_EQ(columns_of(0, 0, 5), "name\xFAw");
+}
+
+// The line and column, the mode and the tab size keep their distance from the
+// right edge; the other fields keep their columns from the left.
+TEST_F(status_line_test, right_hand_fields_follow_the_right_edge) {
+  for (uint16_t columns : {80, 132, 250}) {
+    screen = &use_memory_screen(25, columns);
+    ed().terminal.screen_rows = 25;
+    plain->autoindent = true;
+    append_line(top(), "text");
+    top().cursor_column = 2;
+    buf->modified = true;
+    full_redraw();
+    const uint16_t right = columns;
+    EXPECT_EQ(columns_of(0, 0, 8), "notes.txt") << columns;
+    EXPECT_EQ(columns_of(0, 58, 63), "*plain") << columns;
+    EXPECT_EQ(columns_of(1, 58, 67), "autoindent") << columns;
+    EXPECT_EQ(columns_of(0, right - 10, right - 1), "    1 3   ") << columns;
+    EXPECT_EQ(columns_of(1, right - 11, right - 1), " insert  8 ") << columns;
+    if (columns > 80) {
+      EXPECT_EQ(columns_of(0, 64, right - 11), std::string(right - 74, ' ')) << columns;
+    }
+  }
 }
 
 } // namespace

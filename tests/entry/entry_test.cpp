@@ -125,18 +125,11 @@ TEST_F(entry_death, startup_failures_end_with_status_2_and_a_message) {
     uint16_t rows, columns, largest_mode;
     const char* message;
   };
-  // With -l every file wants a buffer of its own; the top buffer takes one of the 50.
-  std::vector<std::string> too_many_files = {"zu", "-l"};
-  for (int i = 0; i < 50; ++i) {
-    too_many_files.push_back((directory / std::to_string(i)).string());
-    std::ofstream(too_many_files.back()) << "line\n";
-  }
   const failure_case cases[] = {
       {{"zu", "-x"}, 25, 80, 60, "^usage: zu \\[-lrt\\] \\{filename\\}\n$"},
       {{"zu", "a", "-l", "--"}, 25, 80, 60, "^usage: zu \\[-lrt\\] \\{filename\\}\n$"},
       {{"zu"}, 9, 80, 60, "^zu: unable to initialise screen\n$"},
       {{"zu"}, 25, 79, 60, "^zu: unable to initialise screen\n$"},
-      {too_many_files, 25, 80, 60, "^zu: initialisation error\n$"},
   };
   for (const failure_case& c : cases) {
     editor_reset();

@@ -155,6 +155,15 @@ TEST_F(startup_test, names_with_blanks_accents_and_wildcards_are_ordinary) {
   EXPECT_EQ(first_line(current_buffer()), "inside");
 }
 
+// A listed name with a blank is quoted, so that entering its line opens that
+// file and not the part before the blank.
+TEST_F(startup_test, listed_names_with_a_blank_are_quoted) {
+  std::string spaced = file("a b.txt", "a b\n"), plain = file("c.txt", "c\n");
+  ASSERT_EQ(start({spaced, plain}, false), 1);
+  EXPECT_EQ(listed_files(), (std::vector<std::string>{"\"" + spaced + "\"", plain}));
+  EXPECT_EQ(expand_environment(listed_files()[0]), spaced);
+}
+
 TEST_F(startup_test, a_missing_file_is_a_new_file_without_a_key_wait) {
   std::string name = missing("absent.txt");
   ASSERT_EQ(start({name}, false), 1);
@@ -234,18 +243,18 @@ TEST_F(startup_test, exit_in_the_configuration_still_reads_the_files) {
   EXPECT_EQ(screen->row_text(2).rfind("Zuvo Editor for ", 0), 0u);
 }
 
-TEST_F(startup_test, more_files_than_free_buffers_fail_start_up) {
+// Fifty files once filled the buffer table and failed start-up.
+TEST_F(startup_test, reading_every_file_works_for_any_number_of_files) {
   std::vector<std::string> names;
-  for (int k = 0; k < buffer_slots; ++k) names.push_back(file("f" + std::to_string(k), "x\n"));
-  EXPECT_EQ(start(names, true, false), 0);
-  EXPECT_FALSE(screen->keys_left());
-}
-
-TEST_F(startup_test, as_many_files_as_free_buffers_succeed) {
-  std::vector<std::string> names;
-  for (int k = 0; k < buffer_slots - 1; ++k) names.push_back(file("f" + std::to_string(k), "x\n"));
-  EXPECT_EQ(start(names, true), 1);
-  EXPECT_EQ(ed().text.buffer_count, buffer_slots);
+  for (int k = 0; k < 60; ++k)
+    names.push_back(file("f" + std::to_string(k), "line " + std::to_string(k) + "\n"));
+  ASSERT_EQ(start(names, true), 1);
+  EXPECT_EQ(ed().text.buffer_count, 61u);
+  for (int k = 0; k < 60; ++k) {
+    buffer* b = find_buffer_by_name(names[k]);
+    ASSERT_NE(b, nullptr) << k;
+    EXPECT_EQ(first_line(*b), "line " + std::to_string(k)) << k;
+  }
 }
 
 TEST_F(startup_test, a_missing_configuration_is_reported_and_the_editor_runs) {

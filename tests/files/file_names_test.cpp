@@ -35,6 +35,22 @@ TEST(file_names, canonical_name_length_limit) {
   EXPECT_EQ(canonical_name(std::string(241, 'a')), invalid);
 }
 
+// A name the editor puts in a virtual fold reads back as the same name.
+TEST(file_names, virtual_fold_names_quote_a_blank) {
+  const struct {
+    std::string_view name, written;
+  } cases[] = {
+      {"a b.txt", "\"a b.txt\""},
+      {"/dir with\tblanks/x", "\"/dir with\tblanks/x\""},
+      {"plain.txt", "plain.txt"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(virtual_fold_name(c.name), c.written) << c.name;
+    EXPECT_EQ(expand_environment(virtual_fold_name(c.name)), c.name) << c.name;
+  }
+}
+
 TEST(file_names, expand_environment) {
   setenv("HOME", "/home/u", 1);
   unsetenv("ZU_UNSET_VARIABLE");
@@ -55,6 +71,14 @@ TEST(file_names, expand_environment) {
       {"$(home)$(home)", "/home/u/home/u"},
       {"0123456789012$(zu_long)", "0123456789012"}, // the value would pass 240
       {"", ""},
+      // A name in double quotes runs to the closing quote, blanks included;
+      // one without a closing quote is read as before.
+      {"\"a b.txt\"", "a b.txt"},
+      {"\"$(home)/my notes\" the rest", "/home/u/my notes"},
+      {"\"a\tb\"c", "a\tb"},
+      {"\"\"", ""},
+      {"\"open b.txt", "\"open"},
+      {"x\"y z\"", "x\"y"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand_environment(c.name), c.expanded) << c.name;
   EXPECT_EQ(expand_environment(std::string(300, 'a')), std::string(240, 'a'));

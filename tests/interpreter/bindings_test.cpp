@@ -145,22 +145,31 @@ TEST_F(bindings_test, binding_again_replaces_the_action_and_keeps_its_place) {
   EXPECT_EQ(ed().command.bindings[0].action, "new");
 }
 
-TEST_F(bindings_test, the_120th_binding_fits_and_the_121st_is_refused) {
-  for (int i = 0; i < binding_limit; ++i) set_binding(key_name_table[i].code, 0, std::to_string(i));
-  EXPECT_EQ(ed().command.bindings.size(), 120u);
+// The table once stopped at 120 bindings with "too many bindings".
+TEST_F(bindings_test, the_binding_table_grows_past_120) {
+  for (int i = 0; i < key_name_count; ++i)
+    set_binding(key_name_table[i].code, 0, std::to_string(i));
+  EXPECT_EQ(run_action(R"(key_prefix "^X")"), 1);
+  const uint16_t prefix = key_code_of("^X");
+  for (int i = 0; i < 100; ++i)
+    set_binding(prefix, key_name_table[i].code, "x" + std::to_string(i));
+  EXPECT_EQ(ed().command.bindings.size(), std::size_t(key_name_count + 100));
 
-  EXPECT_EQ(run_action(R"(key_bind "^Up" "late")"), 0);
-  EXPECT_EQ(message(), "too many bindings");
-  EXPECT_EQ(run_action(R"(key_prefix "^Down")"), 0);
-  EXPECT_EQ(message(), "too many bindings");
-  EXPECT_FALSE(ed().command.key_prefix_flags[find_key_by_name("^Down")]);
-  EXPECT_EQ(ed().command.bindings.size(), 120u);
-
-  // A full table still rebinds in place, and a key already bound can become a prefix.
-  EXPECT_EQ(run_action(R"(key_bind "^A" "again" key_prefix "^B")"), 1);
-  EXPECT_EQ(ed().command.bindings[0].action, "again");
-  EXPECT_EQ(ed().command.bindings[1].action, "");
-  EXPECT_TRUE(ed().command.key_prefix_flags[1]);
+  for (int i = 0; i < key_name_count; ++i) {
+    if (key_name_table[i].code == prefix) continue; // its action was emptied by key_prefix
+    int found = find_binding(key_name_table[i].code, 0);
+    ASSERT_GE(found, 0) << i;
+    EXPECT_EQ(ed().command.bindings[found].action, std::to_string(i));
+  }
+  for (int i = 0; i < 100; ++i) {
+    int found = find_binding(prefix, key_name_table[i].code);
+    ASSERT_GE(found, 0) << i;
+    EXPECT_EQ(ed().command.bindings[found].action, "x" + std::to_string(i));
+  }
+  // Late ones bind and run like early ones.
+  EXPECT_EQ(run_action(R"(key_bind "^X ^Down" "late" key_prefix "^Down")"), 1);
+  EXPECT_TRUE(ed().command.key_prefix_flags[find_key_by_name("^Down")]);
+  EXPECT_EQ(bound("^X", "^Down")->action, "late");
 }
 
 } // namespace

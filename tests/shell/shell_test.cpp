@@ -55,34 +55,45 @@ protected:
   scoped_environment shell{"SHELL", "/bin/sh"};
   temporary_file input = *temporary_file::make();
   temporary_file output = *temporary_file::make();
+  temporary_file errors = *temporary_file::make();
 };
 
+// Standard error goes to a file of its own; only an exit status of 0 counts
+// as the filter's success, a kill by a signal never does.
 TEST_F(filter_command, runs_from_the_input_file_to_the_output_file) {
   struct case_t {
     const char* line;
-    std::string input, output;
+    std::string input, output, errors;
     command_outcome outcome;
+    std::string failure;
   } cases[] = {
-      {"sort", "pear\napple\n", "apple\npear\n", command_outcome::ran},
-      {"tr a-z A-Z", "shout\n", "SHOUT\n", command_outcome::ran},
-      {"echo out; echo err >&2", "", "out\nerr\n", command_outcome::ran},
+      {"sort", "pear\napple\n", "apple\npear\n", "", command_outcome::ran, ""},
+      {"tr a-z A-Z", "shout\n", "SHOUT\n", "", command_outcome::ran, ""},
+      {"echo out; echo err >&2", "", "out\n", "err\n", command_outcome::ran, ""},
       // An empty line runs the interpreter itself, reading its input.
-      {"", "echo from the input\n", "from the input\n", command_outcome::ran},
-      // The command's own exit status is its business.
-      {"echo partial; exit 3", "", "partial\n", command_outcome::ran},
-      {"true", "", "", command_outcome::ran}, // what the output held before is gone
-      {"zu_no_such_command_here", "", "", command_outcome::failed_to_start},
-      {"./not_executable", "", "", command_outcome::failed_to_start},
+      {"", "echo from the input\n", "from the input\n", "", command_outcome::ran, ""},
+      {"true", "", "", "", command_outcome::ran, ""}, // what the outputs held before is gone
+      {"echo partial; exit 3", "", "partial\n", "", command_outcome::failed, "exit status 3"},
+      {"false", "", "", "", command_outcome::failed, "exit status 1"},
+      {"echo half; kill -9 $$", "", "half\n", "", command_outcome::failed,
+       "killed by signal 9 (SIGKILL)"},
+      {"zu_no_such_command_here", "", "", "", command_outcome::failed, "exit status 127"},
+      {"./not_executable", "", "", "", command_outcome::failed, "exit status 126"},
   };
   scratch.put_file("not_executable", "echo no\n");
   for (const case_t& c : cases) {
     put_contents(input.descriptor(), c.input);
     ASSERT_EQ(ftruncate(input.descriptor(), off_t(c.input.size())), 0);
     put_contents(output.descriptor(), "left over from before\n");
-    EXPECT_EQ(run_filter_command(c.line, input.descriptor(), output.descriptor()), c.outcome)
-        << c.line;
+    put_contents(errors.descriptor(), "left over from before\n");
+    const command_result result =
+        run_filter_command(c.line, input.descriptor(), output.descriptor(), errors.descriptor());
+    EXPECT_EQ(result.outcome, c.outcome) << c.line;
+    EXPECT_EQ(contents_of(output.descriptor()), c.output) << c.line;
     if (c.outcome == command_outcome::ran) {
-      EXPECT_EQ(contents_of(output.descriptor()), c.output) << c.line;
+      EXPECT_EQ(contents_of(errors.descriptor()), c.errors) << c.line;
+    } else {
+      EXPECT_EQ(describe_failure(result), c.failure) << c.line;
     }
   }
 }
@@ -91,7 +102,8 @@ TEST_F(filter_command, an_interpreter_that_cannot_start_fails_and_the_handles_co
   scoped_environment missing("SHELL", "/nonexistent/zu_shell");
   struct stat before[3], after[3];
   for (int handle = 0; handle < 3; ++handle) ASSERT_EQ(fstat(handle, &before[handle]), 0);
-  EXPECT_EQ(run_filter_command("true", input.descriptor(), output.descriptor()),
+  EXPECT_EQ(run_filter_command("true", input.descriptor(), output.descriptor(), errors.descriptor())
+                .outcome,
             command_outcome::failed_to_start);
   for (int handle = 0; handle < 3; ++handle) {
     ASSERT_EQ(fstat(handle, &after[handle]), 0);
@@ -181,7 +193,8 @@ TEST_F(console_command, a_command_gets_the_interrupt_signals_in_their_default_fo
   temporary_file output = *temporary_file::make();
   const command_outcome outcome = with_terminal_given_back([&] {
     return run_filter_command("grep SigIgn /proc/self/status", input.descriptor(),
-                              output.descriptor());
+                              output.descriptor(), output.descriptor())
+        .outcome;
   });
   ASSERT_EQ(outcome, command_outcome::ran);
   const std::string status = contents_of(output.descriptor());

@@ -103,33 +103,55 @@ TEST_F(buffers, buffer_table_has_holes_and_never_reuses_numbers) {
   EXPECT_EQ(find_buffer_by_number(3), d);
   EXPECT_EQ(find_buffer_by_number(2)->file_name, "c");
   EXPECT_EQ(ed().text.buffer_count, 3);
-
-  while (ed().text.buffer_count < buffer_slots) ASSERT_TRUE(make_buffer("x", -1, l));
-  EXPECT_EQ(make_buffer("one too many", -1, l), nullptr);
-  EXPECT_EQ(ed().text.buffer_count, buffer_slots);
 }
 
-// A parent number is signed 16 bits: every number must fit it, and a number
-// taken again after the counter wraps is never one a live buffer holds.
-TEST_F(buffers, buffer_numbers_fit_the_parent_number_field) {
+// The table grows past the 50 slots it once had; every buffer keeps its own
+// number and parent link, and a hole is still taken before the table grows.
+TEST_F(buffers, buffer_table_grows_as_needed) {
+  language* l = top_language();
+  std::vector<buffer*> made;
+  for (int k = 0; k < 60; ++k) {
+    buffer* b = make_buffer("f" + std::to_string(k), k == 0 ? -1 : int64_t(made.back()->number), l);
+    ASSERT_NE(b, nullptr) << k;
+    made.push_back(b);
+  }
+  EXPECT_EQ(ed().text.buffer_count, 60u);
+  for (int k = 0; k < 60; ++k) {
+    EXPECT_EQ(find_buffer_by_name("f" + std::to_string(k)), made[k]);
+    EXPECT_EQ(find_buffer_by_number(uint64_t(k)), made[k]);
+    if (k > 0) {
+      EXPECT_EQ(made[k]->parent_number, int64_t(made[k - 1]->number));
+    }
+  }
+  ed().text.current_buffer = made[0];
+  ASSERT_EQ(delete_buffer(made[55]), 1);
+  EXPECT_EQ(made[56]->parent_number, -1);
+  buffer* again = make_buffer("again", -1, l);
+  EXPECT_EQ(ed().text.buffers[55].get(), again);
+  EXPECT_EQ(again->number, 60u);
+  EXPECT_EQ(ed().text.buffers.size(), 60u);
+}
+
+// Numbers are 64 bits: past the old 16-bit border they go on counting, and a
+// parent number holds any of them.
+TEST_F(buffers, buffer_numbers_go_on_past_sixteen_bits) {
   language* l = top_language();
   buffer* first = make_buffer("first", -1, l);
-  ed().text.next_buffer_number = 32766;
+  ed().text.next_buffer_number = 65535;
   buffer* a = make_buffer("a", -1, l);
-  buffer* b = make_buffer("b", int16_t(a->number), l);
-  buffer* c = make_buffer("c", int16_t(b->number), l);
-  buffer* d = make_buffer("d", int16_t(c->number), l);
+  buffer* b = make_buffer("b", int64_t(a->number), l);
+  buffer* c = make_buffer("c", int64_t(b->number), l);
   const struct {
     buffer* made;
-    uint16_t number;
+    uint64_t number;
     buffer* parent;
-  } cases[] = {{first, 0, nullptr}, {a, 32766, nullptr}, {b, 32767, a}, {c, 1, b}, {d, 2, c}};
+  } cases[] = {{first, 0, nullptr}, {a, 65535, nullptr}, {b, 65536, a}, {c, 65537, b}};
   for (const auto& row : cases) {
     EXPECT_EQ(row.made->number, row.number) << row.made->file_name;
     EXPECT_EQ(find_buffer_by_number(row.number), row.made) << row.made->file_name;
     if (!row.parent) continue;
     ASSERT_GE(row.made->parent_number, 0) << row.made->file_name;
-    EXPECT_EQ(find_buffer_by_number(uint16_t(row.made->parent_number)), row.parent)
+    EXPECT_EQ(find_buffer_by_number(uint64_t(row.made->parent_number)), row.parent)
         << row.made->file_name;
   }
 }
@@ -209,9 +231,20 @@ TEST_F(buffers, deduction_tries_slots_in_order_and_skips_holes) {
   make_language("never", "", "", "", "", 0, 0);
   EXPECT_EQ(find_language("never"), never);
   EXPECT_EQ(find_language("Never"), nullptr);
-  while (ed().text.language_count < language_slots)
-    ASSERT_TRUE(make_language("", "", "", "(", "", 0, 0));
-  EXPECT_EQ(make_language("full", "", "", "", "", 0, 0), nullptr);
+}
+
+// Twenty languages once filled the table: now the 25th is made and deduced
+// like the first.
+TEST_F(buffers, language_table_grows_as_needed) {
+  for (int k = 0; k < 25; ++k)
+    ASSERT_NE(
+        make_language("L" + std::to_string(k), "#", "", ".*\\.x" + std::to_string(k), "", 0, 0),
+        nullptr)
+        << k;
+  EXPECT_EQ(ed().text.language_count, 25u);
+  EXPECT_EQ(deduce_language("a.x24"), find_language("L24"));
+  EXPECT_EQ(deduce_language("a.x0"), find_language("L0"));
+  EXPECT_EQ(deduce_language("a.x25"), nullptr);
 }
 
 TEST_F(buffers, buffer_create_errors_leave_the_table_as_it_was) {
@@ -255,8 +288,10 @@ TEST_F(buffers, buffer_create_deduces_or_falls_back_to_top) {
   EXPECT_EQ(current_buffer().lang, top);
   EXPECT_EQ(current_buffer().file_name, "notes.txt");
 
-  while (ed().text.buffer_count < buffer_slots) ASSERT_TRUE(make_buffer("x", -1, top));
-  EXPECT_EQ(run(buffer_create), 1);
+  while (ed().text.buffer_count < 60) ASSERT_TRUE(make_buffer("x", -1, top));
+  set_string(0, "sixty-first.txt");
+  EXPECT_EQ(run(buffer_create), 0);
+  EXPECT_EQ(current_buffer().file_name, "sixty-first.txt");
 }
 
 TEST_F(buffers, language_for_file_name) {
@@ -490,9 +525,9 @@ TEST_F(buffers, language_commands) {
   EXPECT_EQ(ed().text.language_count, 1);
 
   set_number(5, 0);
-  while (ed().text.language_count < language_slots)
-    ASSERT_TRUE(make_language("x", "", "", "", "", 0, 0));
-  EXPECT_EQ(run(language_create), 1);
+  while (ed().text.language_count < 25) ASSERT_TRUE(make_language("x", "", "", "", "", 0, 0));
+  EXPECT_EQ(run(language_create), 0);
+  EXPECT_EQ(ed().text.language_count, 26u);
 }
 
 } // namespace

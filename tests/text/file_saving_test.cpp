@@ -117,6 +117,18 @@ TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
   EXPECT_EQ(screen->row_text(message_screen::message_row), "writing " + path("main.c"));
 }
 
+// The saved text ends as the file read did: with or without a final line end.
+TEST_F(file_saving_test, a_last_line_without_line_end_is_saved_without_one) {
+  for (const std::string ending : {"", "\n", "\r\n"}) {
+    const std::string line_end = ending == "\r\n" ? "\r\n" : "\n";
+    put_file("main.c", "one" + line_end + "two" + ending);
+    ASSERT_TRUE(read_buffer_file(b, path("main.c")));
+    b.top_fold->first->set_text(line_text("ONE"));
+    save_buffer(b);
+    EXPECT_EQ(file_bytes("main.c"), "ONE" + line_end + "two" + ending) << visible(ending);
+  }
+}
+
 TEST_F(file_saving_test, files_differing_only_in_extension_keep_backups_of_their_own) {
   for (const std::string name : {"main.c", "main.h", "makefile"}) {
     put_file(name, "old " + name + "\n");
