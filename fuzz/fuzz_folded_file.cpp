@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!write_buffer_file(*first, "out", false)) fuzz_fault("writing back failed");
   const bool whole_again = read_buffer_file(*second, "out");
   fuzz_require_sound_buffers();
-  // A text line beginning with the comment start (typed so, or a piece of a
-  // split long line) is written as it is and reads back as a marker line.
+  // A text line beginning with the comment start (typed so) is written as it
+  // is and reads back as a marker line.
   const bool marker_like = holds_marker_like_text(*first->top_fold, comment_start);
   if (!whole_again && !marker_like && status_error() != error_out_of_memory)
     fuzz_fault("what was written does not read back");

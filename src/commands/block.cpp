@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
+#include "base/editor_error.h"
 #include "commands/block_lines.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
@@ -17,16 +19,17 @@
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
-#include "base/editor_error.h"
 #include "shell/shell.h"
 #include "text/buffer.h"
+#include "text/fold_outline.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
 
 namespace {
 
-constexpr uint16_t max_shifted_indent = 240;
+// A shift leaves an indent alone rather than let it wrap.
+constexpr auto max_shifted_indent = std::numeric_limits<decltype(fold_heading::indent)>::max();
 
 void add_to_line(int16_t change) {
   buffer& b = current_buffer();
@@ -72,15 +75,11 @@ uint16_t reduced(uint16_t value, uint16_t by) {
 // Entab of one line; returns the new cursor column for it.
 uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
   if (fold_heading* heading = n.heading()) {
-    if (heading->indent + stop.fold_step <= max_shifted_indent)
+    if (uint64_t(heading->indent) + stop.fold_step <= max_shifted_indent)
       set_node_indent(n, uint16_t(heading->indent + stop.fold_step));
     return uint16_t(column + stop.fold_step);
   }
   const std::string_view text = n.text();
-  if (text.size() + stop.text_prefix.size() > max_text_length) {
-    set_cursor_column(std::min<uint16_t>(current_fold().cursor_column, uint16_t(text.size())));
-    editor_error(error_line_too_long);
-  }
   set_node_text(n, duplicate_text(stop.text_prefix + std::string(text)));
   return uint16_t(column + stop.text_prefix.size());
 }
@@ -171,6 +170,28 @@ void block_fold() {
   line_end();
   unset_marks(f);
   current_buffer().modified = true;
+}
+
+// The block, or the whole fold when no block is marked, folded by the
+// structure of its lines; every fold is made closed, at indent 0.
+void block_fold_outline() {
+  fold& f = current_fold();
+  const bool block = block_exists(f);
+  const uint16_t first = block ? f.mark_1 : 0;
+  const uint16_t end = block ? f.mark_2 : uint16_t(f.node_count - 1);
+  const outline_plan plan = plan_outline(f, first, end, argument(0).number, current_language());
+  if (plan.fold_count == 0) {
+    show_message("no folds made");
+    return;
+  }
+  ensure_room_for_lines(uint32_t(std::min<uint64_t>(2 * plan.fold_count, UINT32_MAX)));
+  const outline_outcome outcome = apply_outline(f, plan);
+  add_to_line(int16_t(outcome.line_change));
+  if (outcome.cursor_went_into_fold) set_cursor_column(0);
+  unset_marks(f);
+  current_buffer().modified = true;
+  show_message(plan.fold_count == 1 ? std::string("1 fold made")
+                                    : std::to_string(plan.fold_count) + " folds made");
 }
 
 void block_unfold() {

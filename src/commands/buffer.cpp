@@ -31,7 +31,7 @@ buffer& buffer_argument(int position) {
 void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
   if (!read_buffer_file(b, b.file_name)) raise_read_error();
-  show_read_note(b);
+  show_message("");
   b.modified = false;
 }
 
@@ -85,7 +85,6 @@ void buffer_rename() {
   if (name != b.file_name) {
     // What it holds can go whole to another file; the guards are for its own.
     b.read_incomplete = false;
-    b.lines_split = false;
     b.backup_is_last_good = false;
   }
   b.file_name = std::move(name);

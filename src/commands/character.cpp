@@ -43,7 +43,6 @@ void join_with_previous(fold& f, node& n) {
   if (!n.is(node_kind::text_line) || f.cursor_index == 0) return;
   node& m = *n.prev;
   std::string_view upper = node_text(m);
-  if (upper.size() + n.text().size() > max_text_length) editor_error(error_line_too_long);
   line_text result = duplicate_text(joined(upper, n.text()));
   uint16_t join_point = uint16_t(text_start_column(m) + upper.size());
 
@@ -61,7 +60,6 @@ void join_with_next(fold& f, node& n) {
   node& m = *n.next;
   if (!m.is(node_kind::text_line)) return;
   std::string_view text = node_text(n);
-  if (text.size() + m.text().size() > max_text_length) editor_error(error_line_too_long);
   set_node_text(n, duplicate_text(joined(text, m.text())));
   if (f.mark_1 == f.cursor_index + 1) set_fold_marks(f, f.cursor_index, f.mark_2);
   add_to_line(step_forward(f));
@@ -118,8 +116,6 @@ void tab_in_text(fold& f, node& n, bool replace) {
   std::size_t p = position_in_text(f, n);
   bool replacing = replace && p < text.size();
   std::size_t replaced = replacing ? character_length(text, p) : 0;
-  std::size_t length = text.size() + fill.count - replaced;
-  if (length > max_text_length) editor_error(error_line_too_long);
   std::string work(text.substr(0, p));
   work.append(fill.count, fill.character);
   work.append(text.substr(p + replaced));

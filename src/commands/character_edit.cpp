@@ -57,7 +57,6 @@ void insert_character_text(std::string_view character, int advance) {
     set_node_indent(n, uint16_t(n.heading()->indent + 1)); // the whole fold line moves right
   } else {
     std::string_view text = node_text(n);
-    if (text.size() + put.size() > max_text_length) editor_error(error_line_too_long);
     std::size_t p = text_position(f, n, text);
     replace_text(n, text.substr(0, p), put, text.substr(p));
   }
@@ -78,7 +77,6 @@ void overtype_character_text(std::string_view character, int advance) {
   std::string_view text = node_text(n);
   std::size_t p = text_position(f, n, text);
   std::size_t after = p + character_length(text, p); // the whole character under the cursor
-  if (text.size() - (after - p) + put.size() > max_text_length) editor_error(error_line_too_long);
   replace_text(n, text.substr(0, p), put, text.substr(after));
   finish_put(n, column, put.size(), advance);
 }

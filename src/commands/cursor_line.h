@@ -9,7 +9,6 @@
 #include "text/line_text.h"
 #include "text/node.h" // set_node_text, which the history records
 
-constexpr uint16_t max_text_length = 240; // a line's text, a tag or a file name
 constexpr uint16_t fold_mark_width = 4;
 
 std::string_view node_text(const node& n);   // "" for an end marker

@@ -99,7 +99,6 @@ void check_text_fits(std::string_view text) {
       editor_error(error_cant_type_on_fold_indentation);
     return;
   }
-  if (node_text(n).size() + text.size() > max_text_length) editor_error(error_line_too_long);
 }
 
 // Checked before the entry is taken off the stack, so that an undelete that

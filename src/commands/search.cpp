@@ -5,10 +5,12 @@
 #include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
+#include "commands/search_list.h"
 #include "commands/search_walk.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
+#include "text/buffer.h"
 
 namespace {
 
@@ -88,4 +90,25 @@ void search_bracket() {
     scan_to_partner(cursor_left, character, uint8_t(openers[closer]));
   else
     editor_error(error_not_on_bracket);
+}
+
+// The search is stored as search_for would store it, once and without
+// confirm, with the whole buffer as its scope: search_again in the buffer
+// then goes from match to match.
+void search_list() {
+  search_options options;
+  options.case_sensitive = argument(1).number;
+  options.regular_expression = argument(2).number;
+  options.fold_mode = argument(3).number;
+  options.virtual_fold_mode = argument(4).number;
+  options.forwards = argument(5).number;
+  search_setup(argument(0).text(), options);
+  last().replacing = false;
+  buffer& searched = current_buffer();
+  ed().text.search_scope = searched.top_fold.get();
+  last().scope_buffer = searched.number;
+  const std::vector<std::string> lines = list_matches(searched);
+  if (lines.empty()) editor_error(error_not_found);
+  show_match_list(lines, searched);
+  show_message(std::to_string(lines.size()) + " matches");
 }

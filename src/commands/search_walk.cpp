@@ -165,8 +165,6 @@ void put_replacement() {
   search_line& l = line();
   node& n = *current_fold().current;
   const uint16_t match_length = uint16_t(l.match_end - l.match_start);
-  if (l.length - match_length + s.replacement.size() > max_text_length)
-    editor_error(error_line_too_long);
   std::string work;
   work.reserve(l.length - match_length + s.replacement.size());
   work.append(l.text.substr(0, l.match_start))
@@ -323,6 +321,30 @@ bool accept_match(uint16_t start, uint16_t end) {
   l.match_start = start;
   l.match_end = end;
   return true;
+}
+
+// The line state holds the text alone, as if the cursor stood in a text line;
+// the moves between matches are those of search_run's.
+void find_matches_in_text(std::string_view text, std::vector<text_match>& matches) {
+  search_line& l = line();
+  l.text = text;
+  l.text_start = 0;
+  l.length = uint16_t(text.size());
+  fill_searched_text(l);
+  const bool forwards = last().forwards;
+  l.position = forwards ? 0 : l.length;
+  for (bool after_empty = false;;) {
+    if (after_empty) {
+      if (forwards ? l.position >= l.length : l.position == 0) return;
+      l.position = uint16_t(forwards ? l.position + 1 : l.position - 1);
+    }
+    const bool found = forwards ? (last().compiled ? regex_forwards(l) : plain_forwards(l))
+                                : (last().compiled ? regex_backwards(l) : plain_backwards(l));
+    if (!found) return;
+    matches.push_back({l.match_start, l.match_end});
+    l.position = forwards ? l.match_end : l.match_start;
+    after_empty = l.match_start == l.match_end;
+  }
 }
 
 bool search_next_line() {

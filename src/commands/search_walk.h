@@ -5,6 +5,7 @@
 // (its scope). The settings live in ed().commands.search.last_search.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct search_options {
   bool case_sensitive = true;
@@ -40,6 +41,15 @@ bool search_previous_line();
 void search_found(uint16_t position);
 void report_matches(); // "not found" when no match was met, else the count
 bool in_search_scope();
+
+// Every match of the stored search in a text, in the order a run of it meets
+// them: from the start forwards, from the end backwards. Each is the byte
+// range start <= i < end; a run steps past an empty match one position on.
+struct text_match {
+  uint16_t start;
+  uint16_t end;
+};
+void find_matches_in_text(std::string_view text, std::vector<text_match>& matches);
 
 // Whether the line's characters start..end count as a match; every candidate
 // the line searches find goes through here, and an accepted one is recorded

@@ -3,10 +3,10 @@
 // the colour settings, the horizontal offset, visible mode, the two window
 // tables, the remembered editing cursor, the message-line flag and what the
 // status lines show.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct node;
 
@@ -17,8 +17,6 @@ struct screen_line {
   bool marked = false;       // the row belongs to the block
   bool tagged = false;       // " T" is drawn at the right edge
 };
-
-constexpr int window_table_rows = 255; // the largest screen the terminal handler makes
 
 // What the status lines show now, so that only changed fields are rewritten.
 struct status_memory {
@@ -51,8 +49,9 @@ struct display_state {
   uint8_t space_glyph = ' ';
   uint8_t tab_end_glyph = ' ';
 
-  std::array<screen_line, window_table_rows> shown_lines{};
-  std::array<screen_line, window_table_rows> wanted_lines{};
+  // One entry a screen row; they grow with the screen (window_tables_fit).
+  std::vector<screen_line> shown_lines;
+  std::vector<screen_line> wanted_lines;
 
   // The editing cursor as last placed by redraw.
   uint16_t cursor_column = 0;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "interpreter/text_scan.h"
 #include "display/display_width.h"
@@ -21,7 +23,6 @@ namespace {
 constexpr uint16_t message_row = 2;
 constexpr uint16_t message_margin = 5; // a message shows at most columns - 5 columns
 constexpr uint16_t slide_back_margin = 8;
-constexpr std::size_t answer_limit = 240;
 
 display_state& display() {
   return ed().display;
@@ -48,10 +49,12 @@ private:
 // inside a character of several bytes repeat the column it starts at.
 class line_editor {
 public:
-  explicit line_editor(uint16_t prompt_end) { columns_[0] = prompt_end; }
+  explicit line_editor(uint16_t prompt_end) : columns_{prompt_end} {}
 
   // Screen column just after the character ending at byte k with the present window.
-  int end_column(std::size_t k) const { return columns_[k] - columns_[first_] + columns_[0]; }
+  int64_t end_column(std::size_t k) const {
+    return int64_t(columns_[k] - columns_[first_] + columns_[0]);
+  }
 
   void back() {
     if (i_ == 0) return;
@@ -60,13 +63,13 @@ public:
     // After a prompt that ends right of the limit the end never falls left of
     // it; the window must still slide back over a character it no longer
     // shows, or the erase below would wipe the prompt.
-    int slide_limit = screen_columns() - slide_back_margin;
+    const int64_t slide_limit = screen_columns() - slide_back_margin;
     auto slide_back = [&] { return first_ > 0 && (end_column(i_) < slide_limit || first_ > i_); };
     if (slide_back()) {
       while (slide_back()) first_ = previous_character_start(stored(), first_);
       return;
     }
-    for (int k = columns_[old_end] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");
+    for (std::size_t k = columns_[old_end] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");
   }
 
   void forward() {
@@ -76,19 +79,21 @@ public:
 
   // A character goes in whole or not at all.
   void put(std::string_view character) {
-    if (character.empty() || i_ + character.size() > answer_limit) return;
-    std::copy(character.begin(), character.end(), area_.begin() + i_);
+    if (character.empty()) return;
     const std::size_t end = i_ + character.size();
+    if (area_.size() < end) area_.resize(end);
+    if (columns_.size() < end + 1) columns_.resize(end + 1);
+    std::copy(character.begin(), character.end(), area_.begin() + std::ptrdiff_t(i_));
     // A shorter or longer character over one kept for Right must not leave half of it.
     if (end < longest_ && !is_character_boundary(stored(), end)) longest_ = end;
     const text_character c = character_at(std::string_view(area_.data(), end), i_);
     for (std::size_t k = i_ + 1; k < end; ++k) columns_[k] = columns_[i_];
-    columns_[end] = uint16_t(columns_[i_] + display_width(c, columns_[i_]));
+    columns_[end] = columns_[i_] + display_width(c, uint16_t(columns_[i_] % 8));
     if (end_column(end) >= screen_columns()) {
       while (end_column(end) >= screen_columns()) first_ += character_length(stored(end), first_);
     } else {
       std::u32string expansion;
-      expand_character(expansion, c, columns_[i_]);
+      expand_character(expansion, c, uint16_t(columns_[i_] % 8));
       terminal_put_glyphs(expansion);
     }
     i_ = end;
@@ -101,7 +106,7 @@ public:
   void redraw(std::string_view prompt) {
     columns_[0] = put_message(prompt);
     for (std::size_t k = 0; k < longest_; ++k)
-      columns_[k + 1] = uint16_t(columns_[k] + display_width(uint8_t(area_[k]), columns_[k]));
+      columns_[k + 1] = columns_[k] + display_width(uint8_t(area_[k]), uint16_t(columns_[k] % 8));
     first_ = 0;
     while (first_ < i_ && end_column(i_) >= screen_columns()) ++first_;
     shown_ = std::size_t(-1);
@@ -115,8 +120,8 @@ public:
     std::u32string out;
     const std::string_view answer_text(area_.data(), i_);
     for (std::size_t k = first_; k < i_; k += character_length(answer_text, k))
-      expand_character(out, character_at(answer_text, k), columns_[k]);
-    terminal_move(message_row, columns_[0]);
+      expand_character(out, character_at(answer_text, k), uint16_t(columns_[k] % 8));
+    terminal_move(message_row, uint16_t(columns_[0]));
     terminal_put_glyphs(out);
     terminal_clear_to_eol();
   }
@@ -129,8 +134,8 @@ private:
     return std::string_view(area_.data(), std::max(end, longest_));
   }
 
-  std::array<char, answer_limit + 1> area_{};
-  std::array<uint16_t, answer_limit + 1> columns_{};
+  std::string area_;                 // the answer, and what Right may bring back after it
+  std::vector<std::size_t> columns_; // screen column after each byte, columns_[0] the start
   std::size_t i_ = 0;
   std::size_t longest_ = 0;
   std::size_t first_ = 0;

@@ -16,7 +16,7 @@ void clear_message();
 // message line is drawn again as it stood.
 void redraw_message_line();
 
-// answer receives at most 240 characters.
+// The answer may be of any length; the row scrolls sideways over a long one.
 bool prompt_string(std::string_view prompt, std::string& answer);
 bool prompt_character(std::string_view prompt, uint8_t& character);
 bool prompt_number(std::string_view prompt, uint16_t& value);

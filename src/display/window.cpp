@@ -3,7 +3,7 @@
 #include "display/window.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include "interpreter/command_state.h"
 #include "display/display_width.h"
@@ -31,6 +31,15 @@ uint16_t screen_columns() {
   return ed().terminal.screen_columns;
 }
 
+// The window tables hold a row for every screen row, however large the
+// screen; rows new to them show nothing known yet.
+void window_tables_fit() {
+  display_state& d = display();
+  const size_t rows = screen_rows();
+  if (d.shown_lines.size() < rows) d.shown_lines.resize(rows, screen_line{stale_line(), 0, 0, 0});
+  if (d.wanted_lines.size() < rows) d.wanted_lines.resize(rows);
+}
+
 uint16_t bottom_cursor_row() {
   return uint16_t(screen_rows() - 2);
 }
@@ -55,7 +64,7 @@ struct open_level {
 
 class row_walk {
 public:
-  explicit row_walk(fold& f) : f_(f) {}
+  explicit row_walk(fold& f) : f_(f), stack_(screen_rows()) {}
 
   bool marked(uint16_t index) const {
     return f_.mark_1 != mark_unset && f_.mark_2 != mark_unset && f_.mark_1 <= index &&
@@ -141,7 +150,7 @@ public:
 
 private:
   fold& f_;
-  std::array<open_level, window_table_rows> stack_{};
+  std::vector<open_level> stack_; // the open folds around the walk, at most one a row
   int depth_ = 0;
 };
 
@@ -172,8 +181,7 @@ bool same_attributes(const screen_line& a, const screen_line& b) {
 
 // Distance (1 to 3) from row r to the first later row of the table showing the
 // node, when that row also has the given attributes; otherwise -1.
-int find_line_ahead(const screen_line& wanted,
-                    const std::array<screen_line, window_table_rows>& table, int r) {
+int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& table, int r) {
   int rows = screen_rows();
   for (int k = 1; k <= look_ahead && r + k < rows; ++k) {
     const screen_line& there = table[r + k];
@@ -220,6 +228,7 @@ node* stale_line() {
 }
 
 void build_wanted_lines() {
+  window_tables_fit();
   row_walk walk(current_fold());
   walk.build_downward();
   walk.build_upward();
@@ -327,11 +336,13 @@ void clear_screen_areas() {
 }
 
 void invalidate_window() {
+  window_tables_fit();
   auto& shown = display().shown_lines;
   for (int r = first_window_row; r < screen_rows(); ++r) shown[r].shown = stale_line();
 }
 
 int row_of_node(const node* n) {
+  window_tables_fit();
   const auto& shown = display().shown_lines;
   for (int r = first_window_row; r < screen_rows(); ++r) {
     if (shown[r].shown == n) return r;

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "interpreter/action.h"
-#include "interpreter/text_scan.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
+#include "files/file_names.h"
+#include "interpreter/action.h"
+#include "interpreter/text_scan.h"
 #include "terminal/terminal.h"
 
 namespace {
 
-constexpr std::size_t path_candidate_limit = 240;
 constexpr char end_of_file_character = 26; // Ctrl-Z
 
 bool readable_regular_file(const std::string& path) {
@@ -84,9 +84,7 @@ std::vector<std::string> configuration_lines(std::string_view contents) {
     std::size_t stop = ended ? line_feed : contents.size();
     std::string_view line = contents.substr(start, stop - start);
     if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) lines.emplace_back();
-    for (std::size_t piece = 0; piece < line.size(); piece += configuration_piece_limit)
-      lines.emplace_back(line.substr(piece, configuration_piece_limit));
+    lines.emplace_back(line);
     start = ended ? line_feed + 1 : contents.size();
   }
   return lines;
@@ -110,7 +108,7 @@ std::optional<std::string> search_path(std::string_view name, const char* variab
       std::string candidate(directory);
       if (candidate.back() != '/') candidate += '/';
       candidate += own;
-      if (candidate.size() <= path_candidate_limit && readable_regular_file(candidate))
+      if (candidate.size() <= max_file_name_length && readable_regular_file(candidate))
         return candidate;
     }
     start = stop + 1;

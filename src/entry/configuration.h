@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-constexpr std::size_t configuration_piece_limit = 240; // characters run as one line
-
 // Runs the configuration file found for the executable; never raises.
 void read_configuration(std::string_view executable_path);
 // Runs the lines of the file at path, reporting a missing file or a failing
@@ -24,10 +22,10 @@ std::string running_executable(std::string_view executable_path);
 
 // A name holding "/" is taken as it stands; any other is looked for in the
 // directories of the variable (":" between them). Only a readable regular
-// file counts; candidates over 240 characters are not tried.
+// file counts; candidates longer than a
+// file name may be are not tried.
 std::optional<std::string> search_path(std::string_view name, const char* variable);
 
 // The lines of a configuration file: LF ends a line, a CR right before it is
-// dropped, Ctrl-Z ends the file, and a line over 240 characters is cut into
-// pieces that count as lines of their own.
+// dropped, Ctrl-Z ends the file. A line may be of any length.
 std::vector<std::string> configuration_lines(std::string_view contents);

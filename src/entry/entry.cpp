@@ -24,8 +24,7 @@ constexpr int session_lost_status = 4;
 
 bool screen_size_is_good() {
   const terminal_state& t = ed().terminal;
-  return t.screen_columns >= least_screen_columns && t.screen_columns <= largest_screen_size &&
-         t.screen_rows >= least_screen_rows && t.screen_rows <= largest_screen_size;
+  return t.screen_columns >= least_screen_columns && t.screen_rows >= least_screen_rows;
 }
 
 namespace {

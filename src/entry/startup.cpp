@@ -107,14 +107,6 @@ std::string banner() {
   return "Zuvo Editor for " + system + ", release " ZU_VERSION;
 }
 
-// A file read at start-up had lines too long to keep whole: that, not the
-// banner, is what the user has to know first.
-bool any_lines_split() {
-  for (const auto& b : ed().text.buffers)
-    if (b && b->lines_split) return true;
-  return false;
-}
-
 // Everything before the main loop; false when memory or buffers ran out.
 bool prepare_editor(int count, char** words, bool read_all) {
   language* top_language = make_top_language();
@@ -179,10 +171,7 @@ bool begin_editor(int argument_count, char** argument_vector, bool read_all_file
   for (auto& slot : ed().text.buffers)
     if (slot) clear_history(*slot);
   full_redraw();
-  if (any_lines_split())
-    show_message("lines over 240 characters were split");
-  else
-    show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
+  show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return true;
 }
 

@@ -32,7 +32,7 @@ std::string upper_case(std::string_view text) {
   return result;
 }
 
-// Appends text when it fits in the 240 characters; false (and nothing added) when not.
+// Appends text when it fits in a file name; false (and nothing added) when not.
 bool append_within_limit(std::string& result, std::string_view text) {
   if (result.size() + text.size() > max_file_name_length) return false;
   result += text;

@@ -4,16 +4,17 @@
 // backup names. Every operation gives nothing (std::nullopt) for a name that is
 // not valid; the caller picks the error, mostly 15 "bad filename".
 //
-// A canonical name is the name with every "\" turned into "/", at most 240
-// bytes, any of them but NUL (blanks, accents, "=", "?", "*" and the rest are
-// ordinary). Names are case-sensitive and not made absolute: "." and ".." stay
-// as written.
+// A canonical name is the name with every "\" turned into "/", at most
+// PATH_MAX bytes (as long as the system takes), any of them but NUL (blanks, accents, "=", "?", "*"
+// and the rest are ordinary). Names are case-sensitive and not made absolute: "." and ".." stay as
+// written.
+#include <climits>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-constexpr std::size_t max_file_name_length = 240;
+constexpr std::size_t max_file_name_length = PATH_MAX - 1; // PATH_MAX counts the NUL
 
 // There are no drives here: nothing to remember.
 void remember_current_drive();
@@ -22,9 +23,9 @@ std::optional<std::string> canonical_name(std::string_view name);
 
 // Copies the name up to its first blank (the rest is a comment), or, when it
 // begins with a double quote and has a closing one, what stands between the
-// two, blanks included; every $(NAME) is replaced every $(NAME) by the value
-// by the value of the environment variable NAME (upper-cased; unset gives
-// nothing). At most 240 characters: copying stops before anything that would
+// two, blanks included; every $(NAME) is replaced by the value of the
+// environment variable NAME (upper-cased; unset gives nothing). At most
+// max_file_name_length characters: copying stops before anything that would
 // pass them.
 std::string expand_environment(std::string_view written);
 

@@ -32,13 +32,11 @@ void asked_or_aborted(int answered) {
 
 // Strings go into the area of their position; the slot points there.
 void store_string(int position, std::string_view text) {
-  auto& area = ed().command.string_areas[position];
-  if (text.size() >= area.size()) editor_error(error_bad_string);
-  text.copy(area.data(), text.size());
-  area[text.size()] = '\0';
+  std::string& area = ed().command.string_areas[position];
+  area.assign(text);
   argument_value& slot = argument(position);
   slot.string = area.data();
-  slot.string_length = uint16_t(text.size());
+  slot.string_length = area.size();
 }
 
 std::string read_word_argument() {

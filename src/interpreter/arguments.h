@@ -1,6 +1,7 @@
 #pragma once
 // The argument slots a command handler reads its converted arguments from.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,14 +19,13 @@ enum class argument_type : uint8_t {
 };
 
 constexpr int argument_slots = 9;
-constexpr int string_area_size = 241; // 240 characters and a terminator
 
 // One slot per argument position; which member is valid follows the type.
 struct argument_value {
   uint16_t number = 0;          // number, yes_no (1/0), fold_entry_mode (0/1/2)
   uint8_t character = 0;        // character
   const char* string = nullptr; // string: the area of this position
-  uint16_t string_length = 0;   // string: its length (it may hold NUL bytes)
+  std::size_t string_length = 0; // string: its length (it may hold NUL bytes)
   struct buffer* buffer = nullptr;
   struct language* language = nullptr;
 

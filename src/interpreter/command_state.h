@@ -12,7 +12,6 @@
 #include "terminal/terminal.h"
 
 constexpr int key_name_count = 137;
-constexpr std::size_t action_limit = 240; // characters in an action
 constexpr int menu_group_count = 13;
 
 // A key, or a prefix key followed by a second key, and the action it runs.
@@ -24,7 +23,7 @@ struct binding {
 
 struct command_state {
   std::array<argument_value, argument_slots> argument_values{};
-  std::array<std::array<char, string_area_size>, argument_slots> string_areas{};
+  std::array<std::string, argument_slots> string_areas; // of any length
   std::string action_text;       // working copy of the action being run
   std::size_t scan_position = 0; // inside action_text
 

@@ -111,6 +111,11 @@ const std::array<command_descriptor, command_count> command_table = {{
      {as_number, "marked status colour: "}}}},
   {"other_undo", other_undo, 0, {}},
   {"other_redo", other_redo, 0, {}},
+  {"block_fold_outline", block_fold_outline, 1, {{{as_number, "depth: "}}}},
+  {"search_list", search_list, 6,
+   {{{as_string, "search for: "}, {as_yes_no, "case sensitive: "}, {as_yes_no, "regular expression: "},
+     {as_fold_entry_mode, "when to enter folds: "},
+     {as_fold_entry_mode, "when to enter virtual folds: "}, {as_yes_no, "forwards: "}}}},
 }};
 // clang-format on
 

@@ -1,5 +1,5 @@
 #pragma once
-// The handlers of the 79 commands. A handler takes no parameters: it reads its
+// The handlers of the 81 commands. A handler takes no parameters: it reads its
 // converted arguments through argument(j) and reports failure only by raising
 // an editor error. This is the one place they are declared.
 
@@ -82,3 +82,5 @@ void other_squeeze();
 void other_colours();
 void other_undo();
 void other_redo();
+void block_fold_outline();
+void search_list();

@@ -80,14 +80,14 @@ void send_output_unless_typed_ahead() {
 }
 
 // The rows a mode request gives on a terminal of that many rows: 0xFF in the
-// low byte asks for all of them; never more than the largest screen.
+// low byte asks for all of them.
 int rows_for_request(uint16_t request, int device_rows) {
   const int wanted = (request & 0xFF) == 0xFF ? device_rows : request & 0xFF;
-  return std::min({wanted, device_rows, int(largest_screen_size)});
+  return std::min(wanted, device_rows);
 }
 
 int columns_for_device(int device_columns) {
-  return std::min(device_columns, int(largest_screen_size));
+  return device_columns;
 }
 
 // The terminal's size changed: the mode follows it (a mode of fewer rows keeps

@@ -16,11 +16,10 @@
 // Not a key: what a platform's read_key gives when the terminal's size changed.
 constexpr key_code terminal_resized = 0xFFFF;
 
-// The screen is the terminal's size within these bounds; below the least the
+// The screen is the terminal's size, however large; below the least the
 // editor waits for the terminal to grow.
 constexpr uint16_t least_screen_columns = 80;
 constexpr uint16_t least_screen_rows = 10;
-constexpr uint16_t largest_screen_size = 255; // rows and columns
 
 // The narrow seam below the handler. Positions are 0-based (row, column).
 // Writes, clears and scrolls reaching outside the device are cut to it.

@@ -37,9 +37,6 @@ struct buffer {
   // The last read of the file stopped at a fault: the buffer holds only part
   // of it, and writing it over that file would cut the file short.
   bool read_incomplete = false;
-  // Lines of its file were longer than 240 characters and were split when
-  // read: writing it over that file changes those lines.
-  bool lines_split = false;
   // A write in place failed after the backup was made: the file under its
   // name is cut short and the backup holds the last good text, so no later
   // save may replace the backup.

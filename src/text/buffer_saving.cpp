@@ -30,7 +30,6 @@
 namespace {
 
 constexpr uint16_t offer_write_margin = 27; // room for the question's own text
-constexpr std::string_view lines_split_message = "lines over 240 characters were split";
 constexpr std::string_view incomplete_read_message =
     "file was not read whole, write it under another name";
 
@@ -232,20 +231,10 @@ void save_by_rename(buffer& b, const std::string& path, const struct stat* old) 
   replace_file(b, path, old, made);
 }
 
-// A buffer whose long lines were split when read changes those lines when
-// written back over its file: the user says whether that is wanted.
-void confirm_split_lines(const buffer& b) {
-  if (!b.lines_split) return;
-  uint16_t answer = 0;
-  if (!prompt_yes_no(question_about(b, " had lines split, write: "), answer) || !answer)
-    editor_error(error_aborted);
-}
-
 } // namespace
 
 void save_buffer(buffer& b) {
   if (b.read_incomplete) editor_error_message(incomplete_read_message);
-  confirm_split_lines(b);
   show_file_message("writing ", b.file_name);
   const std::string path = saving_path(b.file_name);
   struct stat old {};
@@ -262,7 +251,6 @@ void save_buffer(buffer& b) {
   } else {
     save_by_rename(b, path, &old);
   }
-  b.lines_split = false; // the file now holds the lines as the buffer does
 }
 
 int offer_write(buffer& b, bool without_asking) {
@@ -279,8 +267,4 @@ void show_file_message(std::string_view prefix, std::string_view file_name) {
   std::string message(prefix);
   message += fitting_part(file_name, uint16_t(prefix.size()), screen_width());
   show_notice(message);
-}
-
-void show_read_note(const buffer& b) {
-  show_message(b.lines_split ? lines_split_message : std::string_view());
 }

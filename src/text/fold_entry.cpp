@@ -153,9 +153,13 @@ void go_to_line(buffer& b, uint16_t target) {
 }
 
 std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holder) {
+  return virtual_fold_file(virtual_fold_node, holder.file_name);
+}
+
+std::string virtual_fold_file(const node& virtual_fold_node, std::string_view holder_file_name) {
   const virtual_fold* v = virtual_fold_node.virtual_record();
   const std::string expanded = expand_environment(v ? v->file_name() : std::string_view());
-  std::optional<std::string> name = resolve_file_name(holder.file_name, expanded);
+  std::optional<std::string> name = resolve_file_name(holder_file_name, expanded);
   if (!name) editor_error(error_bad_filename);
   return std::move(*name);
 }
@@ -169,7 +173,7 @@ void enter_virtual_fold(node& virtual_fold_node) {
   ed().text.current_buffer = entered;
   show_file_message("reading ", name);
   const bool read = read_buffer_file(*entered, name);
-  show_read_note(*entered);
+  show_message("");
   entered->modified = false;
   if (read) return;
   if (!file_is_missing(name)) raise_read_error();

@@ -26,6 +26,8 @@ void go_to_line(buffer& b, uint16_t target);
 // it: environment references expanded, taken relative to the directory of the
 // holder's file, canonical. Error 15 when the name is not valid.
 std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holder);
+// The same from a file of that name, in a buffer or not.
+std::string virtual_fold_file(const node& virtual_fold_node, std::string_view holder_file_name);
 // Reads the file of the virtual-fold node under the cursor into a new buffer,
 // which becomes the current buffer (and stays so when the read fails).
 void enter_virtual_fold(node& virtual_fold_node);

@@ -15,43 +15,14 @@ folded_file_state& state() {
   return ed().folded_file;
 }
 
-// A marker line is a whole line beginning with the comment start; the pieces
-// after the first of a long text line are text, whatever they begin with.
 bool is_marker_line(const folded_file_state& s) {
-  return !s.comment_start.empty() && s.line_position == 0 &&
-         std::string_view(s.line).starts_with(s.comment_start);
+  return !s.comment_start.empty() && std::string_view(s.line).starts_with(s.comment_start);
 }
 
-// Fetches the next line into the state, unless a long text line still has
-// pieces to hand out. False at the end of the file.
 bool next_line(folded_file_state& s) {
-  if (s.line_pending) return true;
   if (!s.file.read_line(s.line)) return false;
   ++s.file_line;
-  s.line_position = 0;
-  s.line_pending = true;
   return true;
-}
-
-// Where a long text line is cut: at 240 characters, or a little earlier when
-// the rest would begin with the comment start, since that piece, written back
-// as a line of its own, would read as a marker line.
-std::size_t piece_length(const folded_file_state& s, std::string_view rest) {
-  if (rest.size() <= text_line_limit) return rest.size();
-  if (s.comment_start.empty()) return text_line_limit;
-  for (std::size_t length = text_line_limit; length > 0; --length)
-    if (!rest.substr(length).starts_with(s.comment_start)) return length;
-  return text_line_limit; // every cut would do it: a line made of the comment start
-}
-
-// The next piece of at most 240 characters of the current text line.
-std::string_view take_text_piece(folded_file_state& s) {
-  const std::string_view rest = std::string_view(s.line).substr(s.line_position);
-  const std::string_view piece = rest.substr(0, piece_length(s, rest));
-  s.line_position += piece.size();
-  s.line_pending = s.line_position < s.line.size();
-  if (s.line_pending) s.lines_split = true;
-  return piece;
 }
 
 // A fold's indent in memory is relative to the enclosing fold; a marker line
@@ -59,19 +30,6 @@ std::string_view take_text_piece(folded_file_state& s) {
 // so it is taken as 0 (the line then stands at its parent's indent).
 uint16_t relative_indent(uint16_t absolute, uint16_t marker_indent) {
   return absolute >= marker_indent ? uint16_t(absolute - marker_indent) : 0;
-}
-
-void take_whole_line(folded_file_state& s) {
-  s.line_pending = false;
-  s.line_position = 0;
-}
-
-// Reserves room in the buffer for lines about to be made; false when the
-// buffer would pass 65535 lines.
-bool reserve_lines(folded_file_state& s, uint32_t lines) {
-  if (s.line_room < lines) return false;
-  s.line_room -= lines;
-  return true;
 }
 
 void append_to_fold(fold& f, node_ptr n) {
@@ -87,7 +45,7 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
 // for their end line are kept on an explicit stack rather than the call stack.
 node_ptr read_top_level_node(folded_file_state& s) {
   std::vector<node_ptr> open_folds;
-  std::vector<uint32_t> start_lines; // of the open folds, for the message when one never ends
+  std::vector<uint64_t> start_lines; // of the open folds, for the message when one never ends
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
@@ -102,10 +60,8 @@ node_ptr read_top_level_node(folded_file_state& s) {
     s.status = read_status::out_of_memory;
     node_ptr made;
     if (!is_marker_line(s)) {
-      if (!reserve_lines(s, 1)) return nullptr;
-      made = make_text_node(take_text_piece(s));
+      made = make_text_node(s.line);
     } else {
-      take_whole_line(s);
       const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
       const char letter = after_start.empty() ? '\0' : after_start[0];
       switch (letter) {
@@ -124,7 +80,6 @@ node_ptr read_top_level_node(folded_file_state& s) {
       case 'S':
       case 's': {
         decode_marker_fields(after_start.substr(1), s.fields);
-        if (!reserve_lines(s, 2)) return nullptr; // its start line and its end line
         const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
         open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
         start_lines.push_back(s.file_line);
@@ -134,7 +89,6 @@ node_ptr read_top_level_node(folded_file_state& s) {
       case 'V':
       case 'v': {
         decode_marker_fields(after_start.substr(1), s.fields);
-        if (!reserve_lines(s, 1)) return nullptr;
         const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
         made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
         break;
@@ -160,9 +114,6 @@ bool folded_file_scope::close() {
 
 folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
   folded_file_state& s = state();
-  s.line_pending = false;
-  s.line_position = 0;
-  s.lines_split = false;
   s.file_line = 0;
   s.fault_line = 0;
   return folded_file_scope(s.file.open_for_reading(file_name));
@@ -174,10 +125,7 @@ folded_file_scope open_folded_file_for_writing(std::string_view file_name, bool 
 }
 
 folded_file_scope open_folded_descriptor_for_reading(int fd) {
-  folded_file_state& s = state();
-  s.line_pending = false;
-  s.line_position = 0;
-  return folded_file_scope(s.file.open_descriptor_for_reading(fd));
+  return folded_file_scope(state().file.open_descriptor_for_reading(fd));
 }
 
 folded_file_scope open_folded_descriptor_for_writing(int fd) {
@@ -207,9 +155,6 @@ node_ptr read_node() {
 
 bool read_into_fold(fold& f) {
   folded_file_state& s = state();
-  const fold* top = &f;
-  while (top->parent) top = top->parent;
-  s.line_room = max_buffer_lines - top->line_count;
   while (node_ptr n = read_node()) {
     try {
       append_to_fold(f, std::move(n));
@@ -245,7 +190,6 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   const bool read = read_into_fold(*b.top_fold);
   b.read_incomplete = !read;
   b.final_line_end_missing = s.file.last_line_unterminated();
-  b.lines_split = s.lines_split;
   rewind_fold(*b.top_fold);
   file.close();
   return read;

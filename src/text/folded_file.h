@@ -23,8 +23,6 @@ struct buffer;
 struct fold;
 struct language;
 
-constexpr std::size_t text_line_limit = 240; // longer text lines are split on reading
-
 // Owns the opening of the shared file: closes it on every path out.
 class folded_file_scope {
 public:
@@ -57,8 +55,7 @@ void set_marker_language(const language* lang);
 // nothing at the end of the file or at a fault, with the read status set.
 node_ptr read_node();
 // Appends every node read to the fold, before its current node; true when the
-// file ended cleanly. Stops with out of memory before the buffer that holds
-// the fold would pass 65535 lines.
+// file ended cleanly.
 bool read_into_fold(fold& f);
 // Reads the file into the buffer, replacing its contents; false on failure
 // with the read status set (what was read before the fault stays).
@@ -78,11 +75,7 @@ bool write_buffer_to_descriptor(buffer& b, int fd, int& error);
 // Writes the buffer over its file, keeping the old version as the backup (the
 // whole name with ".bak" appended; a ".bak" file gets none). Nothing is lost
 // at any failure: the old text stays under its name or as the backup. Raises
-// 19 or 34 with the step that failed, or 2 when the user declines to write
-// lines that were split back over their file.
+// 19 or 34 with the step that failed.
 void save_buffer(buffer& b);
 int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
 void show_file_message(std::string_view prefix, std::string_view file_name);
-// After a whole read: "lines over 240 characters were split" when the reader
-// split long lines, else the message line cleared.
-void show_read_note(const buffer& b);

@@ -9,7 +9,7 @@
 
 enum class read_status : uint8_t {
   clean_end,       // the file ended where a node may begin
-  out_of_memory,   // a node cannot be made, or the buffer would pass 65535 lines
+  out_of_memory,   // a node cannot be made
   cannot_open,     // the file cannot be opened (or read)
   end_line,        // an end line was read (at the top level: a fault)
   unfinished_fold, // the file ended inside a fold
@@ -23,12 +23,8 @@ struct folded_file_state {
   std::string comment_start; // of the language in force; empty: no marker lines
   std::string comment_end;
 
-  std::string line;              // the line being read, or the marker line being built
-  std::size_t line_position = 0; // start of the next piece of a long text line
-  bool line_pending = false;     // pieces of line are still to be read
-  bool lines_split = false;      // a text line of this file was longer than 240 characters
-  marker_fields fields;          // the decoded name and indent of a marker line
-  uint32_t line_room = 0xFFFE;   // lines the reader may still add to the buffer
-  uint32_t file_line = 0;        // lines of the file read so far (1 for the first)
-  uint32_t fault_line = 0;       // where a corrupt fold structure was found
+  std::string line;        // the line being read, or the marker line being built
+  marker_fields fields;    // the decoded name and indent of a marker line
+  uint64_t file_line = 0;  // lines of the file read so far (1 for the first)
+  uint64_t fault_line = 0; // where a corrupt fold structure was found
 };

@@ -7,12 +7,34 @@
 #include <new>
 
 namespace {
-constexpr std::size_t header_size = 2;
-constexpr std::size_t max_length = 0xFFFF;
+// The length: two bytes for the usual line; 0xFFFF there says that eight more
+// bytes hold a length of any size.
+constexpr std::size_t short_header = 2;
+constexpr std::size_t long_header = short_header + 8;
+constexpr std::size_t long_mark = 0xFFFF;
+
+std::size_t header_size(std::size_t length) {
+  return length < long_mark ? short_header : long_header;
+}
 
 std::size_t stored_length(const unsigned char* bytes) {
-  return bytes ? std::size_t(bytes[0]) | std::size_t(bytes[1]) << 8 : 0;
+  if (!bytes) return 0;
+  const std::size_t length = std::size_t(bytes[0]) | std::size_t(bytes[1]) << 8;
+  if (length != long_mark) return length;
+  uint64_t long_length = 0;
+  std::memcpy(&long_length, bytes + short_header, sizeof long_length);
+  return std::size_t(long_length);
 }
+
+void store_length(unsigned char* bytes, std::size_t length) {
+  const std::size_t first = length < long_mark ? length : long_mark;
+  bytes[0] = uint8_t(first & 0xFF);
+  bytes[1] = uint8_t(first >> 8);
+  if (first != long_mark) return;
+  const uint64_t long_length = length;
+  std::memcpy(bytes + short_header, &long_length, sizeof long_length);
+}
+
 // malloc's own alignment is 16 here; an aligned allocation rounds the size up
 // to the alignment and costs a text line a whole extra block, so it is only
 // the fallback for an allocator that aligns less.
@@ -33,16 +55,17 @@ unsigned char* allocate_storage(std::size_t size) {
 
 line_text::line_text(std::string_view text) {
   if (text.empty()) return;
-  if (text.size() > max_length) throw std::bad_alloc();
-  bytes_.reset(allocate_storage(header_size + text.size()));
-  bytes_[0] = uint8_t(text.size() & 0xFF);
-  bytes_[1] = uint8_t(text.size() >> 8);
-  std::memcpy(bytes_.get() + header_size, text.data(), text.size());
+  const std::size_t header = header_size(text.size());
+  if (text.size() > std::size_t(-1) - header) throw std::bad_alloc();
+  bytes_.reset(allocate_storage(header + text.size()));
+  store_length(bytes_.get(), text.size());
+  std::memcpy(bytes_.get() + header, text.data(), text.size());
 }
 
 std::string_view line_text::view_of(const unsigned char* bytes) {
   if (!bytes) return {};
-  return {reinterpret_cast<const char*>(bytes + header_size), stored_length(bytes)};
+  const std::size_t length = stored_length(bytes);
+  return {reinterpret_cast<const char*>(bytes + header_size(length)), length};
 }
 
 std::string_view line_text::view() const {
@@ -55,7 +78,8 @@ std::size_t line_text::size() const {
 
 void line_text::storage_deleter::operator()(unsigned char* bytes) const {
   if (!bytes) return;
-  const std::size_t size = header_size + stored_length(bytes);
+  const std::size_t length = stored_length(bytes);
+  const std::size_t size = header_size(length) + length;
   if (size <= text_pool().largest())
     text_pool().release(bytes, size);
   else

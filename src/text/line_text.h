@@ -1,6 +1,7 @@
 #pragma once
 // An owned line text: any byte values (a NUL byte is an ordinary character of a
-// line) after a 16-bit length. An empty text holds no memory. The storage is
+// line) of any length after a length field of two bytes (ten for a line of
+// 65535 bytes or more). An empty text holds no memory. The storage is
 // 16-byte aligned, so a node can keep its kind and flags in the low bits of the
 // pointer to it.
 #include <cstddef>
@@ -11,8 +12,7 @@
 class line_text {
 public:
   line_text() = default;
-  explicit line_text(
-      std::string_view text); // copies; throws std::bad_alloc (also past 65535 bytes)
+  explicit line_text(std::string_view text); // copies; throws std::bad_alloc
   line_text(line_text&&) noexcept = default;
   line_text& operator=(line_text&&) noexcept = default;
 
@@ -33,6 +33,7 @@ private:
   struct storage_deleter {
     void operator()(unsigned char* bytes) const;
   };
-  // bytes_[0..1]: the length (16 bits), then the characters.
+  // bytes_[0..1]: the length (16 bits, or 0xFFFF and 64 bits after it), then
+  // the characters.
   std::unique_ptr<unsigned char[], storage_deleter> bytes_;
 };

@@ -60,7 +60,7 @@ void decode_marker_fields(std::string_view after_letter, marker_fields& fields) 
       if (at < after_letter.size()) ++at; // the closing character, whatever it is
     }
     if (byte == '\0') name_ended = true;
-    if (!name_ended && fields.name.size() < marker_name_limit) fields.name += byte;
+    if (!name_ended) fields.name += byte;
   }
   if (at == after_letter.size()) return; // no indent field
   ++at;

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-constexpr std::size_t marker_name_limit = 240; // decoded bytes kept of a name field
-
 // Writes the name escaped: letters, digits, "_" and the space stand for
 // themselves, every other byte is "\", its decimal value and "\"; then ":".
 void append_escaped_name(std::string& line, std::string_view name);

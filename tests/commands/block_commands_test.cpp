@@ -245,18 +245,20 @@ TEST_F(block_commands, entab_and_detab_shift_by_one_tab_stop) {
   }
 }
 
-TEST_F(block_commands, entab_stops_at_the_line_length_and_leaves_fold_indents_at_the_limit) {
+// Lines and fold indents grow past 240; an indent that would wrap is left alone.
+TEST_F(block_commands, entab_shifts_long_lines_and_large_indents) {
   lang->tab_size = 4;
-  const std::string fits(236, 'y'), too_long(237, 'y');
-  load({"short", "{{{F", "}}}", fits, too_long, "z"});
+  const std::string long_line(237, 'y');
+  load({"short", "{{{F", "}}}", long_line, "{{{G", "}}}", "z"});
   cur().first->next->fold_record()->indent = 238;
+  const uint16_t near_wrap = std::numeric_limits<uint16_t>::max() - 2;
+  cur().first->next->next->next->fold_record()->indent = near_wrap;
   place(0, 2);
-  mark(0, 5);
-  expect_error("block_entab", error_line_too_long);
-  EXPECT_EQ(lines(), (lines_t{"    short", "{{{F", "    " + fits, too_long, "z", "^"}))
-      << "the lines before the long one stay shifted";
-  EXPECT_EQ(cur().first->next->fold_record()->indent, 238) << "no error for a fold";
-  EXPECT_EQ(cur().cursor_index, 3) << "the cursor is on the line that failed";
+  mark(0, 4);
+  ASSERT_TRUE(run("block_entab")) << message();
+  EXPECT_EQ(lines(), (lines_t{"    short", "{{{F", "    " + long_line, "{{{G", "z", "^"}));
+  EXPECT_EQ(cur().first->next->fold_record()->indent, 242);
+  EXPECT_EQ(cur().first->next->next->next->fold_record()->indent, near_wrap);
   expect_line_in_step();
 }
 

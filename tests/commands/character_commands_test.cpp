@@ -90,37 +90,42 @@ TEST_F(character_commands, character_zero_does_nothing) {
   EXPECT_EQ(buf->modified, 0);
 }
 
-TEST_F(character_commands, full_line_refuses_growth_but_takes_overtyping) {
-  std::string full(max_text_length, 'a');
-  load({full});
-  place(0, 10);
-  argument(0).character = 'x';
-  EXPECT_EQ(error_of(character_insert), 18);
-  place(0, max_text_length);
-  EXPECT_EQ(error_of(character_overtype), 18);
-  EXPECT_EQ(node_text(cursor_node()), full);
-  EXPECT_EQ(cur().cursor_column, max_text_length);
+// Lines and tags of any length grow: nothing is refused past the 240 bytes
+// that once were the limit.
+struct growth_case {
+  const char* name;
+  std::string before;
+  uint16_t column;
+  const char* action;
+  std::string after;
+  uint16_t column_after;
+};
 
-  place(0, 10);
-  EXPECT_EQ(error_of(character_overtype), 0);
-  full[10] = 'x';
-  EXPECT_EQ(node_text(cursor_node()), full);
-}
-
-TEST_F(character_commands, full_tag_refuses_an_insertion) {
-  load({"{{{" + std::string(max_text_length, 't'), "}}}"});
-  place(0, 6);
-  argument(0).character = 'x';
-  EXPECT_EQ(error_of(character_insert), 18);
-}
-
-TEST_F(character_commands, string_stops_part_way_at_the_limit) {
-  load({std::string(239, 'a')});
-  place(0, 5);
-  EXPECT_FALSE(run("string_insert \"xyz\""));
-  EXPECT_EQ(screen->row_text(2), "line too long");
-  EXPECT_EQ(node_text(cursor_node()), std::string(5, 'a') + "x" + std::string(234, 'a'));
-  EXPECT_EQ(cur().cursor_column, 6);
+TEST_F(character_commands, long_lines_and_tags_take_every_character) {
+  const std::string a240(240, 'a');
+  const growth_case cases[] = {
+      {"insert into a full line", a240, 10, "character_insert 120",
+       a240.substr(0, 10) + "x" + a240.substr(10), 11},
+      {"overtype at the end", a240, 240, "character_overtype 120", a240 + "x", 241},
+      {"string over the border", std::string(239, 'a'), 5, "string_insert \"xyz\"",
+       std::string(5, 'a') + "xyz" + std::string(234, 'a'), 8},
+      {"a tag past 240", "{{{" + std::string(240, 't'), 6, "character_insert 120",
+       "{{{tt" + std::string("x") + std::string(238, 't'), 7},
+      {"a line of 70000 bytes", std::string(70000, 'b'), 0, "character_insert 120",
+       "x" + std::string(70000, 'b'), 1},
+  };
+  for (const auto& c : cases) {
+    editor_reset();
+    SetUp();
+    if (c.before.starts_with("{{{"))
+      load({c.before, "}}}"});
+    else
+      load({c.before});
+    place(0, c.column);
+    ASSERT_TRUE(run(c.action)) << c.name;
+    EXPECT_EQ(lines().front(), c.after) << c.name;
+    EXPECT_EQ(cur().cursor_column, c.column_after) << c.name;
+  }
 }
 
 TEST_F(character_commands, strings_insert_and_overtype) {
@@ -227,21 +232,22 @@ TEST_F(character_commands, join_keeps_the_folds_contents_and_line_numbers) {
   expect_line_in_step();
 }
 
-TEST_F(character_commands, joins_that_pass_the_limit_change_nothing) {
-  load({std::string(200, 'a'), std::string(50, 'b')});
-  place(1, 0);
-  EXPECT_EQ(error_of(character_delete_left), 18);
-  place(0, 200);
-  EXPECT_EQ(error_of(character_delete_right), 18);
-  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(200, 'a'), std::string(50, 'b'), "^"}));
-  EXPECT_EQ(buf->modified, 0);
-}
-
-TEST_F(character_commands, join_of_exactly_the_limit_is_accepted) {
-  load({std::string(200, 'a'), std::string(40, 'b')});
-  place(1, 0);
-  ASSERT_TRUE(run("character_delete_left"));
-  EXPECT_EQ(node_text(cursor_node()).size(), max_text_length);
+TEST_F(character_commands, joins_past_240_bytes_keep_the_whole_text) {
+  const struct {
+    const char* join;
+    uint16_t index, column;
+  } cases[] = {{"character_delete_left", 1, 0}, {"character_delete_right", 0, 200}};
+  for (const auto& [join, index, column] : cases) {
+    editor_reset();
+    SetUp();
+    load({std::string(200, 'a'), std::string(41, 'b')});
+    place(index, column);
+    ASSERT_TRUE(run(join)) << join;
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{std::string(200, 'a') + std::string(41, 'b'), "^"}))
+        << join;
+    EXPECT_EQ(cur().cursor_column, 200) << join;
+  }
 }
 
 // Joins move mark 1 onto the joined line; mark 2 keeps its index.
@@ -411,19 +417,20 @@ INSTANTIATE_TEST_SUITE_P(cases, tabs, ::testing::ValuesIn(tab_cases), [](const a
   return name;
 });
 
-TEST_F(character_commands, tab_that_passes_the_limit_is_refused) {
+TEST_F(character_commands, tabs_go_past_240_characters) {
   lang->tab_size = 4;
   load({std::string(238, 'a')});
-  place(0, 238); // display column 238: two blanks to the stop at 240 fit
+  place(0, 238); // display column 238: two blanks to the stop at 240
   ASSERT_TRUE(run("character_tab"));
   EXPECT_EQ(node_text(cursor_node()).size(), 240u);
   ed().command.insert_mode = false;
   place(0, 4);
-  EXPECT_EQ(error_of(character_tab), 18) << "one character replaced by four";
+  ASSERT_TRUE(run("character_tab")) << "one character replaced by four";
+  EXPECT_EQ(node_text(cursor_node()).size(), 243u);
   lang->tab_size = 0;
   ed().command.insert_mode = true;
-  EXPECT_EQ(error_of(character_tab), 18);
-  EXPECT_EQ(node_text(cursor_node()).size(), 240u);
+  ASSERT_TRUE(run("character_tab"));
+  EXPECT_EQ(node_text(cursor_node()).size(), 244u);
 }
 
 TEST_F(character_commands, tab_on_the_end_marker_makes_a_line) {

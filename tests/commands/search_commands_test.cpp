@@ -289,13 +289,11 @@ TEST_F(search_commands, replacing_in_tags_and_file_names) {
   EXPECT_TRUE(cur().first->changed());
 }
 
-TEST_F(search_commands, a_replacement_past_the_line_limit_keeps_those_before_it) {
+TEST_F(search_commands, replacements_grow_a_line_past_240_characters) {
   const std::string start = std::string(230, 'x') + "aaaaaa";
   load({start});
-  EXPECT_FALSE(run(replace("a", "aa", "yes no never never yes 0 no")));
-  EXPECT_EQ(message(), "line too long");
-  EXPECT_EQ(cur().first->text(), std::string(230, 'x') + std::string(10, 'a'));
-  EXPECT_EQ(at(), place_t(0, 239)) << "after the match that did not fit";
+  ASSERT_TRUE(run(replace("a", "aa", "yes no never never yes 0 no"))) << message();
+  EXPECT_EQ(cur().first->text(), std::string(230, 'x') + std::string(12, 'a'));
 }
 
 TEST_F(search_commands, a_pattern_that_does_not_compile_leaves_the_last_search) {

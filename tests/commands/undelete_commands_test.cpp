@@ -149,36 +149,24 @@ TEST_F(undelete_commands, an_empty_text_undeleted_inserts_nothing_but_modifies) 
 }
 
 // An undelete that cannot be done refuses before taking the entry: the
-// deleted text is still there for a better place.
+// deleted text is still there for a better place. Length is never a reason:
+// a line of 240 bytes and more takes it.
 TEST_F(undelete_commands, an_entry_that_does_not_fit_stays_on_the_stack) {
-  struct misfit_case {
-    const char* deletion;
-    const char* error;
-  };
-  const misfit_case cases[] = {
-      {"character_delete_left", "line too long"},
-      {"character_delete_eol", "line too long"},
-  };
-  for (const misfit_case& c : cases) {
+  for (const char* deletion : {"character_delete_left", "character_delete_eol"}) {
     editor_reset();
     SetUp();
-    const std::string full(max_text_length, 'x');
+    const std::string full(240, 'x');
     load({"abc", full, "{{{tag", "}}}"});
     place(0, 2);
-    ASSERT_TRUE(run(c.deletion));
-    ASSERT_TRUE(run("line_down"));
-    for (const char* action : {"other_undelete", "other_put"}) {
-      EXPECT_FALSE(run(action)) << c.deletion << " " << action;
-      EXPECT_EQ(message(), c.error);
-      EXPECT_EQ(cursor_node().text(), full);
-      EXPECT_EQ(stack_count(), 1) << c.deletion << " " << action;
-    }
-    ASSERT_TRUE(run("line_down line_start"));
+    ASSERT_TRUE(run(deletion));
+    const std::string deleted = deletion == std::string("character_delete_left") ? "b" : "c";
+    ASSERT_TRUE(run("line_down line_down line_start"));
     EXPECT_FALSE(run("other_undelete")) << "a letter on a fold mark";
     EXPECT_EQ(message(), "can't type on fold indentation");
     EXPECT_EQ(stack_count(), 1);
-    ASSERT_TRUE(run("line_up line_up line_end other_undelete"));
+    ASSERT_TRUE(run("line_up line_end other_undelete"));
     EXPECT_EQ(stack_count(), 0);
+    EXPECT_EQ(cursor_node().text(), full + deleted) << deletion;
   }
 }
 

@@ -114,24 +114,15 @@ TEST_F(utf8_editing, a_deleted_character_comes_back_whole) {
   EXPECT_EQ(cur().cursor_column, 4); // stepped over, as it was deleted to the left
 }
 
-TEST_F(utf8_editing, a_character_that_would_pass_240_bytes_is_refused_whole) {
+TEST_F(utf8_editing, characters_of_several_bytes_go_in_whole_past_240_bytes) {
   std::string full;
   for (int k = 0; k < 80; ++k) full += "\xE4\xB8\xAD"; // 240 bytes
   load({full});
-  place(0, 3);
-  type("x");
-  EXPECT_EQ(message(), "line too long");
-  EXPECT_EQ(cursor_line(), full);
-
-  const std::string short_by_two = full.substr(0, 237) + "a"; // 238 bytes
-  load({short_by_two});
-  place(0, 238);
-  type("\xE4\xB8\xAD"); // three bytes: none of them goes in
-  EXPECT_EQ(message(), "line too long");
-  EXPECT_EQ(cursor_line(), short_by_two);
-  type("\xC3\xA9"); // two bytes fill the line exactly
-  EXPECT_EQ(cursor_line(), short_by_two + "\xC3\xA9");
-  EXPECT_EQ(cur().cursor_column, 240);
+  place(0, 240);
+  type("\xE4\xB8\xAD\xC3\xA9");
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(cursor_line(), full + "\xE4\xB8\xAD\xC3\xA9");
+  EXPECT_EQ(cur().cursor_column, 245);
 }
 
 TEST_F(utf8_editing, words_of_any_script_end_at_blanks_and_separators) {
@@ -175,15 +166,14 @@ TEST_F(utf8_editing, pasted_text_is_typed_and_its_line_ends_split_lines) {
                                                "line two\ttab", "^"}));
 }
 
-TEST_F(utf8_editing, a_paste_stopped_by_the_limit_drops_the_rest_and_says_so) {
+TEST_F(utf8_editing, a_paste_past_240_bytes_goes_in_whole) {
   load({std::string(235, 'a')});
   place(0, 235);
   paste("xyz\xE4\xB8\xAD"
         "bc\rmore");
-  EXPECT_EQ(cursor_line(), std::string(235, 'a') + "xyz");
-  EXPECT_EQ(lines().size(), 2u); // the line end after the fault is dropped too
-  EXPECT_EQ(message(), "line too long, rest of paste dropped");
-  keys({"Left"}); // the next key after the paste
+  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(235, 'a') + "xyz\xE4\xB8\xAD"
+                                                                       "bc",
+                                               "more", "^"}));
   EXPECT_EQ(message(), "");
 }
 

@@ -205,13 +205,17 @@ TEST_F(prompt_test, backspace_after_a_long_prompt_keeps_the_prompt) {
   EXPECT_EQ(before_key(22).cursor_column, 76);
 }
 
-TEST_F(prompt_test, answer_holds_at_most_240_characters) {
-  rec->push_text(std::string(250, 'w'));
+// A long answer is kept whole; the row scrolls sideways and shows its end.
+TEST_F(prompt_test, an_answer_of_any_length_scrolls_the_row) {
+  rec->push_text(std::string(600, 'w'));
   keys({key_backspace, 'e', 'f', key_enter});
   std::string answer;
   ASSERT_TRUE(prompt_string("long: ", answer));
-  EXPECT_EQ(answer, std::string(239, 'w') + "e");
-  for (const snapshot& s : rec->seen) EXPECT_EQ(s.cursor_row, 2);
+  EXPECT_EQ(answer, std::string(599, 'w') + "ef");
+  for (const snapshot& s : rec->seen) {
+    EXPECT_EQ(s.cursor_row, 2);
+    EXPECT_LT(s.cursor_column, 80);
+  }
 }
 
 TEST_F(prompt_test, wide_characters_slide_the_view_without_leaving_the_row) {

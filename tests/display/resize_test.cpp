@@ -48,7 +48,9 @@ TEST_F(resize_test, the_cursor_line_stays_on_the_screen_in_every_direction) {
   struct size_case {
     uint16_t rows, columns;
   };
-  const size_case sizes[] = {{12, 80}, {60, 200}, {10, 80}, {255, 255}, {25, 90}, {40, 80}};
+  // From 80x25 to 400x120 and back first, then every way round.
+  const size_case sizes[] = {{120, 400}, {25, 80},   {12, 80}, {60, 200}, {10, 80},
+                             {255, 255}, {120, 400}, {25, 90}, {40, 80}};
   show_line_at(100, 20);
   for (const size_case& size : sizes) {
     resize_to(size.rows, size.columns);

@@ -237,7 +237,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
   struct size_case {
     uint16_t rows, columns;
   };
-  const size_case sizes[] = {{25, 80}, {10, 100}, {43, 132}, {60, 255}};
+  const size_case sizes[] = {{25, 80}, {10, 100}, {43, 132}, {60, 255}, {120, 400}};
   unsigned seed = 16;
   auto next = [&seed](unsigned below) {
     seed = seed * 1103515245u + 12345u;

@@ -144,6 +144,7 @@ const key_case key_cases[] = {
     {"F9",      "<^K ^B><Down><^K ^K>", "top<Enter>", nullptr, first_text_row + 1, "... top"},
     {"^O ^F",   "<^K ^B><Down><^K ^K>", "top<Enter>", nullptr, first_text_row + 1, "... top"},
     {"^K ^D",   "<^K ^B><Down><^K ^K>", "top<Enter>", nullptr, first_text_row + 1, "... top"},
+    {"^K ^O",   "x {<Enter>y<Enter>z<Enter>}<Enter>", "1<Enter>", nullptr, first_text_row + 3, "... x {"},
     {"F10",     "<Down>", "",         "2 1", first_text_row + 1, "inside one"},
     {"^O ^D",   "<Down>", "",         "2 1", first_text_row + 1, "inside one"},
     // Searching: into the closed fold, backwards from the end, again.
@@ -155,6 +156,7 @@ const key_case key_cases[] = {
     {"\u03b1S", "", "g.m+a<Enter>", "1 17", -1, nullptr},
     {"\u03b1R", "", "[0-9]+<Enter>N<Enter><Enter><Esc>", nullptr, first_text_row + 5, "line N"},
     {"^]",      "(x)<Home>", "",     "1 3", -1, nullptr},
+    {"^X ^G",   "", "LINE 1<Enter>",  nullptr, first_text_row, "keys.c:10:1: line 10"},
     // Tags: shown at the right edge, walked, taken from a compiler's message.
     {"^T",      "", "",               nullptr, first_text_row, "alpha beta gamma", false, true},
     {"F4",      "<Down><Down><^T><^Home>", "", "5 1", -1, nullptr},

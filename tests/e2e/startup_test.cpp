@@ -32,7 +32,7 @@ TEST(startup, good_terminals_start_and_end_cleanly) {
       {"80x10", 10, 80, 10},
       {"80x60", 60, 80, 60},
       {"100x70 is used whole", 70, 100, 70},
-      {"300x260 runs at 255x255", 260, 300, 255},
+      {"400x120 is used whole", 120, 400, 120},
   };
   for (const size_case& c : cases) {
     pty_options options;
@@ -49,9 +49,6 @@ TEST(startup, good_terminals_start_and_end_cleanly) {
       std::string text = session.row(row);
       if (row >= c.screen_rows) {
         EXPECT_EQ(text, "") << c.what << " row " << row;
-      }
-      if (c.columns > 255) { // nothing right of the editor's 255 columns
-        EXPECT_EQ(session.cell(row, 255).chars[0], 0u) << c.what << " row " << row;
       }
     }
     session.send(leave);

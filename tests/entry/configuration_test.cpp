@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "entry/entry_fixture.h"
+#include "files/file_names.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_state.h"
 #include "interpreter/key_names.h"
 #include "interpreter/main_loop.h"
-#include "entry/entry_fixture.h"
 #include "text/buffer.h"
 
 namespace {
@@ -45,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       lines_case{"ctrl_z_ends_the_file", "one\ntw\x1Ao\nthree\n", {"one", "tw"}},
                       lines_case{"ctrl_z_at_line_start", "one\n\x1Atwo\n", {"one"}},
                       lines_case{"exactly_240_is_one_line", a240 + "\n", {a240}},
-                      lines_case{"300_is_two_lines", a240 + b60 + "\nz\n", {a240, b60, "z"}},
-                      lines_case{"480_is_two_lines", a240 + a240 + "\n", {a240, a240}},
+                      lines_case{"300_is_one_line", a240 + b60 + "\nz\n", {a240 + b60, "z"}},
+                      lines_case{"480_is_one_line", a240 + a240 + "\n", {a240 + a240}},
                       lines_case{"cr_after_240_dropped", a240 + "\r\n", {a240}},
                       lines_case{
                           "nul_is_kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}}),
@@ -86,9 +87,15 @@ TEST_F(search_path_test, unset_variable_and_overlong_candidates_give_nothing) {
     scoped_environment path("PATH", std::nullopt);
     EXPECT_FALSE(search_path("zu", "PATH").has_value());
   }
+  // A directory whose name leaves no room under PATH_MAX is not tried; one of
+  // more than 240 characters is.
   std::string deep = "d/" + std::string(230, 'x');
-  write_file(deep + "/zu", "x");
+  std::string deeper = write_file(deep + "/zu", "x");
   scoped_environment path("PATH", (directory / deep).string());
+  EXPECT_EQ(search_path("zu", "PATH"), deeper);
+  std::string overlong((directory / deep).string());
+  while (overlong.size() < max_file_name_length) overlong += "/x";
+  scoped_environment too_long("PATH", overlong);
   EXPECT_FALSE(search_path("zu", "PATH").has_value());
 }
 
@@ -184,13 +191,22 @@ TEST_F(run_configuration_test, each_failing_line_is_reported_by_its_number) {
                      "language_create \"x\" \"#\" \"\" \"\" yes 4 \"\"\n" // 6
                      "line_goto\n"                                 // 7: insufficient arguments
                      "language_select \"x\"\n"                     // 8
-                     + std::string(240, ' ') + "character_lefX\n"; // 9 and 10
+                     + std::string(300, ' ') + "character_lefX\n"; // 9, a long line
   run_text(text, 4);
   EXPECT_EQ(screen->messages_at_keys,
-            (std::vector<std::string>{error_at(4), error_at(5), error_at(7), error_at(10)}));
+            (std::vector<std::string>{error_at(4), error_at(5), error_at(7), error_at(9)}));
   EXPECT_FALSE(screen->keys_left());
   ASSERT_NE(find_language("x"), nullptr);
   EXPECT_EQ(buf->lang, find_language("x")); // made on one line, used on the next
+}
+
+// A line of 300 characters runs whole: its string argument is not cut.
+TEST_F(run_configuration_test, a_line_of_300_characters_runs_whole) {
+  const std::string separators(270, '-');
+  run_text("language_create \"long\" \"#\" \"\" \"\" yes 4 \"" + separators + "\"\n", 0);
+  const language* made = find_language("long");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->word_separators, separators);
 }
 
 TEST_F(run_configuration_test, commands_before_the_error_on_a_line_stay_done) {

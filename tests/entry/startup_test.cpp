@@ -104,13 +104,12 @@ TEST_F(startup_test, one_file_is_read_into_its_own_current_buffer) {
   EXPECT_TRUE(banner_shown_at_first_key());
 }
 
-// A file whose long lines had to be split says so in place of the banner.
-TEST_F(startup_test, a_file_with_split_lines_is_noted_first) {
+// A long line is read whole, and the banner is shown as for any file.
+TEST_F(startup_test, a_file_with_a_long_line_reads_it_whole) {
   std::string name = file("long.c", std::string(300, 'x') + "\n");
   ASSERT_EQ(start({name}, false), 1);
-  EXPECT_TRUE(current_buffer().lines_split);
-  ASSERT_FALSE(screen->messages_at_keys.empty());
-  EXPECT_EQ(screen->messages_at_keys.front(), "lines over 240 characters were split");
+  EXPECT_EQ(first_line(current_buffer()), std::string(300, 'x'));
+  EXPECT_TRUE(banner_shown_at_first_key());
 }
 
 TEST_F(startup_test, two_files_without_l_are_listed_and_not_read) {
@@ -138,7 +137,7 @@ TEST_F(startup_test, two_files_with_l_are_both_read_and_top_stays_current) {
 
 TEST_F(startup_test, a_refused_name_is_reported_after_a_key_and_skipped) {
   std::string good = file("good.txt", "g\n");
-  const std::string too_long(241, 'n');
+  const std::string too_long(max_file_name_length + 1, 'n');
   screen->push_key(' '); // for "bad filename "
   ASSERT_EQ(start({good, too_long, ""}, true), 1);
   ASSERT_GE(screen->messages_at_keys.size(), 2u);

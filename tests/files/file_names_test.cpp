@@ -31,8 +31,10 @@ TEST(file_names, canonical_name) {
 }
 
 TEST(file_names, canonical_name_length_limit) {
-  EXPECT_EQ(canonical_name(std::string(240, 'a')), std::string(240, 'a'));
-  EXPECT_EQ(canonical_name(std::string(241, 'a')), invalid);
+  EXPECT_EQ(canonical_name(std::string(241, 'a')), std::string(241, 'a'));
+  const std::string longest(max_file_name_length, 'a');
+  EXPECT_EQ(canonical_name(longest), longest);
+  EXPECT_EQ(canonical_name(longest + "a"), invalid);
 }
 
 // A name the editor puts in a virtual fold reads back as the same name.
@@ -54,7 +56,7 @@ TEST(file_names, virtual_fold_names_quote_a_blank) {
 TEST(file_names, expand_environment) {
   setenv("HOME", "/home/u", 1);
   unsetenv("ZU_UNSET_VARIABLE");
-  setenv("ZU_LONG", std::string(230, 'v').c_str(), 1);
+  setenv("ZU_LONG", std::string(max_file_name_length - 10, 'v').c_str(), 1);
   const struct {
     std::string_view name;
     std::string expanded;
@@ -69,7 +71,8 @@ TEST(file_names, expand_environment) {
       {"cost$5/x", "cost$5/x"},
       {"a$", "a$"},
       {"$(home)$(home)", "/home/u/home/u"},
-      {"0123456789012$(zu_long)", "0123456789012"}, // the value would pass 240
+      {"0123456789012$(zu_long)", "0123456789012"}, // the value would pass PATH_MAX
+      {"012345678$(zu_long)", "012345678" + std::string(max_file_name_length - 10, 'v')},
       {"", ""},
       // A name in double quotes runs to the closing quote, blanks included;
       // one without a closing quote is read as before.
@@ -81,12 +84,14 @@ TEST(file_names, expand_environment) {
       {"x\"y z\"", "x\"y"},
   };
   for (const auto& c : cases) EXPECT_EQ(expand_environment(c.name), c.expanded) << c.name;
-  EXPECT_EQ(expand_environment(std::string(300, 'a')), std::string(240, 'a'));
+  EXPECT_EQ(expand_environment(std::string(300, 'a')), std::string(300, 'a'));
+  EXPECT_EQ(expand_environment(std::string(max_file_name_length + 5, 'a')),
+            std::string(max_file_name_length, 'a'));
   unsetenv("ZU_LONG");
 }
 
 TEST(file_names, resolve_file_name) {
-  const std::string fits(237, 'a'), too_long(238, 'a');
+  const std::string fits(max_file_name_length - 3, 'a'), too_long(max_file_name_length - 2, 'a');
   const struct {
     std::string_view base, name;
     std::optional<std::string> resolved;

@@ -104,10 +104,11 @@ TEST_F(argument_forms, a_string_is_unescaped_into_the_area_of_its_position) {
   EXPECT_EQ(ed().command.scan_position, 9u);
 }
 
-TEST_F(argument_forms, a_string_longer_than_an_area_is_refused) {
-  EXPECT_EQ(read(T::string, "\"" + std::string(240, 'x') + "\""), 0);
-  EXPECT_EQ(argument(0).text().size(), 240u);
-  EXPECT_EQ(read(T::string, "\"" + std::string(241, 'x') + "\""), 9);
+TEST_F(argument_forms, a_string_of_any_length_is_taken_whole) {
+  for (std::size_t length : {240u, 241u, 5000u}) {
+    EXPECT_EQ(read(T::string, "\"" + std::string(length, 'x') + "\""), 0);
+    EXPECT_EQ(argument(0).text(), std::string(length, 'x'));
+  }
 }
 
 TEST_F(argument_forms, a_dot_stands_for_the_current_buffer_and_its_language) {

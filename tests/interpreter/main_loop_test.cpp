@@ -86,17 +86,20 @@ TEST_F(main_loop_test, an_error_message_stays_until_the_next_key) {
   EXPECT_EQ(message(), "key not bound");
 }
 
-TEST_F(main_loop_test, typing_past_the_line_limit_is_refused_and_the_next_key_works) {
+TEST_F(main_loop_test, typing_goes_on_past_240_characters_and_after_an_error) {
   type_text(*screen, std::string(240, 'x'));
   run_keys(*screen);
   ASSERT_EQ(line_text_at_cursor().size(), 240u);
   type_text(*screen, "y");
   run_keys(*screen);
-  EXPECT_EQ(message(), "line too long");
-  EXPECT_EQ(line_text_at_cursor().size(), 240u);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(line_text_at_cursor(), std::string(240, 'x') + "y");
   push_keys(*screen, {"F1"});
   run_keys(*screen);
   EXPECT_EQ(message(), "key not bound");
+  type_text(*screen, "z");
+  run_keys(*screen);
+  EXPECT_EQ(line_text_at_cursor(), std::string(240, 'x') + "yz");
 }
 
 TEST_F(main_loop_test, overtype_mode_replaces_the_character_under_the_cursor) {

@@ -181,8 +181,8 @@ memory_screen& use_memory_screen(uint16_t rows, uint16_t columns) {
   memory_screen& installed = *screen;
   terminal_state& t = ed().terminal;
   t.platform = std::move(screen);
-  t.screen_rows = std::min<uint16_t>(rows, largest_screen_size);
-  t.screen_columns = std::min<uint16_t>(columns, largest_screen_size);
+  t.screen_rows = rows;
+  t.screen_columns = columns;
   t.terminal_row = t.terminal_column = 0;
   terminal_set_attribute(7);
   return installed;

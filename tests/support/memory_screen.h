@@ -65,7 +65,7 @@ public:
   void reset_counts();
 
   uint16_t rows, columns;      // the size of the whole terminal
-  uint16_t largest_mode = 255; // set_mode accepts rows up to this and up to rows
+  uint16_t largest_mode = 0xFFFF; // set_mode accepts rows up to this and up to rows
   int modes_to_refuse = 0;     // set_mode refuses this many requests before the rule above
   uint16_t mode_rows = 0;      // rows of the last mode set, 0 before any
   uint16_t mode_columns = 0;
@@ -102,7 +102,7 @@ private:
 };
 
 // Installs a fresh in-memory screen of that terminal size as the editor's
-// platform and returns it. The editor's screen then has those rows (at most
-// 255) and columns (at most 255), attribute 7 and the cursor at the top left, as a taken-over screen
+// platform and returns it. The editor's screen then has those rows and
+// columns, attribute 7 and the cursor at the top left, as a taken-over screen
 // would, so drawing code can be tested without terminal_init.
 memory_screen& use_memory_screen(uint16_t rows = 25, uint16_t columns = 80);

@@ -24,7 +24,8 @@ TEST_F(terminal_operations, init_picks_the_first_row_count_that_can_be_set) {
       {"25 rows not possible, 24 are", 50, 80, 24, 0x0A19, 1, 24},
       {"25 rows asked of a 24-row terminal", 24, 80, 60, 0x0A19, 1, 24},
       {"a 70-row terminal runs 70 rows", 70, 100, 255, 0x0AFF, 1, 70},
-      {"a 300-row terminal runs 255", 300, 300, 255, 0x0AFF, 1, 255},
+      {"a 120x400 terminal is used whole", 120, 400, 0xFFFF, 0x0AFF, 1, 120},
+      {"modes of at most 255 rows offered: 255 of 300", 300, 300, 255, 0x0AFF, 1, 255},
       {"exactly 10 rows", 10, 80, 60, 0x0AFF, 1, 10},
       {"9 rows: nothing fits", 9, 80, 60, 0x0AFF, 0, 0},
       {"narrower than 80 columns: no mode", 25, 79, 60, 0x0AFF, 0, 0},
@@ -321,8 +322,8 @@ TEST_F(terminal_operations, resizes_change_the_screen_size_and_small_terminals_w
     uint16_t screen_rows, screen_columns; // 0: too small, the old size stays
   };
   const resize_case cases[] = {
-      {40, 132, 40, 132}, {10, 80, 10, 80},  {9, 80, 0, 0},      {30, 79, 0, 0},
-      {50, 100, 50, 100}, {300, 400, 255, 255}, {25, 80, 25, 80},
+      {40, 132, 40, 132}, {10, 80, 10, 80},     {9, 80, 0, 0},    {30, 79, 0, 0},
+      {50, 100, 50, 100}, {120, 400, 120, 400}, {25, 80, 25, 80},
   };
   for (const resize_case& c : cases) {
     const int redraws_before = redraws;

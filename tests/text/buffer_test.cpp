@@ -7,14 +7,15 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "interpreter/arguments.h"
 #include "base/editor_error.h"
-#include "interpreter/handlers.h"
 #include "entry/editor_state.h"
+#include "files/file_names.h"
+#include "interpreter/arguments.h"
+#include "interpreter/handlers.h"
 #include "support/fresh_editor.h"
 #include "support/keys.h"
-#include "support/scratch_directory.h"
 #include "support/memory_screen.h"
+#include "support/scratch_directory.h"
 #include "text/tree_checks.h"
 
 namespace {
@@ -200,9 +201,10 @@ TEST_F(buffers, language_matches_covers_the_whole_name) {
       {"/src/a.c", "/src/", 0}, // covers only the directory
       {"/src/a.c", "/src/.*", 1},
       {"src\\a.top", "src/a\\.top", 1},
-      {"a b.top", ".*\\.top", 1},                     // blanks are ordinary in names
-      {std::string(237, 'a') + ".top", ".*\\.top", 0}, // not a valid name: too long
-      {"a.c", "(", 0},            // does not compile
+      {"a b.top", ".*\\.top", 1}, // blanks are ordinary in names
+      {std::string(max_file_name_length - 3, 'a') + ".top", ".*\\.top",
+       0},             // not a valid name: too long
+      {"a.c", "(", 0}, // does not compile
       {"a.c", "[", 0},
       {"A.C", "a\\.c", 0}, // names are case-sensitive
   };
@@ -253,7 +255,7 @@ TEST_F(buffers, buffer_create_errors_leave_the_table_as_it_was) {
     bool top_exists;
     int error;
   } cases[] = {
-      {std::string(241, 'a'), true, 15},
+      {std::string(max_file_name_length + 1, 'a'), true, 15},
       {std::string("a\0b.c", 5), true, 15},
       {"a.c", false, 20},
   };
@@ -362,20 +364,18 @@ TEST_F(buffers, buffer_rename) {
     bool guards_kept; // the buffer still may not go back over its own file as it stands
   } cases[] = {
       {"New\\Name.c", 0, "New/Name.c", false},
-      {std::string(241, 'a'), 15, "New/Name.c", true},
+      {std::string(max_file_name_length + 1, 'a'), 15, "New/Name.c", true},
       {"New/Name.c", 0, "New/Name.c", true}, // the same file again
       {"", 0, "", false},
   };
   for (const auto& c : cases) {
     b->modified = false;
     b->read_incomplete = true;
-    b->lines_split = true;
     set_string(1, c.name);
     EXPECT_EQ(run(buffer_rename), c.error) << c.name;
     EXPECT_EQ(b->file_name, c.stored) << c.name;
     EXPECT_EQ(b->modified, c.error ? 0 : 1) << c.name;
     EXPECT_EQ(b->read_incomplete, c.guards_kept) << c.name;
-    EXPECT_EQ(b->lines_split, c.guards_kept) << c.name;
   }
 }
 

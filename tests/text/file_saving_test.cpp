@@ -362,36 +362,20 @@ TEST_F(file_saving_test, a_pipe_is_neither_backed_up_nor_replaced) {
   EXPECT_EQ(directory_names(), std::vector<std::string>{"main.c"});
 }
 
-// Lines too long to keep whole were split when read: the user is told, and
-// asked before the split lines go back over their file.
-TEST_F(file_saving_test, split_lines_are_noted_and_confirmed_before_writing_back) {
+// Long lines, and a binary file without line ends for 2000 bytes, are read
+// whole and written back byte for byte, without a question.
+TEST_F(file_saving_test, long_lines_go_back_unchanged) {
   std::string binary;
   for (int k = 0; k < 2000; ++k) binary += char(k * 7 % 256 == '\n' ? 0 : k * 7 % 256);
-  for (const std::string& original : {std::string(300, 'x') + "\n", binary}) {
+  for (const std::string& original :
+       {std::string(241, 'x') + "\n", std::string(300, 'x') + "\nshort\n", binary + "\n"}) {
     put_file("main.c", original);
     ASSERT_TRUE(read_buffer_file(b, b.file_name));
-    ASSERT_TRUE(b.lines_split);
-    show_read_note(b);
-    EXPECT_EQ(screen->row_text(message_screen::message_row),
-              "lines over 240 characters were split");
-    for (const char* refusal : {"n", ""}) {
-      if (*refusal) type_text(*screen, refusal);
-      push_keys(*screen, {*refusal ? "Enter" : "Esc"});
-      EXPECT_EQ(error_of([&] { save_buffer(b); }), 2);
-      EXPECT_EQ(file_bytes("main.c"), original);
-    }
-    EXPECT_TRUE(screen->was_asked(path("main.c") + " had lines split, write: "));
-    type_text(*screen, "y");
-    push_keys(*screen, {"Enter"});
+    b.modified = true;
     save_buffer(b);
-    EXPECT_EQ(file_bytes("main.c.bak"), original);
-    EXPECT_FALSE(b.lines_split);
-    save_buffer(b); // once written, no question
+    EXPECT_EQ(file_bytes("main.c"), original);
     EXPECT_FALSE(screen->keys_left());
   }
-  put_file("main.c", "short\n");
-  ASSERT_TRUE(read_buffer_file(b, b.file_name));
-  EXPECT_FALSE(b.lines_split);
 }
 
 // A file that read only up to a fault is never written back over itself: the

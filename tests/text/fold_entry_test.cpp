@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file_names.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -573,7 +575,7 @@ TEST_F(fold_entry_test, fold_in_on_a_file_that_does_not_exist_yet_opens_it_empty
   EXPECT_EQ(entered.modified, 0);
 }
 
-const std::string too_long_name(241, 'n');
+const std::string too_long_name(max_file_name_length + 1, 'n');
 
 struct failed_entry_case {
   const char* name;

@@ -63,14 +63,12 @@ const read_case good_files[] = {
     {"a smaller absolute indent than the parent's is taken as 0", "/*...Souter:8:*/\n/*...sinner:4:*/\n/*...e*/\n/*...e*/\n", "S8[outer]{\ns0[inner]{\n}\n}\n"},
     {"comment start inside a line is text", "x /*...e*/\n", "t x /*...e*/\n"},
     {"a line exactly 240 long", repeat('a', 240) + "\n", "t " + repeat('a', 240) + "\n"},
-    {"a 500-character line is split", repeat('a', 240) + repeat('b', 240) + repeat('c', 20) + "\n",
-     "t " + repeat('a', 240) + "\nt " + repeat('b', 240) + "\nt " + repeat('c', 20) + "\n"},
-    {"a 480-character line gives two pieces", repeat('a', 480) + "\n",
-     "t " + repeat('a', 240) + "\nt " + repeat('a', 240) + "\n"},
-    {"a long line is not cut where its rest would read back as a marker",
-     repeat('a', 240) + "/*...e*/\n", "t " + repeat('a', 239) + "\nt a/*...e*/\n"},
-    {"a long marker line is read whole", "/*...s" + repeat('x', 300) + ":5:*/\n/*...e*/\n",
-     "s5[" + repeat('x', 240) + "]{\n}\n"},
+    {"a 500-character line is one line", repeat('a', 240) + repeat('b', 240) + repeat('c', 20) + "\n",
+     "t " + repeat('a', 240) + repeat('b', 240) + repeat('c', 20) + "\n"},
+    {"a long line ending in the comment start stays text",
+     repeat('a', 240) + "/*...e*/\n", "t " + repeat('a', 240) + "/*...e*/\n"},
+    {"a long marker line is read whole, its tag too", "/*...s" + repeat('x', 300) + ":5:*/\n/*...e*/\n",
+     "s5[" + repeat('x', 300) + "]{\n}\n"},
     {"every line ends in CR LF", "a\r\n/*...sf:0:*/\r\nb\r\n/*...e*/\r\n", "t a\ns0[f]{\nt b\n}\n"},
     {"mixed line ends keep their CRs", "a\r\nb\n", "t a\\x0D\nt b\n"},
     {"Ctrl-Z and NUL are ordinary bytes", std::string("a\x1a" "b\n\0c\n", 7), "t a\\x1Ab\nt \\x00c\n"},
@@ -221,10 +219,11 @@ TEST_F(folded_file_test, a_fold_passing_the_limit_is_dropped_whole) {
   EXPECT_EQ(dump(*b.top_fold), "t a\n");
 }
 
-TEST_F(folded_file_test, long_lines_split_count_against_the_limit) {
-  EXPECT_FALSE(read_bytes(repeat('z', 240 * 70000) + "\n"));
-  EXPECT_EQ(status_error(), 1);
-  EXPECT_EQ(b.top_fold->line_count, 65535);
+TEST_F(folded_file_test, a_line_of_16_megabytes_reads_as_one_line) {
+  ASSERT_TRUE(read_bytes(repeat('z', 240 * 70000) + "\nend\n"));
+  ASSERT_EQ(b.top_fold->line_count, 3);
+  EXPECT_EQ(b.top_fold->first->text(), repeat('z', 240 * 70000));
+  EXPECT_EQ(b.top_fold->first->next->text(), "end");
 }
 
 // Reading into a fold that already holds lines, as a block read does.
@@ -320,7 +319,7 @@ TEST_F(folded_file_test, every_byte_value_is_escaped_and_read_back) {
 }
 
 TEST_F(folded_file_test, an_escaped_tag_longer_than_a_line_reads_back_intact) {
-  const std::string tag = repeat('.', 240);
+  const std::string tag = repeat('.', 300);
   append_node(*b.top_fold, make_fold_node(tag, 0, 1));
   const std::string bytes = written_bytes();
   EXPECT_GT(bytes.find('\n'), 240u);

@@ -434,7 +434,13 @@ TEST(line_text, holds_any_bytes) {
 
   const std::string long_text(300, 'a');
   EXPECT_EQ(line_text(long_text).view(), long_text);
-  EXPECT_THROW(line_text(std::string(70000, 'a')), std::bad_alloc);
+  for (std::size_t length : {65534u, 65535u, 65536u, 70000u}) { // either side of the long length
+    const std::string text(length, 'a');
+    line_text t(text);
+    EXPECT_EQ(t.size(), length);
+    EXPECT_EQ(t.view(), text);
+    EXPECT_EQ(t.copy().view(), text);
+  }
 }
 
 } // namespace
