@@ -13,6 +13,7 @@
 #include "commands/block_lines.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -177,8 +178,8 @@ void block_fold() {
 void block_fold_outline() {
   fold& f = current_fold();
   const bool block = block_exists(f);
-  const uint16_t first = block ? f.mark_1 : 0;
-  const uint16_t end = block ? f.mark_2 : uint16_t(f.node_count - 1);
+  const uint64_t first = block ? f.mark_1 : 0;
+  const uint64_t end = block ? f.mark_2 : f.node_count - 1;
   const outline_plan plan = plan_outline(f, first, end, argument(0).number, current_language());
   if (plan.fold_count == 0) {
     show_message("no folds made");
@@ -186,7 +187,7 @@ void block_fold_outline() {
   }
   ensure_room_for_lines(uint32_t(std::min<uint64_t>(2 * plan.fold_count, UINT32_MAX)));
   const outline_outcome outcome = apply_outline(f, plan);
-  add_to_line(int16_t(outcome.line_change));
+  add_to_line(decltype(step_forward(f))(outcome.line_change));
   if (outcome.cursor_went_into_fold) set_cursor_column(0);
   unset_marks(f);
   current_buffer().modified = true;
@@ -232,6 +233,7 @@ void block_write() {
   const fold& f = current_fold();
   require_block(f);
   const bool append = argument(1).number != 0;
+  if (!append && !confirm_overwrite(name)) return; // no: nothing written
   show_file_message(append ? "appending to " : "writing ", name);
   if (uint16_t error =
           write_lines_to_file(name, append, f, f.mark_1, f.mark_2, language_for_block_file(name)))

@@ -1,7 +1,10 @@
 // The buffer commands: create, delete, select, rename, read and write.
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "commands/file_questions.h"
 #include "interpreter/arguments.h"
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
@@ -69,7 +72,7 @@ void buffer_delete() {
   buffer& b = buffer_argument(0);
   if (&b == ed().text.current_buffer) editor_error(error_cant_delete_current_buffer);
   if (!b.file_name.empty() && offer_write(b, false)) {
-    save_buffer(b);
+    save_buffer_confirmed(b);
     show_message("");
   }
   delete_buffer(&b);
@@ -79,21 +82,38 @@ void buffer_select() {
   ed().text.current_buffer = &buffer_argument(0);
 }
 
+// Another file of that name is only taken over when the user says so, and a
+// name that cannot be written leaves the buffer with the name it had.
 void buffer_rename() {
   buffer& b = buffer_argument(0);
   std::string name = user_file_name(argument(1).text());
+  if (name != b.file_name && !name.empty()) {
+    if (!can_write_file(name)) {
+      throw editor_exception(error_cant_write_file, std::string(error_table[error_cant_write_file]) +
+                                                        " (" + std::strerror(errno) + ")");
+    }
+    if (!confirm_overwrite(name)) editor_error(error_aborted);
+  }
   if (name != b.file_name) {
     // What it holds can go whole to another file; the guards are for its own.
     b.read_incomplete = false;
     b.backup_is_last_good = false;
   }
   b.file_name = std::move(name);
+  b.disk_file = b.file_name.empty() ? file_identity{} : identity_of(b.file_name);
   b.modified = true;
   forget_saved_state(b); // no step now holds what the new file holds
 }
 
+// Reading again drops the changes, so a modified buffer asks first; the
+// read is one step of the history, which undo takes back.
 void buffer_read() {
-  read_whole_buffer(buffer_argument(0));
+  buffer& b = buffer_argument(0);
+  if (!confirm_read_again(b)) return;
+  show_file_message("reading ", b.file_name);
+  if (!reread_buffer_file(b)) raise_read_error();
+  show_message("");
+  b.modified = 0;
 }
 
 void buffer_write() {
@@ -109,8 +129,9 @@ void buffer_write() {
   if (argument(1).number) {
     show_file_message("writing ", b.file_name);
     if (!write_buffer_file(b, b.file_name, true)) editor_error(error_cant_write_file);
+    b.disk_file = identity_of(b.file_name);
   } else {
-    save_buffer(b);
+    save_buffer_confirmed(b);
   }
   show_message("");
   b.modified = false;

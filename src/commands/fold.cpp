@@ -1,6 +1,7 @@
 #include "interpreter/handlers.h"
 
 #include "commands/cursor_line.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -8,6 +9,7 @@
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
+#include "text/folded_file.h"
 #include "text/node.h"
 
 void fold_start() {
@@ -45,12 +47,24 @@ void fold_in() {
   current_fold().window_row = top_cursor_row;
 }
 
+namespace {
+// A modified buffer is offered for writing first, and a write over a file
+// that changed on disk is asked about, before the buffer is left.
+void leave_virtual_fold_asking() {
+  buffer& cur = current_buffer();
+  if (!find_buffer_by_number(uint16_t(cur.parent_number))) editor_error(error_fold_has_no_parent);
+  const bool write = offer_write(cur, false) != 0;
+  if (write) confirm_write_over_changed_file(cur);
+  leave_virtual_fold(write);
+}
+} // namespace
+
 void fold_out() {
   if (current_fold().parent)
     leave_fold();
   else if (current_buffer().parent_number < 0)
     editor_error(error_fold_has_no_parent);
   else
-    leave_virtual_fold(false);
+    leave_virtual_fold_asking();
   current_fold().window_row = uint16_t(ed().terminal.screen_rows / 2);
 }

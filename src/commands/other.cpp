@@ -1,5 +1,7 @@
 #include "interpreter/handlers.h"
 
+#include "commands/file_questions.h"
+
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -49,7 +51,7 @@ void other_exit() {
   for (auto& slot : ed().text.buffers) {
     buffer* b = slot.get();
     if (!b || !offer_write(*b, false)) continue;
-    save_buffer(*b);
+    save_buffer_confirmed(*b);
     b->modified = false;
   }
   show_message("");

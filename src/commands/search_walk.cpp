@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/cursor_line.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -358,6 +359,7 @@ bool search_next_line() {
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
       fold& back = current_fold();
@@ -387,6 +389,7 @@ bool search_previous_line() {
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
       return true;

@@ -222,3 +222,36 @@ bool file_is_missing(std::string_view name) {
   struct stat status;
   return !name.empty() && ::lstat(std::string(name).c_str(), &status) != 0 && errno == ENOENT;
 }
+
+file_identity identity_of(std::string_view name) {
+  file_identity identity;
+  identity.known = true;
+  struct stat status {};
+  if (stat(std::string(name).c_str(), &status) != 0) return identity;
+  identity.exists = true;
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = status.st_size;
+  identity.modified_seconds = status.st_mtim.tv_sec;
+  identity.modified_nanoseconds = status.st_mtim.tv_nsec;
+  return identity;
+}
+
+bool can_write_file(std::string_view name) {
+  struct stat status {};
+  if (stat(std::string(name).c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  std::string probe;
+  const int fd = create_file_beside(name, 0600, probe);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+bool regular_file_exists(std::string_view name) {
+  struct stat status {};
+  return stat(std::string(name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}

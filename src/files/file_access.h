@@ -56,9 +56,29 @@ bool sync_directory_of(std::string_view name);
 // waits until the disk holds them; false with errno set on failure.
 bool copy_file_into(std::string_view name, int fd);
 
+// True when the name leads to a regular file.
+bool regular_file_exists(std::string_view name);
+
 // True when nothing at all has the name (not even a dangling link): the name
 // of a new file.
 bool file_is_missing(std::string_view name);
+
+// What tells one state of a file from another: which file has the name, its
+// size and its modification time. Compared, not looked into.
+struct file_identity {
+  bool known = false;  // recorded at all (a name never read nor written: not)
+  bool exists = false; // something had the name
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, modified_seconds = 0, modified_nanoseconds = 0;
+  bool operator==(const file_identity&) const = default;
+};
+// The state of the file the name leads to now (links followed): one stat.
+file_identity identity_of(std::string_view name);
+
+// Whether the name can take a file written by a save: an existing regular
+// file, or a missing one, in a directory that takes new files. Nothing is
+// left behind; false with errno set when not.
+bool can_write_file(std::string_view name);
 
 enum class open_mode : unsigned char { read, write, append };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_access.h"
 #include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -41,6 +42,9 @@ struct buffer {
   // name is cut short and the backup holds the last good text, so no later
   // save may replace the backup.
   bool backup_is_last_good = false;
+  // The file as this buffer last read or wrote it (or found it missing): a
+  // save over a file that no longer matches asks first.
+  file_identity disk_file;
   history changes; // every change to the tree since the last read, for undo and redo
 };
 

@@ -51,9 +51,7 @@ uint16_t screen_width() {
 }
 
 std::string question_about(const buffer& b, std::string_view question) {
-  const uint16_t width =
-      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
-  return fitting_part(b.file_name, 0, width) + std::string(question);
+  return question_about_file(b.file_name, question);
 }
 
 // A file reached through a symbolic link is saved where the link leads: the
@@ -251,6 +249,13 @@ void save_buffer(buffer& b) {
   } else {
     save_by_rename(b, path, &old);
   }
+  b.disk_file = identity_of(b.file_name);
+}
+
+std::string question_about_file(std::string_view file_name, std::string_view question) {
+  const uint16_t width =
+      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
+  return fitting_part(file_name, 0, width) + std::string(question);
 }
 
 int offer_write(buffer& b, bool without_asking) {

@@ -180,11 +180,11 @@ void enter_virtual_fold(node& virtual_fold_node) {
   show_message("new file"); // a name that nothing has yet starts empty
 }
 
-void leave_virtual_fold(bool without_asking) {
+void leave_virtual_fold(bool write_first) {
   buffer& cur = current_buffer();
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
-  if (offer_write(cur, without_asking)) {
+  if (write_first && cur.modified) {
     save_buffer(cur);
     show_message("");
   }

@@ -36,7 +36,9 @@ void enter_virtual_fold(node& virtual_fold_node);
 void enter_virtual_fold_or_existing(node& virtual_fold_node);
 // Back to the parent buffer, writing the buffer left when offer_write says so,
 // then deleting it. A failed write leaves everything as it was.
-void leave_virtual_fold(bool without_asking);
+// Back to the parent buffer, deleting the buffer left; with write_first a
+// modified buffer is saved first (the command asks the user beforehand).
+void leave_virtual_fold(bool write_first);
 // 1 when the name is the file name of the buffer or of a buffer reached from
 // it through parent numbers, else 0; ends even when the numbers form a cycle.
 int file_in_ancestry(const buffer& b, std::string_view name);

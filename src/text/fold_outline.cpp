@@ -13,10 +13,12 @@
 
 namespace {
 
-constexpr uint32_t smallest_fold = 4; // lines, head included
-constexpr uint32_t title_columns = 60;
-constexpr uint32_t tab_columns = 8;
-constexpr uint32_t no_level_limit = std::numeric_limits<uint32_t>::max();
+constexpr uint64_t smallest_fold = 4; // lines, head included
+constexpr uint64_t title_columns = 60;
+constexpr uint64_t tab_columns = 8;
+constexpr uint64_t no_level_limit = std::numeric_limits<uint64_t>::max();
+
+using node_index = decltype(fold::cursor_index);
 
 bool is_blank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
@@ -27,8 +29,8 @@ bool all_blank(std::string_view text) {
 }
 
 // Columns of the leading white space, a tab reaching the next multiple of 8.
-uint32_t leading_columns(std::string_view text) {
-  uint32_t column = 0;
+uint64_t leading_columns(std::string_view text) {
+  uint64_t column = 0;
   for (char c : text) {
     if (c == '\t')
       column += tab_columns - column % tab_columns;
@@ -110,14 +112,14 @@ std::size_t character_literal_end(std::string_view text, std::size_t at) {
 }
 
 struct brace_event {
-  uint32_t line;
+  uint64_t line;
   bool open;
 };
 
 struct lexed_line {
-  uint32_t significant = 0; // characters outside comments that are not blank
+  uint64_t significant = 0; // characters outside comments that are not blank
   char last = 0;            // the last of them
-  int32_t last_open = -1;   // event of the line's last "{"
+  int64_t last_open = -1;   // event of the line's last "{"
 };
 
 // Reads lines in order, carrying an unclosed block comment from one to the next.
@@ -125,7 +127,7 @@ class brace_lexer {
 public:
   explicit brace_lexer(const language& lang) : rules_(rules_of(lang)) {}
 
-  lexed_line read(std::string_view text, uint32_t line, std::vector<brace_event>& events) {
+  lexed_line read(std::string_view text, uint64_t line, std::vector<brace_event>& events) {
     lexed_line out;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -164,7 +166,7 @@ public:
         }
       }
       if (c == '{') {
-        out.last_open = int32_t(events.size());
+        out.last_open = int64_t(events.size());
         events.push_back({line, true});
       } else if (c == '}') {
         events.push_back({line, false});
@@ -190,16 +192,17 @@ private:
 
 struct outline_line {
   const node* n = nullptr;
-  uint32_t indent = 0;
+  uint64_t indent = 0;
   bool blank = true;
-  bool text = false;             // a text line, which may head a fold
-  bool existing_fold = false;    // a fold node, whose own list is planned apart
-  bool ends_in_open = false;     // its last significant character is "{"
-  bool only_open = false;        // nothing significant but one "{"
+  bool text = false;           // a text line
+  bool code = false;           // holds more than blanks and comments: it may head a fold
+  bool existing_fold = false;  // a fold node, whose own list is planned apart
+  bool ends_in_open = false;   // its last significant character is "{"
+  bool only_open = false;      // nothing significant but one "{"
   bool may_precede_open = false; // may head the "{" on the next line
-  int32_t partner = -1;          // line of the "}" matching its last "{"
-  uint32_t reach_low = 0;        // lowest and highest line a matched brace of
-  uint32_t reach_high = 0;       // this line pairs with (the line itself if none)
+  int64_t partner = -1;        // line of the "}" matching its last "{"
+  uint64_t reach_low = 0;      // lowest and highest line a matched brace of
+  uint64_t reach_high = 0;     // this line pairs with (the line itself if none)
 };
 
 // Smallest and largest reach over a range of lines, in logarithmic time.
@@ -218,8 +221,8 @@ public:
   }
 
   // Whether every matched brace of lines first..last pairs with one of them.
-  bool closed(uint32_t first, uint32_t last) const {
-    uint32_t low = first, high = last;
+  bool closed(uint64_t first, uint64_t last) const {
+    uint64_t low = first, high = last;
     for (std::size_t l = first + size_, r = last + 1 + size_; l < r; l /= 2, r /= 2) {
       if (l & 1) {
         low = std::min(low, low_[l]);
@@ -235,12 +238,12 @@ public:
 
 private:
   std::size_t size_;
-  std::vector<uint32_t> low_, high_;
+  std::vector<uint64_t> low_, high_;
 };
 
 // The indentation of a fold's first line that is not blank, looking into the
 // folds it holds; none when it holds only blank lines.
-std::optional<uint32_t> first_indentation(const fold& f) {
+std::optional<uint64_t> first_indentation(const fold& f) {
   std::vector<const node*> resume;
   const node* n = f.first;
   for (;;) {
@@ -265,38 +268,38 @@ struct list_analysis {
   std::vector<outline_line> lines;
   // Per line: the next line that is not blank and not indented deeper, or
   // the list's end.
-  std::vector<uint32_t> next_shallower;
+  std::vector<uint64_t> next_shallower;
   // Per position 0..n: the last line before it that is not blank, or -1.
-  std::vector<int32_t> last_nonblank_before;
+  std::vector<int64_t> last_nonblank_before;
   std::optional<reach_extremes> reach;
 };
 
 void match_braces(std::vector<outline_line>& lines, const std::vector<brace_event>& events,
-                  const std::vector<int32_t>& last_open_of_line) {
-  std::vector<int32_t> partner(events.size(), -1);
-  std::vector<uint32_t> open;
-  for (uint32_t e = 0; e < events.size(); ++e) {
+                  const std::vector<int64_t>& last_open_of_line) {
+  std::vector<int64_t> partner(events.size(), -1);
+  std::vector<uint64_t> open;
+  for (uint64_t e = 0; e < events.size(); ++e) {
     if (events[e].open) {
       open.push_back(e);
       continue;
     }
     if (open.empty()) continue; // a "}" with no "{": it pairs with nothing
-    const uint32_t o = open.back();
+    const uint64_t o = open.back();
     open.pop_back();
-    const uint32_t from = events[o].line, to = events[e].line;
-    partner[o] = int32_t(to);
+    const uint64_t from = events[o].line, to = events[e].line;
+    partner[o] = int64_t(to);
     lines[from].reach_high = std::max(lines[from].reach_high, to);
     lines[to].reach_low = std::min(lines[to].reach_low, from);
   }
-  for (uint32_t i = 0; i < lines.size(); ++i)
-    if (last_open_of_line[i] >= 0) lines[i].partner = partner[uint32_t(last_open_of_line[i])];
+  for (uint64_t i = 0; i < lines.size(); ++i)
+    if (last_open_of_line[i] >= 0) lines[i].partner = partner[uint64_t(last_open_of_line[i])];
 }
 
 void find_indentation_runs(list_analysis& a) {
-  const uint32_t count = uint32_t(a.lines.size());
+  const uint64_t count = uint64_t(a.lines.size());
   a.next_shallower.assign(count, count);
-  std::vector<uint32_t> waiting; // lines not blank, later ones on top
-  for (uint32_t i = count; i-- > 0;) {
+  std::vector<uint64_t> waiting; // lines not blank, later ones on top
+  for (uint64_t i = count; i-- > 0;) {
     if (a.lines[i].blank) continue;
     while (!waiting.empty() && a.lines[waiting.back()].indent > a.lines[i].indent)
       waiting.pop_back();
@@ -304,23 +307,23 @@ void find_indentation_runs(list_analysis& a) {
     waiting.push_back(i);
   }
   a.last_nonblank_before.assign(count + 1, -1);
-  for (uint32_t i = 0; i < count; ++i)
-    a.last_nonblank_before[i + 1] = a.lines[i].blank ? a.last_nonblank_before[i] : int32_t(i);
+  for (uint64_t i = 0; i < count; ++i)
+    a.last_nonblank_before[i + 1] = a.lines[i].blank ? a.last_nonblank_before[i] : int64_t(i);
 }
 
-list_analysis analyse_list(const node* n, uint32_t count, const language& lang) {
+list_analysis analyse_list(const node* n, uint64_t count, const language& lang) {
   list_analysis a;
   a.lines.resize(count);
   std::vector<brace_event> events;
-  std::vector<int32_t> last_open(count, -1);
+  std::vector<int64_t> last_open(count, -1);
   brace_lexer lexer(lang);
-  for (uint32_t i = 0; i < count; ++i, n = n->next) {
+  for (uint64_t i = 0; i < count; ++i, n = n->next) {
     outline_line& line = a.lines[i];
     line.n = n;
     line.reach_low = line.reach_high = i;
     if (const fold* inner = n->fold_record()) {
       line.existing_fold = true;
-      if (const std::optional<uint32_t> indent = first_indentation(*inner)) {
+      if (const std::optional<uint64_t> indent = first_indentation(*inner)) {
         line.blank = false;
         line.indent = *indent;
       }
@@ -333,6 +336,7 @@ list_analysis analyse_list(const node* n, uint32_t count, const language& lang) 
       line.blank = all_blank(text);
       line.indent = leading_columns(text);
       const lexed_line lexed = lexer.read(text, i, events);
+      line.code = lexed.significant > 0;
       line.ends_in_open = lexed.last == '{';
       line.only_open = line.ends_in_open && lexed.significant == 1;
       line.may_precede_open =
@@ -350,38 +354,38 @@ list_analysis analyse_list(const node* n, uint32_t count, const language& lang) 
 // Planning.
 
 struct fold_candidate {
-  uint32_t last;                 // the last line of the fold
-  uint32_t body_first, body_end; // the lines folded at the next level
+  uint64_t last;              // the last line of the fold
+  uint64_t body_first, body_end; // the lines folded at the next level
 };
 
-std::optional<fold_candidate> brace_fold(const list_analysis& a, uint32_t head, int32_t close,
-                                         uint32_t body_first, uint32_t range_end) {
-  if (close < 0 || uint32_t(close) >= range_end) return std::nullopt;
-  const uint32_t end = uint32_t(close);
-  uint32_t last = end;
+std::optional<fold_candidate> brace_fold(const list_analysis& a, uint64_t head, int64_t close,
+                                         uint64_t body_first, uint64_t range_end) {
+  if (close < 0 || uint64_t(close) >= range_end) return std::nullopt;
+  const uint64_t end = uint64_t(close);
+  uint64_t last = end;
   // "} else {": the line opens the next fold, so this one ends before it.
   const outline_line& closing = a.lines[end];
-  if (closing.ends_in_open && closing.partner > close && uint32_t(closing.partner) < range_end)
+  if (closing.ends_in_open && closing.partner > close && uint64_t(closing.partner) < range_end)
     last = end - 1;
   if (last + 1 - head < smallest_fold) return std::nullopt;
   return fold_candidate{last, body_first, end};
 }
 
-std::optional<fold_candidate> indented_fold(const list_analysis& a, uint32_t head,
-                                            uint32_t range_end) {
-  const uint32_t run_end = std::min(a.next_shallower[head], range_end);
-  const int32_t last = a.last_nonblank_before[run_end];
-  if (last <= int32_t(head)) return std::nullopt; // no deeper line follows
-  if (uint32_t(last) + 1 - head < smallest_fold) return std::nullopt;
-  if (!a.reach->closed(head, uint32_t(last))) return std::nullopt;
-  return fold_candidate{uint32_t(last), head + 1, uint32_t(last) + 1};
+std::optional<fold_candidate> indented_fold(const list_analysis& a, uint64_t head,
+                                            uint64_t range_end) {
+  const uint64_t run_end = std::min(a.next_shallower[head], range_end);
+  const int64_t last = a.last_nonblank_before[run_end];
+  if (last <= int64_t(head)) return std::nullopt; // no deeper line follows
+  if (uint64_t(last) + 1 - head < smallest_fold) return std::nullopt;
+  if (!a.reach->closed(head, uint64_t(last))) return std::nullopt;
+  return fold_candidate{uint64_t(last), head + 1, uint64_t(last) + 1};
 }
 
 // The fold headed by the line, when it heads one within the range.
-std::optional<fold_candidate> fold_headed_by(const list_analysis& a, uint32_t i,
-                                             uint32_t range_end) {
+std::optional<fold_candidate> fold_headed_by(const list_analysis& a, uint64_t i,
+                                             uint64_t range_end) {
   const outline_line& line = a.lines[i];
-  if (!line.text || line.blank) return std::nullopt;
+  if (!line.text || !line.code) return std::nullopt; // a comment heads nothing
   if (line.ends_in_open) return brace_fold(a, i, line.partner, i + 1, range_end);
   if (i + 1 < range_end && a.lines[i + 1].only_open && line.may_precede_open)
     return brace_fold(a, i, a.lines[i + 1].partner, i + 2, range_end);
@@ -389,15 +393,15 @@ std::optional<fold_candidate> fold_headed_by(const list_analysis& a, uint32_t i,
 }
 
 struct list_job {
-  uint32_t plan;
+  uint64_t plan;
   const node* first;
-  uint32_t count;
-  uint32_t levels;
+  uint64_t count;
+  uint64_t levels;
 };
 
 struct range_job {
-  uint32_t first, end;
-  uint32_t levels; // new folds that may still nest here, at least 1
+  uint64_t first, end;
+  uint64_t levels; // new folds that may still nest here, at least 1
 };
 
 void plan_list(outline_plan& plan, const list_job& job, const language& lang,
@@ -409,15 +413,15 @@ void plan_list(outline_plan& plan, const list_job& job, const language& lang,
   while (!ranges.empty()) {
     const range_job range = ranges.back();
     ranges.pop_back();
-    for (uint32_t i = range.first; i < range.end;) {
+    for (uint64_t i = range.first; i < range.end;) {
       const outline_line& line = a.lines[i];
       if (line.existing_fold) {
         const fold& inner = *line.n->fold_record();
         if (inner.node_count > 1) {
-          const auto id = uint32_t(plan.lists.size());
+          const auto id = uint64_t(plan.lists.size());
           plan.lists.emplace_back();
-          plan.lists[job.plan].inner_plan[i] = int32_t(id);
-          lists.push_back({id, inner.first, uint32_t(inner.node_count - 1), range.levels});
+          plan.lists[job.plan].inner_plan[i] = int64_t(id);
+          lists.push_back({id, inner.first, uint64_t(inner.node_count - 1), range.levels});
         }
         ++i;
         continue;
@@ -428,7 +432,7 @@ void plan_list(outline_plan& plan, const list_job& job, const language& lang,
         continue;
       }
       outline_list_plan& list = plan.lists[job.plan];
-      list.fold_at[i] = int32_t(list.folds.size());
+      list.fold_at[i] = int64_t(list.folds.size());
       list.folds.push_back({i, made->last, outline_title(line.n->text())});
       if (range.levels > 1)
         ranges.push_back({made->body_first, made->body_end,
@@ -445,7 +449,7 @@ void prune_plans(outline_plan& plan) {
   for (std::size_t id = plan.lists.size(); id-- > 0;) {
     outline_list_plan& list = plan.lists[id];
     bool any = !list.folds.empty();
-    for (int32_t& inner : list.inner_plan) {
+    for (int64_t& inner : list.inner_plan) {
       if (inner >= 0 && !needed[std::size_t(inner)]) inner = -1;
       any = any || inner >= 0;
     }
@@ -454,10 +458,10 @@ void prune_plans(outline_plan& plan) {
   }
 }
 
-const node* node_at_index(const fold& f, uint32_t index) {
+const node* node_at_index(const fold& f, uint64_t index) {
   const node* n = f.current;
-  for (uint32_t i = f.cursor_index; i < index; ++i) n = n->next;
-  for (uint32_t i = f.cursor_index; i > index; --i) n = n->prev;
+  for (uint64_t i = f.cursor_index; i < index; ++i) n = n->next;
+  for (uint64_t i = f.cursor_index; i > index; --i) n = n->prev;
   return n;
 }
 
@@ -471,18 +475,18 @@ public:
   explicit outline_builder(const outline_plan& plan) : plan_(plan) {}
 
   // The nodes of positions first.. of the list, with its folds made.
-  std::vector<node_ptr> fold_nodes(const outline_list_plan& list, uint32_t first,
+  std::vector<node_ptr> fold_nodes(const outline_list_plan& list, uint64_t first,
                                    std::vector<node_ptr>& nodes) {
     std::vector<node_ptr> level;
     std::vector<open_fold> open;
-    for (uint32_t k = 0; k < nodes.size(); ++k) {
-      const uint32_t p = first + k;
-      if (const int32_t made = list.fold_at[p]; made >= 0) {
-        const outline_list_plan::planned_fold& planned = list.folds[uint32_t(made)];
+    for (uint64_t k = 0; k < nodes.size(); ++k) {
+      const uint64_t p = first + k;
+      if (const int64_t made = list.fold_at[p]; made >= 0) {
+        const outline_list_plan::planned_fold& planned = list.folds[uint64_t(made)];
         open.push_back({make_fold_node(planned.title, 0, 0), planned.last});
       }
-      if (const int32_t inner = list.inner_plan[p]; inner >= 0)
-        refold_.push_back({nodes[k].get(), uint32_t(inner)});
+      if (const int64_t inner = list.inner_plan[p]; inner >= 0)
+        refold_.push_back({nodes[k].get(), uint64_t(inner)});
       place(open, level, std::move(nodes[k]));
       while (!open.empty() && open.back().last == p) {
         node_ptr whole = std::move(open.back().holder);
@@ -512,11 +516,11 @@ public:
 private:
   struct open_fold {
     node_ptr holder;
-    uint32_t last;
+    uint64_t last;
   };
   struct pending_refold {
     node* n;
-    uint32_t plan;
+    uint64_t plan;
   };
 
   static void append(fold& into, node_ptr n) {
@@ -536,7 +540,7 @@ private:
 
 // What takes the place of positions first..last of the range: built from
 // exact copies, so running out of memory here leaves the tree as it was.
-node_ptr build_replacement(const outline_plan& plan, uint32_t first, uint32_t last,
+node_ptr build_replacement(const outline_plan& plan, uint64_t first, uint64_t last,
                            const node* from) {
   std::vector<node_ptr> nodes;
   nodes.reserve(last - first + 1);
@@ -555,13 +559,14 @@ std::string outline_title(std::string_view head) {
   while (!head.empty() && is_blank(head.front())) head.remove_prefix(1);
   while (!head.empty() && is_blank(head.back())) head.remove_suffix(1);
   constexpr std::string_view ellipsis = "...";
-  uint32_t column = 0;
+  uint64_t column = 0;
   std::size_t cut = std::string_view::npos; // where "..." would go
   for (std::size_t at = 0; at < head.size();) {
     const text_character c = character_at(head, at);
-    const uint32_t width =
+    const uint64_t width =
         c.code == '\t' && !c.decoded ? tab_columns - column % tab_columns : character_columns(c);
-    if (cut == std::string_view::npos && column + width > title_columns - ellipsis.size()) cut = at;
+    if (cut == std::string_view::npos && column + width > title_columns - ellipsis.size())
+      cut = at;
     column += width;
     if (column > title_columns) return std::string(head.substr(0, cut)) + std::string(ellipsis);
     at += c.length;
@@ -569,13 +574,13 @@ std::string outline_title(std::string_view head) {
   return std::string(head);
 }
 
-outline_plan plan_outline(const fold& f, uint32_t first, uint32_t end, uint32_t depth,
+outline_plan plan_outline(const fold& f, uint64_t first, uint64_t end, uint64_t depth,
                           const language& lang) {
   outline_plan plan;
   plan.lists.emplace_back();
   plan.lists[0].base = first;
-  std::deque<list_job> lists{
-      {0, node_at_index(f, first), end - first, depth == 0 ? no_level_limit : depth}};
+  const uint64_t levels = depth == 0 ? no_level_limit : depth;
+  std::deque<list_job> lists{{0, node_at_index(f, first), end - first, levels}};
   while (!lists.empty()) {
     const list_job job = lists.front();
     lists.pop_front();
@@ -589,25 +594,25 @@ outline_plan plan_outline(const fold& f, uint32_t first, uint32_t end, uint32_t 
 // stretch and the stretch's own nodes taken out after it.
 outline_outcome apply_outline(fold& f, const outline_plan& plan) {
   const outline_list_plan& top = plan.lists[0];
-  const uint32_t cursor = f.cursor_index;
-  const uint32_t line_before = f.cursor_line;
-  uint32_t new_cursor = cursor;
+  const uint64_t cursor = f.cursor_index;
+  const auto line_before = f.cursor_line;
+  uint64_t new_cursor = cursor;
   bool cursor_went_into_fold = false;
-  uint32_t shrunk = 0; // nodes the stretches before have lost
-  for (uint32_t p = 0; p < top.fold_at.size();) {
-    uint32_t last = p;
+  uint64_t shrunk = 0; // nodes the stretches before have lost
+  for (uint64_t p = 0; p < top.fold_at.size();) {
+    uint64_t last = p;
     if (top.fold_at[p] >= 0)
-      last = top.folds[uint32_t(top.fold_at[p])].last;
+      last = top.folds[uint64_t(top.fold_at[p])].last;
     else if (top.inner_plan[p] < 0) {
       ++p;
       continue;
     }
-    const uint32_t index = top.base + p - shrunk;
-    seek_index(f, uint16_t(index));
+    const uint64_t index = top.base + p - shrunk;
+    seek_index(f, node_index(index));
     node_ptr replacement = build_replacement(plan, p, last, f.current);
     insert_node(f, std::move(replacement));
     step_forward(f);
-    for (uint32_t i = p; i <= last; ++i) remove_node(f);
+    for (uint64_t i = p; i <= last; ++i) remove_node(f);
     if (cursor >= top.base + p && cursor <= top.base + last) {
       new_cursor = index;
       cursor_went_into_fold = top.fold_at[p] >= 0;
@@ -617,6 +622,6 @@ outline_outcome apply_outline(fold& f, const outline_plan& plan) {
     shrunk += last - p;
     p = last + 1;
   }
-  seek_index(f, uint16_t(new_cursor));
-  return {int32_t(f.cursor_line) - int32_t(line_before), cursor_went_into_fold};
+  seek_index(f, node_index(new_cursor));
+  return {int64_t(f.cursor_line) - int64_t(line_before), cursor_went_into_fold};
 }

@@ -22,14 +22,14 @@ struct language;
 // The folds to make in one list of nodes, by position in that list.
 struct outline_list_plan {
   struct planned_fold {
-    uint32_t start = 0; // the head's position
-    uint32_t last = 0;  // the last line the fold holds
+    uint64_t start = 0; // the head's position
+    uint64_t last = 0;  // the last line the fold holds
     std::string title;
   };
-  uint32_t base = 0;               // node index of position 0 in its fold
-  std::vector<planned_fold> folds; // in no particular order
-  std::vector<int32_t> fold_at;    // per position: the fold whose head it is, or -1
-  std::vector<int32_t> inner_plan; // per position: the plan of an existing fold's list, or -1
+  uint64_t base = 0;                // node index of position 0 in its fold
+  std::vector<planned_fold> folds;  // in no particular order
+  std::vector<int64_t> fold_at;     // per position: the fold whose head it is, or -1
+  std::vector<int64_t> inner_plan;  // per position: the plan of an existing fold's list, or -1
 };
 
 struct outline_plan {
@@ -39,13 +39,13 @@ struct outline_plan {
 
 // Plans folds for the nodes first <= i < end of the fold, nested at most
 // depth levels (0: no limit); existing folds do not count as levels.
-outline_plan plan_outline(const fold& f, uint32_t first, uint32_t end, uint32_t depth,
+outline_plan plan_outline(const fold& f, uint64_t first, uint64_t end, uint64_t depth,
                           const language& lang);
 
 // Makes the planned folds (closed, indent 0). The fold's cursor stays on its
 // node, or goes to the new fold's line when its node went into a fold.
 struct outline_outcome {
-  int32_t line_change = 0; // of the fold's cursor_line
+  int64_t line_change = 0; // of the fold's cursor_line
   bool cursor_went_into_fold = false;
 };
 outline_outcome apply_outline(fold& f, const outline_plan& plan);

@@ -168,6 +168,7 @@ bool read_into_fold(fold& f) {
 
 bool read_buffer_file(buffer& b, std::string_view file_name) {
   folded_file_state& s = state();
+  b.disk_file = identity_of(file_name);
   folded_file_scope file = open_folded_file_for_reading(file_name);
   if (!file) {
     s.status = read_status::cannot_open;
@@ -202,6 +203,44 @@ void raise_read_error() {
     editor_error_message(std::string(error_table[code]) + " at line " +
                          std::to_string(s.fault_line));
   editor_error(code);
+}
+
+bool reread_buffer_file(buffer& b) {
+  folded_file_state& s = state();
+  const file_identity seen = identity_of(b.file_name);
+  folded_file_scope file = open_folded_file_for_reading(b.file_name);
+  if (!file) {
+    s.status = read_status::cannot_open;
+    return false;
+  }
+  node_ptr holding;
+  try {
+    holding = make_fold_node("", 0, 0);
+  } catch (const std::bad_alloc&) {
+    s.status = read_status::out_of_memory;
+    return false;
+  }
+  set_marker_language(b.lang);
+  if (!read_into_fold(*holding->fold_record())) return false;
+  // Only a whole read replaces the text, as one step of its history.
+  fold& top = *b.top_fold;
+  b.current_fold = &top;
+  rewind_fold(top);
+  b.line = 0;
+  while (!top.current->is(node_kind::end_marker)) delete_node(top);
+  move_children(*holding, top);
+  rewind_fold(top);
+  top.cursor_column = top.wanted_column = 0;
+  b.crlf_line_ends = s.file.line_ends() == line_end_style::crlf;
+  b.final_line_end_missing = s.file.last_line_unterminated();
+  b.read_incomplete = false;
+  b.disk_file = seen;
+  file.close();
+  return true;
+}
+
+bool file_changed_on_disk(const buffer& b) {
+  return b.disk_file.known && !b.file_name.empty() && identity_of(b.file_name) != b.disk_file;
 }
 
 uint16_t status_error() {

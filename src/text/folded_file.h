@@ -14,6 +14,7 @@
 //   file.close();
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/folded_file_state.h"
@@ -60,6 +61,14 @@ bool read_into_fold(fold& f);
 // Reads the file into the buffer, replacing its contents; false on failure
 // with the read status set (what was read before the fault stays).
 bool read_buffer_file(buffer& b, std::string_view file_name);
+// Reads the buffer's file again in place of its text, as one step of its
+// history (undo brings the text back). Only a whole read changes anything:
+// false with the read status set, and the buffer as it was, otherwise.
+bool reread_buffer_file(buffer& b);
+// The buffer's file is no longer as the buffer last read or wrote it (another
+// file has the name, or its size or modification time differs, or it is gone
+// or has come): one stat.
+bool file_changed_on_disk(const buffer& b);
 uint16_t status_error(); // the editor error code for the last failed read: 1, 22 or 23
 // Raises that error; a corrupt fold structure says at which line of the file.
 [[noreturn]] void raise_read_error();
@@ -78,4 +87,6 @@ bool write_buffer_to_descriptor(buffer& b, int fd, int& error);
 // 19 or 34 with the step that failed.
 void save_buffer(buffer& b);
 int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
+// A question about a file: as much of the name as leaves room for the question.
+std::string question_about_file(std::string_view file_name, std::string_view question);
 void show_file_message(std::string_view prefix, std::string_view file_name);

@@ -291,13 +291,16 @@ void forget_search_scope_within(const node& removed) {
 }
 } // namespace
 
-node_ptr remove_node(fold& f) {
+namespace {
+// Takes the current node out; a history that records it keeps the node, and
+// the caller gets a copy only when it wants one.
+node_ptr take_out_node(fold& f, bool copy_wanted) {
   ed().text.holder_hint_node = nullptr; // the node may be the one it names
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
   change* record = nullptr;
   if (recorder) {
-    copy = clone_node(*f.current);
+    if (copy_wanted) copy = clone_node(*f.current);
     record = &new_change(*recorder, change_kind::remove);
     record->first = f.mark_1;
     record->second = f.mark_2;
@@ -326,6 +329,15 @@ node_ptr remove_node(fold& f) {
   count_change_bytes(*recorder, node_bytes(*cur));
   forget_node(cur);
   return copy;
+}
+} // namespace
+
+node_ptr remove_node(fold& f) {
+  return take_out_node(f, true);
+}
+
+void delete_node(fold& f) {
+  take_out_node(f, false);
 }
 
 int16_t step_forward(fold& f) {

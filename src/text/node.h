@@ -179,6 +179,9 @@ void insert_node(fold& f, node_ptr&& n);
 // Unlinks the current node (never the end marker). From a buffer's tree the
 // history keeps the node itself and the caller gets an exact copy of it.
 node_ptr remove_node(fold& f);
+// The same for a node that is not wanted: it goes, and no copy is made for a
+// history that keeps it.
+void delete_node(fold& f);
 int16_t step_forward(fold& f); // never on the end marker
 int16_t step_back(fold& f);    // never on the first node
 int16_t rewind_fold(fold& f);

@@ -9,6 +9,7 @@
 
 #include "editing_fixture.h"
 #include "entry/entry_state.h"
+#include "support/keys.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
 #include "terminal/terminal.h"
@@ -317,8 +318,18 @@ TEST_F(block_commands, write_and_append_give_the_block_in_the_folded_format) {
   mark(0, 1);
   ASSERT_TRUE(run("block_write \"out.txt\" yes"));
   EXPECT_EQ(scratch.file_bytes("out.txt"), "/*...sF:0:*/\nin\n/*...e*/\nb\na\n");
+  // Over a file that exists only when the user says so.
+  screen->push_text("n");
+  screen->push_keys({key_code_of("Enter")});
+  ASSERT_TRUE(run("block_write \"out.txt\" no"));
+  EXPECT_EQ(scratch.file_bytes("out.txt"), "/*...sF:0:*/\nin\n/*...e*/\nb\na\n");
+  screen->push_keys({key_code_of("Esc")});
+  expect_error("block_write \"out.txt\" no", error_aborted);
+  screen->push_text("y");
+  screen->push_keys({key_code_of("Enter")});
   ASSERT_TRUE(run("block_write \"out.txt\" no"));
   EXPECT_EQ(scratch.file_bytes("out.txt"), "a\n");
+  EXPECT_FALSE(screen->keys_left());
   EXPECT_EQ(buf->modified, 0);
   EXPECT_EQ(cur().cursor_index, 2);
   fs::create_directory(scratch.root() / "a_directory");

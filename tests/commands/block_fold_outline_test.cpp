@@ -11,8 +11,8 @@
 #include "support/scratch_directory.h"
 #include "support/tree_text.h"
 #include "terminal/terminal.h"
-#include "text/fold_outline.h"
 #include "text/folded_file.h"
+#include "text/fold_outline.h"
 #include "text/marker_line.h"
 
 namespace {
@@ -195,7 +195,8 @@ const outline_case outline_cases[] = {
     {"python depth 0", &python_source, hash_syntax, 0, {{4, 15}, {18, 22}, {7, 12}, {9, 12}}},
     {"yaml depth 1", &yaml_source, hash_syntax, 1, {{2, 6}, {7, 13}}},
     {"yaml depth 2", &yaml_source, hash_syntax, 2, {{2, 6}, {7, 13}, {3, 6}, {8, 13}}},
-    {"yaml depth 0", &yaml_source, hash_syntax, 0, {{2, 6}, {7, 13}, {3, 6}, {8, 13}, {10, 13}}},
+    {"yaml depth 0", &yaml_source, hash_syntax, 0,
+     {{2, 6}, {7, 13}, {3, 6}, {8, 13}, {10, 13}}},
     {"shell depth 1", &shell_source, hash_syntax, 1, {{4, 8}, {10, 13}}},
     {"shell depth 0", &shell_source, hash_syntax, 0, {{4, 8}, {10, 13}}},
     {"unmatched braces", &unmatched_source, c_syntax, 0, {{2, 5}}},
@@ -271,21 +272,18 @@ TEST_F(block_fold_outline_test, fold_shapes) {
     std::vector<span> folds;
   };
   const shape_case cases[] = {
-      {"fewer than four lines make no fold",
-       "int f(void) {\n  a;\n}\nif (x) {\n  a;\n  b;\n}\n",
+      {"fewer than four lines make no fold", "int f(void) {\n  a;\n}\nif (x) {\n  a;\n  b;\n}\n",
        {{4, 7}}},
       {"a chained close begins the next fold",
-       "if (a) {\n  b;\n  c;\n  d;\n} else if (e) {\n  f;\n  g;\n}\n",
-       {{1, 4}, {5, 8}}},
+       "if (a) {\n  b;\n  c;\n  d;\n} else if (e) {\n  f;\n  g;\n}\n", {{1, 4}, {5, 8}}},
       {"a head on the line before its brace",
-       "struct s\n{\n  int a;\n};\nint g(void)\n{\n  return 0;\n}\n",
-       {{1, 4}, {5, 8}}},
+       "struct s\n{\n  int a;\n};\nint g(void)\n{\n  return 0;\n}\n", {{1, 4}, {5, 8}}},
       {"an indented fold never cuts a pair of braces",
-       "int f(int a,\n      int b) {\n    x;\n    y;\n}\n",
-       {{2, 5}}},
+       "int f(int a,\n      int b) {\n    x;\n    y;\n}\n", {{2, 5}}},
       {"trailing blank lines stay outside, inner ones inside",
-       "def f():\n    a\n\n    b\n\n\nx\n",
-       {{1, 4}}},
+       "def f():\n    a\n\n    b\n\n\nx\n", {{1, 4}}},
+      {"a comment heads no fold",
+       "/*\n * a\n * b\n * c\n */\nint f(void) {\n  x;\n  y;\n}\n", {{6, 9}}},
       {"a tab indents to the next multiple of 8", "    all:\n\ta\n\tb\n\tc\nclean:\n", {{1, 4}}},
   };
   for (const shape_case& c : cases) {
@@ -321,8 +319,8 @@ TEST_F(block_fold_outline_test, a_block_restricts_the_range) {
 TEST_F(block_fold_outline_test, lines_inside_existing_folds_are_folded_within_them) {
   lang->comment_start = "/*...";
   lang->comment_end = "*/";
-  load({"{{{library", "int f(void) {", "  a;", "  b;", "}", "}}}", "int g(void) {", "  c;", "  d;",
-        "}"});
+  load({"{{{library", "int f(void) {", "  a;", "  b;", "}", "}}}", "int g(void) {", "  c;",
+        "  d;", "}"});
   place(2, 2);
   ASSERT_TRUE(run("block_fold_outline 1")) << message();
   EXPECT_EQ(message(), "2 folds made");

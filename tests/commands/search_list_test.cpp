@@ -125,4 +125,18 @@ TEST_F(search_list_test, search_again_goes_on_from_the_list_search) {
   EXPECT_EQ(cur().cursor_index, 1) << "on the fold's tag";
 }
 
+TEST_F(search_list_test, virtual_folds_not_made_yet_hold_nothing_and_one_naming_itself_stops) {
+  buf->top_fold = make_fold("", 0, 0);
+  buf->current_fold = buf->top_fold.get();
+  load({"x", ":::later.txt", ":::main.txt"});
+  EXPECT_FALSE(run(list("always always yes")));
+  EXPECT_EQ(message(), "infinite recursion detected");
+  EXPECT_EQ(&current(), buf);
+
+  ASSERT_TRUE(run("line_down line_down line_delete"));
+  ASSERT_TRUE(run(list("always always yes"))) << message();
+  EXPECT_EQ(listed(), (lines_t{"main.txt:1:1: x", "main.txt:2:12: later.txt", "^"}))
+      << "the name is searched, the file it names holds nothing yet";
+}
+
 } // namespace

@@ -269,17 +269,30 @@ TEST_F(undo_keys, undo_in_one_buffer_leaves_another_alone) {
   EXPECT_EQ(other->top_fold->first->text(), "second buffer");
 }
 
-TEST_F(undo_keys, reading_the_file_again_clears_the_history) {
+// Reading the file again after typing asks first; the read is one step,
+// which undo takes back, and the typing before it is a step of its own.
+TEST_F(undo_keys, reading_the_file_again_is_one_step_of_the_history) {
   scratch_directory files;
-  buf->file_name = files.put_file("notes.txt", "from the file\n");
-  load({"from the file"});
+  buf->file_name = files.put_file("notes.txt", "from the file\nsecond\n");
+  load({"from the file", "second"});
+  buf->modified = 0;
   keys({"End"});
   type(" and more");
+  screen->push_text("y");
+  screen->push_keys({key_code_of("Enter")});
   ASSERT_TRUE(run("buffer_read ."));
   end_key_changes();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"from the file", "second", "^"}));
+  EXPECT_EQ(buf->modified, 0);
   keys({"^Z"});
-  EXPECT_EQ(message(), "nothing to undo");
-  EXPECT_EQ(lines(), (std::vector<std::string>{"from the file", "^"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"from the file and more", "second", "^"}));
+  EXPECT_EQ(buf->modified, 1);
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"from the file", "second", "^"}));
+  keys({"αZ"});
+  keys({"αZ"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"from the file", "second", "^"}));
+  EXPECT_EQ(buf->modified, 0);
 }
 
 // The tree changed behind the history's back (a node taken out unrecorded):

@@ -163,7 +163,7 @@ const key_case key_cases[] = {
     {"~F4",     "<^T><^End>", "",     "1 1", -1, nullptr},
     {"^F4",     "keys.c:9: x<Home>", "", nullptr, first_text_row + 6, "line 9", false, true},
     // Buffers, languages and the screen.
-    {"^X ^R",   "changed ", "",       "1 1", first_text_row, "alpha beta gamma"},
+    {"^X ^R",   "changed ", "y<Enter>", "1 1", first_text_row, "alpha beta gamma"},
     {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "c++"},
     {"^X ^F",   "", "second.txt<Enter>", nullptr, first_text_row, "the second file"},
     {"^X ^B",   "<^X ^F>second.txt<Enter>", "<Left><Enter>", nullptr, first_text_row, "alpha beta gamma"},

@@ -5,6 +5,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/editor_error.h"
@@ -16,6 +19,8 @@
 #include "support/keys.h"
 #include "support/memory_screen.h"
 #include "support/scratch_directory.h"
+#include "support/message_screen.h"
+#include "text/folded_file.h"
 #include "text/tree_checks.h"
 
 namespace {
@@ -28,7 +33,9 @@ class buffers : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    screen = &use_memory_screen(25);
+    auto installed = std::make_unique<message_screen>();
+    screen = installed.get();
+    ed().terminal.platform = std::move(installed);
     ed().terminal.screen_rows = 25;
   }
 
@@ -64,7 +71,7 @@ protected:
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  memory_screen* screen = nullptr;
+  message_screen* screen = nullptr;
   scratch_directory scratch;
   scoped_current_directory inside{scratch.root()};
   std::array<std::string, argument_slots> strings;
@@ -357,6 +364,7 @@ TEST_F(buffers, buffer_rename) {
   top_language();
   buffer* b = selected("old.c");
   argument(0).buffer = b;
+  fs::create_directory("New");
   const struct {
     std::string name;
     int error;
@@ -366,6 +374,8 @@ TEST_F(buffers, buffer_rename) {
       {"New\\Name.c", 0, "New/Name.c", false},
       {std::string(max_file_name_length + 1, 'a'), 15, "New/Name.c", true},
       {"New/Name.c", 0, "New/Name.c", true}, // the same file again
+      {"no/such/directory.c", 19, "New/Name.c", true}, // cannot be written: the name stays
+      {"New", 19, "New/Name.c", true},                 // a directory
       {"", 0, "", false},
   };
   for (const auto& c : cases) {
@@ -377,6 +387,33 @@ TEST_F(buffers, buffer_rename) {
     EXPECT_EQ(b->modified, c.error ? 0 : 1) << c.name;
     EXPECT_EQ(b->read_incomplete, c.guards_kept) << c.name;
   }
+  EXPECT_TRUE(fs::is_empty("New")) << "the probe leaves nothing";
+}
+
+// Taking the name of another existing file asks first: yes takes it (and
+// its first save then asks nothing more), no and Esc keep the old name.
+TEST_F(buffers, buffer_rename_over_an_existing_file_asks) {
+  top_language();
+  buffer* b = selected("mine.c");
+  append_node(*b->top_fold, make_text_node("mine"));
+  argument(0).buffer = b;
+  write_file("other.c", "other\n");
+  set_string(1, "other.c");
+  type_text(*screen, "n");
+  push_keys(*screen, {"Enter"});
+  EXPECT_EQ(run(buffer_rename), 2);
+  push_keys(*screen, {"Esc"});
+  EXPECT_EQ(run(buffer_rename), 2);
+  EXPECT_EQ(b->file_name, "mine.c");
+  EXPECT_TRUE(screen->was_asked("other.c exists, overwrite: "));
+  type_text(*screen, "y");
+  push_keys(*screen, {"Enter"});
+  EXPECT_EQ(run(buffer_rename), 0);
+  EXPECT_EQ(b->file_name, "other.c");
+  set_number(1, 0);
+  EXPECT_EQ(run(buffer_write), 0);
+  EXPECT_EQ(read_file("other.c"), "mine\n");
+  EXPECT_FALSE(screen->keys_left());
 }
 
 // A modified buffer with a file is offered for writing before it goes: yes
@@ -422,14 +459,93 @@ TEST_F(buffers, buffer_read_replaces_the_contents) {
   append_node(*b->top_fold, make_text_node("unsaved"));
   b->modified = true;
   argument(0).buffer = b;
+  type_text(*screen, "y");
+  push_keys(*screen, {"Enter"});
   EXPECT_EQ(run(buffer_read), 22);
   EXPECT_EQ(b->modified, 1);
 
   write_file("f.top", "from file\n");
+  type_text(*screen, "y");
+  push_keys(*screen, {"Enter"});
   EXPECT_EQ(run(buffer_read), 0);
+  EXPECT_TRUE(screen->was_asked("f.top not written, read again: "));
   EXPECT_EQ(list_texts(*b->top_fold), std::vector<std::string>{"from file"});
   EXPECT_EQ(b->modified, 0);
   EXPECT_EQ(b->line, 0);
+  EXPECT_EQ(run(buffer_read), 0) << "not modified: no question";
+  EXPECT_FALSE(screen->keys_left());
+}
+
+// No and Esc keep the changes; a read that fails part way keeps them too.
+TEST_F(buffers, buffer_read_keeps_a_modified_buffer_unless_told) {
+  top_language();
+  buffer* b = selected("f.top");
+  append_node(*b->top_fold, make_text_node("unsaved"));
+  b->modified = 1;
+  argument(0).buffer = b;
+  write_file("f.top", "from file\n");
+  type_text(*screen, "n");
+  push_keys(*screen, {"Enter"});
+  EXPECT_EQ(run(buffer_read), 0);
+  push_keys(*screen, {"Esc"});
+  EXPECT_EQ(run(buffer_read), 2);
+  write_file("f.top", "kept\n/*...Sno end:0:*/\n");
+  b->lang->comment_start = "/*...";
+  type_text(*screen, "y");
+  push_keys(*screen, {"Enter"});
+  EXPECT_EQ(run(buffer_read), -1); // "fold structure of file corrupt at line 2"
+  EXPECT_EQ(list_texts(*b->top_fold), std::vector<std::string>{"unsaved"});
+  EXPECT_EQ(b->modified, 1);
+}
+
+// A save over a file that another program changed, replaced or deleted since
+// it was read or written asks first; the buffer's own saves ask nothing.
+TEST_F(buffers, buffer_write_over_a_file_changed_on_disk_asks) {
+  top_language();
+  write_file("c.top", "as read\n");
+  buffer* b = selected("c.top");
+  ASSERT_TRUE(read_buffer_file(*b, "c.top"));
+  append_node(*b->top_fold, make_text_node("mine"));
+  argument(0).buffer = b;
+  set_number(1, 0);
+  b->modified = 1;
+  EXPECT_EQ(run(buffer_write), 0) << "unchanged on disk";
+  b->modified = 1;
+  EXPECT_EQ(run(buffer_write), 0) << "as the buffer wrote it";
+  EXPECT_TRUE(screen->messages_at_keys.empty());
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"same size, new time", [] {
+         write_file("c.top", "as read\nMINE\n");
+         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         utimensat(AT_FDCWD, "c.top", later, 0);
+       }},
+      {"another file", [] {
+         write_file("other.top", "as read\nmine\n");
+         fs::rename("other.top", "c.top");
+       }},
+      {"longer", [] { write_file("c.top", "theirs, a longer text\n"); }},
+      {"deleted", [] { fs::remove("c.top"); }},
+  };
+  for (const auto& c : changes) {
+    c.make();
+    const std::string before = fs::exists("c.top") ? read_file("c.top") : "";
+    b->modified = 1;
+    type_text(*screen, "n");
+    push_keys(*screen, {"Enter"});
+    EXPECT_EQ(run(buffer_write), 2) << c.change;
+    EXPECT_EQ(fs::exists("c.top") ? read_file("c.top") : "", before) << c.change;
+    EXPECT_EQ(b->modified, 1) << c.change;
+    type_text(*screen, "y");
+    push_keys(*screen, {"Enter"});
+    EXPECT_EQ(run(buffer_write), 0) << c.change;
+    EXPECT_EQ(read_file("c.top"), "as read\nmine\n") << c.change;
+    EXPECT_TRUE(screen->messages_at_keys.back().starts_with("c.top changed on disk, write: "));
+  }
+  EXPECT_FALSE(screen->keys_left());
 }
 
 TEST_F(buffers, buffer_write_with_and_without_append) {
@@ -455,6 +571,7 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
 
   fs::create_directory("dir.top");
   b->file_name = "dir.top/";
+  b->disk_file = {};
   b->modified = true;
   EXPECT_EQ(run(buffer_write), 19);
   EXPECT_EQ(b->modified, 1);

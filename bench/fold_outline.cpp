@@ -1,0 +1,92 @@
+// Folding a 60,000-line C file of 3,000 functions by its structure, as ^K ^O
+// with depth 1 does: a fold and a blank line per function. Goal: at most 0.2 s. Each run is
+// one key's step, taken back (untimed) before the next.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "entry/editor_state.h"
+#include "interpreter/action.h"
+#include "text/buffer.h"
+#include "text/folded_file.h"
+#include "text/history.h"
+
+#include "null_screen.h"
+
+namespace {
+
+constexpr int functions = 3000;
+constexpr int lines_per_function = 19;
+
+// A function of 20 lines: its head, a body with a nested block, a string and
+// a character literal holding braces, a comment, its closing brace and a blank.
+std::string make_c_file(int lines_per_function) {
+  std::string file;
+  for (int f = 0; f < functions; ++f) {
+    const std::string n = std::to_string(f);
+    file += "static int function_" + n + "(int count, const char *text) {\n";
+    file += "    int total = 0; /* running sum { */\n";
+    file += "    for (int i = 0; i < count; ++i) {\n";
+    file += "        if (text[i] == '{')\n";
+    file += "            total += 2;\n";
+    file += "        else\n";
+    file += "            total += 1;\n";
+    file += "    }\n";
+    file += "    printf(\"%d { %s }\\n\", total, text);\n";
+    for (int line = 0; line < lines_per_function - 12; ++line)
+      file += "    total = total * 3 + " + std::to_string(line) + ";\n";
+    file += "    return total;\n";
+    file += "}\n";
+    file += "\n";
+  }
+  return file;
+}
+
+struct bench_file {
+  std::string path = "/tmp/zu_bench_" + std::to_string(getpid()) + "_outline.c";
+  explicit bench_file(int lines_per_function) {
+    std::ofstream(path, std::ios::binary) << make_c_file(lines_per_function);
+  }
+  ~bench_file() { std::remove(path.c_str()); }
+};
+
+void BM_fold_outline_c_file(benchmark::State& state) {
+  const bench_file file(int(state.range(0)));
+  editor_reset();
+  ed().terminal.platform = std::make_unique<null_screen>();
+  ed().terminal.screen_rows = 25;
+  language* lang = make_language("c", "/*...", "*/", "", "_", 1, 4);
+  buffer* b = make_buffer(file.path, -1, lang);
+  ed().text.current_buffer = b;
+  if (!read_buffer_file(*b, file.path)) state.SkipWithError("read failed");
+  clear_history(*b);
+  const auto lines = b->top_fold->line_count - 1;
+  for (auto _ : state) {
+    begin_key_changes(key_kind::command);
+    const bool folded = run_action("block_fold_outline 1") == 1;
+    end_key_changes();
+    if (!folded || b->top_fold->node_count != 2 * functions + 1) {
+      state.SkipWithError(folded ? "the file did not fold into a fold and a blank line per function"
+                                 : "the folded file passes the buffer's line limit");
+      break;
+    }
+    state.PauseTiming();
+    undo_step();
+    clear_history(*b);
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = double(lines);
+  state.counters["folds"] = double(functions);
+}
+BENCHMARK(BM_fold_outline_c_file)
+    ->ArgName("lines_per_function")
+    ->Arg(20)
+    ->Arg(19)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

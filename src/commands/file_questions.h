@@ -1,0 +1,20 @@
+#pragma once
+// The questions the commands ask before a file is written or read over what
+// the user has: a save over a file that changed on disk, a write over another
+// existing file, a read that would drop changes.
+#include <string_view>
+
+struct buffer;
+
+// Asks "<name> changed on disk, write: " when the buffer's file is no longer
+// as the buffer read or wrote it; no or Esc raise error 2 "aborted".
+void confirm_write_over_changed_file(const buffer& b);
+// save_buffer after that question.
+void save_buffer_confirmed(buffer& b);
+// Asks "<name> exists, overwrite: " when a file has the name: true when it
+// may be written (no file there, or yes), false for no; Esc raises error 2.
+// (A directory or a device is not asked about: the write refuses it.)
+bool confirm_overwrite(std::string_view file_name);
+// Asks "<name> not written, read again: " for a modified buffer: true when it
+// may be read again (not modified, or yes), false for no; Esc raises error 2.
+bool confirm_read_again(const buffer& b);
