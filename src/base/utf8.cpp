@@ -3,7 +3,10 @@
 #include <locale.h>
 #include <wchar.h>
 
+#include <wctype.h>
+
 #include <algorithm>
+#include <vector>
 
 #include "base/base_state.h"
 
@@ -57,20 +60,62 @@ int wide_character_width(char32_t code) {
   return width;
 }
 
+// Folding through the upper-case form joins the forms a lower-case mapping
+// alone keeps apart (final sigma, long s, the Kelvin sign). The Turkish dotted
+// and dotless i have no simple folding and stay themselves.
+char32_t fold_through_locale(char32_t code) {
+  if (code == 0x130 || code == 0x131) return code;
+  locale_t locale = width_locale();
+  if (!locale) return code < 0x80 && code >= 'A' && code <= 'Z' ? code + 32 : code;
+  const wint_t upper = towupper_l(wint_t(code), locale);
+  return char32_t(towlower_l(upper, locale));
+}
+
+// The folding of the Basic Multilingual Plane, made once on first use.
+const std::vector<char16_t>& bmp_folding() {
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> folded(0x10000);
+    for (char32_t code = 0; code < 0x10000; ++code) {
+      const char32_t to = fold_through_locale(code);
+      folded[code] = char16_t(to < 0x10000 ? to : code);
+    }
+    return folded;
+  }();
+  return table;
+}
+
 } // namespace
+
+char32_t fold_case(char32_t code) {
+  if (code < 0x80) return code >= 'A' && code <= 'Z' ? code + 32 : code;
+  if (code < 0x10000) return bmp_folding()[code];
+  if (code > 0x10FFFF) return code;
+  return fold_through_locale(code);
+}
+
+char32_t fold_character_case(const text_character& c) {
+  if (c.decoded) return fold_case(c.code);
+  return c.code >= 'A' && c.code <= 'Z' ? c.code + 32 : c.code;
+}
 
 bool utf8_mode() {
   return base().utf8_mode;
 }
 
-text_character character_at(std::string_view text, std::size_t position) {
+text_character utf8_character_at(std::string_view text, std::size_t position) {
   if (position >= text.size()) return {};
   const uint8_t byte = uint8_t(text[position]);
-  if (byte >= 0x80 && utf8_mode()) {
+  if (byte >= 0x80) {
     text_character sequence = decode_sequence(text, position);
     if (sequence.length) return sequence;
   }
   return {byte, 1, false};
+}
+
+text_character character_at(std::string_view text, std::size_t position) {
+  if (utf8_mode()) return utf8_character_at(text, position);
+  if (position >= text.size()) return {};
+  return {uint8_t(text[position]), 1, false};
 }
 
 std::size_t character_length(std::string_view text, std::size_t position) {
@@ -79,17 +124,21 @@ std::size_t character_length(std::string_view text, std::size_t position) {
 
 // A well-formed sequence holds continuation bytes only after its lead, so the
 // one that ends at the position, when there is one, starts on a boundary.
-std::size_t previous_character_start(std::string_view text, std::size_t position) {
+std::size_t utf8_previous_character_start(std::string_view text, std::size_t position) {
   if (position == 0) return 0;
   position = std::min(position, text.size());
-  if (utf8_mode()) {
-    for (std::size_t back = 2; back <= 4 && back <= position; ++back) {
-      if (!is_continuation(uint8_t(text[position - back + 1]))) break;
-      const std::size_t start = position - back;
-      if (decode_sequence(text, start).length == back) return start;
-    }
+  for (std::size_t back = 2; back <= 4 && back <= position; ++back) {
+    if (!is_continuation(uint8_t(text[position - back + 1]))) break;
+    const std::size_t start = position - back;
+    if (decode_sequence(text, start).length == back) return start;
   }
   return position - 1;
+}
+
+std::size_t previous_character_start(std::string_view text, std::size_t position) {
+  if (utf8_mode()) return utf8_previous_character_start(text, position);
+  if (position == 0) return 0;
+  return std::min(position, text.size()) - 1;
 }
 
 bool is_character_boundary(std::string_view text, std::size_t position) {

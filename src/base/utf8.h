@@ -19,6 +19,10 @@ struct text_character {
 
 // The character starting at the position (a boundary).
 text_character character_at(std::string_view text, std::size_t position);
+// The same read as UTF-8 whatever the mode: a well-formed sequence or a byte.
+text_character utf8_character_at(std::string_view text, std::size_t position);
+// Where the UTF-8 character ending at the position starts, whatever the mode.
+std::size_t utf8_previous_character_start(std::string_view text, std::size_t position);
 std::size_t character_length(std::string_view text, std::size_t position);
 // Where the character ending at the position starts; 0 at the start.
 std::size_t previous_character_start(std::string_view text, std::size_t position);
@@ -34,3 +38,10 @@ uint16_t character_columns(const text_character& c);
 bool is_printable_character(const text_character& c);
 
 void append_utf8(std::string& out, char32_t code);
+
+// Unicode simple case folding: the code point every case form of a letter
+// shares ("Σ", "σ" and "ς" all give "σ"); any other code comes back as it is.
+char32_t fold_case(char32_t code);
+// The same for a character of a text: in UTF-8 mode as above, otherwise A to
+// Z only; a stray byte stays itself.
+char32_t fold_character_case(const text_character& c);

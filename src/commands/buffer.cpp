@@ -8,6 +8,8 @@
 #include "interpreter/arguments.h"
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
+
+#include "commands/recovery_offer.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
@@ -62,7 +64,10 @@ void buffer_create() {
   buffer* b = make_buffer(name, -1, &lang);
   if (!b) editor_error(error_out_of_memory);
   // On a failure the buffer stays, unselected; a new file is no failure.
-  if (read_too && !start_new_file(*b)) read_whole_buffer(*b);
+  if (read_too) {
+    if (!start_new_file(*b)) read_whole_buffer(*b);
+    offer_recovery_or_drop(*b);
+  }
   if (select_too) ed().text.current_buffer = b;
 }
 
@@ -113,7 +118,7 @@ void buffer_read() {
   show_file_message("reading ", b.file_name);
   if (!reread_buffer_file(b)) raise_read_error();
   show_message("");
-  b.modified = 0;
+  b.modified = false;
 }
 
 void buffer_write() {

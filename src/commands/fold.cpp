@@ -2,6 +2,7 @@
 
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
+#include "commands/recovery_offer.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -36,12 +37,29 @@ void fold_open() {
   current_buffer().modified = true;
 }
 
+namespace {
+// A file opened here may have changes an earlier editor left, or another
+// editor may have it; declined, the buffer goes again.
+void enter_virtual_fold_asking_about_recovery(node& n) {
+  const uint64_t first_new = ed().text.next_buffer_number;
+  enter_virtual_fold_or_existing(n);
+  buffer& entered = current_buffer();
+  if (entered.number < first_new) return;
+  const recovery_offer_outcome outcome = offer_recovery(entered);
+  if (!outcome.keep_buffer) {
+    leave_virtual_fold(true);
+    editor_error(error_aborted);
+  }
+  if (!outcome.message.empty()) show_message(outcome.message);
+}
+} // namespace
+
 void fold_in() {
   node& n = *current_fold().current;
   if (n.is(node_kind::fold))
     enter_fold(n);
   else if (n.is(node_kind::virtual_fold))
-    enter_virtual_fold_or_existing(n);
+    enter_virtual_fold_asking_about_recovery(n);
   else
     editor_error(error_expected_fold_or_virtual_fold_line);
   current_fold().window_row = top_cursor_row;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "regex/regex.h"
 
@@ -14,7 +15,7 @@ constexpr uint16_t fold_entry_if_open = 1;
 constexpr uint16_t fold_entry_always = 2;
 
 struct search_record {
-  std::string pattern;         // lower-cased when the search ignores case
+  std::string pattern;         // case-folded for a plain search that ignores case
   regex_ptr compiled;          // present exactly when the search uses a regular expression
   uint16_t pattern_length = 0; // plain: the pattern's length; else the shortest match
   bool case_sensitive = false;
@@ -42,13 +43,19 @@ struct search_line {
   uint16_t text_start = 0; // text_start_column of the node
   uint16_t length = 0;
   uint16_t position = 0;     // the cursor's position in the text
-  std::string_view searched; // the text, or its lower-cased copy in `lowered`
+  std::string_view searched; // the text, or its case-folded copy in `lowered`
   uint16_t match_start = 0;
   uint16_t match_end = 0;
   // Work areas reserved once for a whole line: a line's copy reuses them.
   std::string lowered;
-  std::string reversed;
+  // When the folded copy's length differs from the line's: for each
+  // character start of the one, the position in the other.
+  bool folded_length_differs = false;
+  std::vector<uint32_t> searched_at; // indexed by line positions
+  std::vector<uint32_t> text_at;     // indexed by copy positions
 };
+
+constexpr uint32_t search_no_position = UINT32_MAX;
 
 struct search_state {
   search_record last_search;

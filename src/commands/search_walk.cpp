@@ -37,12 +37,19 @@ void add_to_line(int16_t change) {
   b.line = uint16_t(b.line + change);
 }
 
-// Case folding changes A to Z only; every other code stays as it is.
-char lower_case(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-void lower_case(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return lower_case(c); });
+// The pattern of a plain search that ignores case: every character folded.
+std::string folded_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const text_character c = character_at(text, at);
+    if (c.decoded)
+      append_utf8(out, fold_character_case(c));
+    else
+      out += char(fold_character_case(c));
+    at += c.length;
+  }
+  return out;
 }
 
 bool entry_allowed(uint16_t mode, const node& n) {
@@ -88,31 +95,75 @@ void enter_searched_virtual_fold(node& n) {
   show_notice(searching_message);
 }
 
-// The line state's searched text, lower-cased into its work area when the
-// search ignores case (the area keeps its capacity, so no line allocates).
+// The line state's searched text. A plain search that ignores case looks in a
+// copy with every character folded, which may differ from the line in
+// length (the Kelvin sign folds to "k"): the copy's character starts are
+// then mapped to the line's. The work areas keep their capacity, so lines
+// seldom allocate.
 void fill_searched_text(search_line& l) {
-  if (last().case_sensitive) {
+  l.folded_length_differs = false;
+  if (last().case_sensitive || last().compiled) {
     l.searched = l.text;
     return;
   }
-  l.lowered.assign(l.text);
-  lower_case(l.lowered);
+  l.lowered.clear();
+  l.text_at.clear();
+  l.searched_at.assign(l.text.size() + 1, search_no_position);
+  for (std::size_t at = 0; at < l.text.size();) {
+    const text_character c = character_at(l.text, at);
+    const std::size_t from = l.lowered.size();
+    l.searched_at[at] = uint32_t(from);
+    if (c.decoded)
+      append_utf8(l.lowered, fold_character_case(c));
+    else
+      l.lowered += char(fold_character_case(c));
+    l.text_at.resize(l.lowered.size(), search_no_position);
+    l.text_at[from] = uint32_t(at);
+    at += c.length;
+  }
+  l.searched_at[l.text.size()] = uint32_t(l.lowered.size());
+  l.text_at.push_back(uint32_t(l.text.size()));
+  l.folded_length_differs = l.lowered.size() != l.text.size();
   l.searched = l.lowered;
+}
+
+// Positions between the line and its searched copy; search_no_position for
+// a place inside a character of the other.
+uint32_t searched_position(const search_line& l, std::size_t text_position) {
+  return l.folded_length_differs ? l.searched_at[text_position] : uint32_t(text_position);
+}
+uint32_t text_position(const search_line& l, std::size_t searched_position) {
+  return l.folded_length_differs ? l.text_at[searched_position] : uint32_t(searched_position);
+}
+
+// A plain match found in the searched copy, taken when both its ends are
+// character starts of the line.
+bool accept_plain_match(const search_line& l, std::size_t start, std::size_t end) {
+  const uint32_t line_start = text_position(l, start), line_end = text_position(l, end);
+  if (line_start == search_no_position || line_end == search_no_position) return false;
+  return accept_match(uint16_t(line_start), uint16_t(line_end));
 }
 
 bool plain_forwards(const search_line& l) {
   const std::string_view pattern = last().pattern;
-  for (std::size_t i = l.searched.find(pattern, l.position); i != std::string_view::npos;
-       i = l.searched.find(pattern, i + 1))
-    if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
+  for (std::size_t i = l.searched.find(pattern, searched_position(l, l.position));
+       i != std::string_view::npos; i = l.searched.find(pattern, i + 1))
+    if (accept_plain_match(l, i, i + pattern.size())) return true;
   return false;
 }
 
-bool regex_forwards(const search_line& l) {
+// The expression matches whole characters, so it is tried at each
+// character's start and its matches need no further check.
+bool regex_forwards(search_line& l) {
   const search_record& s = last();
-  for (uint32_t i = l.position; i + s.pattern_length <= l.length; ++i) {
-    const int end = regex_match(s.compiled.get(), l.searched, uint16_t(i));
-    if (end >= 0 && accept_match(uint16_t(i), uint16_t(end))) return true;
+  for (std::size_t i = l.position; i + s.pattern_length <= l.length;
+       i += character_length(l.text, i)) {
+    const int64_t end = regex_match(s.compiled.get(), l.text, i);
+    if (end >= 0) {
+      l.match_start = uint16_t(i);
+      l.match_end = uint16_t(end);
+      return true;
+    }
   }
   return false;
 }
@@ -139,26 +190,55 @@ std::size_t last_occurrence(std::string_view text, std::string_view pattern, std
 // to the next one ending before it.
 bool plain_backwards(const search_line& l) {
   const std::string_view pattern = last().pattern;
-  for (std::size_t i = last_occurrence(l.searched, pattern, l.position);
+  for (std::size_t i = last_occurrence(l.searched, pattern, searched_position(l, l.position));
        i != std::string_view::npos;) {
-    if (accept_match(uint16_t(i), uint16_t(i + pattern.size()))) return true;
+    if (accept_plain_match(l, i, i + pattern.size())) return true;
     if (i + pattern.size() == 0) break;
     i = last_occurrence(l.searched, pattern, i + pattern.size() - 1);
   }
   return false;
 }
 
-// The expression was compiled backwards: it runs over the reversed line, and
-// position k of the reversed line is position length - k of the line.
+// The expression was compiled backwards: it finds the longest match that
+// ends at each character boundary, from the cursor towards the line's start.
 bool regex_backwards(search_line& l) {
   const search_record& s = last();
-  l.reversed.resize(l.length); // within the reserved capacity: no allocation
-  std::reverse_copy(l.searched.begin(), l.searched.end(), l.reversed.begin());
-  for (int i = l.position; i >= int(s.pattern_length); --i) {
-    const int end = regex_match(s.compiled.get(), l.reversed, uint16_t(l.length - i));
-    if (end >= 0 && accept_match(uint16_t(l.length - end), uint16_t(i))) return true;
+  for (std::size_t i = l.position; i >= s.pattern_length;) {
+    const int64_t start = regex_match(s.compiled.get(), l.text, i);
+    if (start >= 0) {
+      l.match_start = uint16_t(start);
+      l.match_end = uint16_t(i);
+      return true;
+    }
+    if (i == 0) break;
+    i = previous_character_start(l.text, i);
   }
   return false;
+}
+
+// A regular-expression replacement: "\0" to "\9" put in what the match or
+// its group took, "\\" a backslash; any other backslash stays as it is.
+std::string expanded_replacement(const search_line& l) {
+  const search_record& s = last();
+  const std::string_view with = s.replacement;
+  if (!s.compiled || with.find('\\') == std::string_view::npos) return s.replacement;
+  const regex_groups groups =
+      regex_match_groups(s.compiled.get(), l.text, l.match_start, l.match_end);
+  std::string out;
+  for (std::size_t at = 0; at < with.size(); ++at) {
+    const char next = at + 1 < with.size() ? with[at + 1] : 0;
+    if (with[at] == '\\' && next >= '0' && next <= '9') {
+      const regex_group& g = groups.group[next - '0'];
+      if (g.start >= 0) out.append(l.text.substr(std::size_t(g.start), std::size_t(g.end - g.start)));
+      ++at;
+    } else if (with[at] == '\\' && next == '\\') {
+      out += '\\';
+      ++at;
+    } else {
+      out += with[at];
+    }
+  }
+  return out;
 }
 
 void put_replacement() {
@@ -166,15 +246,16 @@ void put_replacement() {
   search_line& l = line();
   node& n = *current_fold().current;
   const uint16_t match_length = uint16_t(l.match_end - l.match_start);
+  const std::string replacement = expanded_replacement(l);
   std::string work;
-  work.reserve(l.length - match_length + s.replacement.size());
+  work.reserve(l.length - match_length + replacement.size());
   work.append(l.text.substr(0, l.match_start))
-      .append(s.replacement)
+      .append(replacement)
       .append(l.text.substr(l.match_end));
   set_node_text(n, duplicate_text(work));
   n.set_changed(true);
   if (s.forwards)
-    set_cursor_column(uint16_t(current_fold().cursor_column - match_length + s.replacement.size()));
+    set_cursor_column(uint16_t(current_fold().cursor_column - match_length + replacement.size()));
   load_search_line();
   current_buffer().modified = true;
 }
@@ -204,7 +285,7 @@ bool next_match_forwards() {
   fold& f = current_fold();
   if (last().last_match_empty) {
     if (f.cursor_column < line_length()) {
-      set_cursor_column(uint16_t(f.cursor_column + 1));
+      set_cursor_column(column_after_character(*f.current, f.cursor_column));
     } else {
       if (!search_next_line()) return false; // the end of the scope, reported
       line_start();
@@ -224,7 +305,7 @@ bool next_match_backwards() {
     const bool on_line = load_search_line();
     fold& f = current_fold();
     if (on_line && f.cursor_column > line().text_start) {
-      set_cursor_column(uint16_t(f.cursor_column - 1));
+      set_cursor_column(column_before_character(*f.current, f.cursor_column));
     } else {
       if (!search_previous_line()) return false;
       line_end();
@@ -244,14 +325,18 @@ bool next_match_backwards() {
 void search_setup(std::string_view pattern, const search_options& options) {
   search_record& s = last();
   std::string text(pattern);
-  if (!options.case_sensitive) lower_case(text);
   if (options.regular_expression) {
     uint16_t& error = ed().regex.regex_error;
-    regex_ptr compiled(regex_compile(text, options.forwards ? 1 : 0, error));
+    regex_options how;
+    how.characters = utf8_mode();
+    how.ignore_case = !options.case_sensitive;
+    how.word_separators = current_language().word_separators;
+    regex_ptr compiled(regex_compile(text, options.forwards ? 1 : 0, error, how));
     if (!compiled) editor_error_message(regex_messages[error]);
     s.pattern_length = regex_min_length(compiled.get());
     s.compiled = std::move(compiled);
   } else {
+    if (!options.case_sensitive) text = folded_text(text);
     s.pattern_length = uint16_t(text.size());
     s.compiled.reset();
   }
@@ -277,7 +362,6 @@ void search_run() {
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
   show_notice(searching_message);
   line().lowered.reserve(search_work_size);
-  line().reversed.reserve(search_work_size);
   for (uint16_t handled = 0; handled < s.times; ++handled) {
     const bool found = s.forwards ? next_match_forwards() : next_match_backwards();
     if (!found) return;
@@ -314,8 +398,8 @@ bool search_line_backwards() {
   return last().compiled ? regex_backwards(line()) : plain_backwards(line());
 }
 
-// Bytes are compared, but a match counts only when it starts and ends on
-// character boundaries, so the cursor always lands on a character.
+// A plain search compares bytes, so its match counts only when it starts and
+// ends on character boundaries and the cursor always lands on a character.
 bool accept_match(uint16_t start, uint16_t end) {
   search_line& l = line();
   if (!is_character_boundary(l.text, start) || !is_character_boundary(l.text, end)) return false;
@@ -337,7 +421,8 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
   for (bool after_empty = false;;) {
     if (after_empty) {
       if (forwards ? l.position >= l.length : l.position == 0) return;
-      l.position = uint16_t(forwards ? l.position + 1 : l.position - 1);
+      l.position = uint16_t(forwards ? l.position + character_length(text, l.position)
+                                     : previous_character_start(text, l.position));
     }
     const bool found = forwards ? (last().compiled ? regex_forwards(l) : plain_forwards(l))
                                 : (last().compiled ? regex_backwards(l) : plain_backwards(l));

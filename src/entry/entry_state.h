@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide state of the entry subsystem, one member of the editor state.
 #include <cstdint>
+#include <string>
 
 struct language;
 
@@ -17,4 +18,5 @@ struct entry_state {
   // configuration has renamed it.
   language* built_in_language = nullptr;
   bool new_file_opened = false; // a file named at start-up did not exist yet: "new file"
+  std::string opening_note; // what opening a file at start-up found of a recovery file
 };

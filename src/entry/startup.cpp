@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/editor_error.h"
+#include "commands/recovery_offer.h"
 #include "interpreter/main_loop.h"
 #include "display/prompt.h"
 #include "display/window.h"
@@ -18,6 +19,7 @@
 #include "text/buffer.h"
 #include "text/folded_file.h"
 #include "text/node.h"
+#include "text/recovery.h"
 
 namespace {
 
@@ -142,6 +144,24 @@ void show_read_failure(std::string_view name) {
 
 } // namespace
 
+namespace {
+// Start-up raises no error: an Esc at the question keeps the file as read
+// and its recovery file as it is.
+void ask_about_recovery(buffer& b) {
+  try {
+    const recovery_offer_outcome outcome = offer_recovery(b);
+    if (!outcome.keep_buffer) {
+      delete_buffer(&b);
+      ed().entry.opening_note = error_table[error_aborted];
+    } else if (!outcome.message.empty()) {
+      ed().entry.opening_note = outcome.message;
+    }
+  } catch (const editor_exception& error) {
+    ed().entry.opening_note = error.message();
+  }
+}
+} // namespace
+
 bool open_argument_file(std::string_view name, int64_t parent_number) {
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
   if (!b) return false;
@@ -156,6 +176,7 @@ bool open_argument_file(std::string_view name, int64_t parent_number) {
   }
   show_message("");
   b->modified = false;
+  ask_about_recovery(*b);
   return true;
 }
 
@@ -171,12 +192,16 @@ bool begin_editor(int argument_count, char** argument_vector, bool read_all_file
   for (auto& slot : ed().text.buffers)
     if (slot) clear_history(*slot);
   full_redraw();
-  show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
+  if (!ed().entry.opening_note.empty())
+    show_message(ed().entry.opening_note);
+  else
+    show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
   return true;
 }
 
 bool start_editor(int argument_count, char** argument_vector, bool read_all_files) {
   if (!begin_editor(argument_count, argument_vector, read_all_files)) return false;
   main_loop();
+  recovery_discard_all(); // a normal end: every change is saved or left on purpose
   return true;
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ int open_flags(open_mode mode) {
   case open_mode::read: return O_RDONLY;
   case open_mode::write: return O_WRONLY | O_CREAT;
   case open_mode::append: return O_WRONLY | O_CREAT | O_APPEND;
+  case open_mode::update: return O_WRONLY;
   }
   return O_RDONLY;
 }
@@ -35,6 +37,7 @@ const char* stream_mode(open_mode mode) {
   case open_mode::read: return "rb";
   case open_mode::write: return "wb";
   case open_mode::append: return "ab";
+  case open_mode::update: return "r+b";
   }
   return "rb";
 }
@@ -254,4 +257,83 @@ bool can_write_file(std::string_view name) {
 bool regular_file_exists(std::string_view name) {
   struct stat status {};
   return stat(std::string(name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+namespace {
+constexpr const char* access_acl = "system.posix_acl_access";
+
+// The attribute names of the file (NUL-separated), or nothing with errno set.
+std::optional<std::string> attribute_names(const std::string& path) {
+  for (;;) {
+    const ssize_t size = llistxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string names(std::size_t(size), '\0');
+    const ssize_t got = llistxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(std::size_t(got));
+      return names;
+    }
+    if (errno != ERANGE) return std::nullopt; // grown meanwhile: ask again
+  }
+}
+
+std::optional<std::string> attribute_value(const std::string& path, const char* name) {
+  for (;;) {
+    const ssize_t size = lgetxattr(path.c_str(), name, nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(std::size_t(size), '\0');
+    const ssize_t got = lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(std::size_t(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
+
+bool unsupported(int error) {
+  return error == ENOTSUP || error == ENOSYS;
+}
+} // namespace
+
+bool copy_extended_attributes(std::string_view from_name, int to_fd) {
+  const std::string from(from_name);
+  const std::optional<std::string> names = attribute_names(from);
+  if (!names) return unsupported(errno);
+  bool has_access_acl = false;
+  for (std::size_t at = 0; at < names->size();) {
+    const std::string name = names->c_str() + at;
+    at += name.size() + 1;
+    // One this process cannot read is not its to copy.
+    const std::optional<std::string> value = attribute_value(from, name.c_str());
+    if (!value) continue;
+    if (name == access_acl) has_access_acl = true;
+    if (fsetxattr(to_fd, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  // A new file takes an access ACL from its directory's default ACL.
+  if (!has_access_acl && fremovexattr(to_fd, access_acl) != 0 && errno != ENODATA &&
+      !unsupported(errno))
+    return false;
+  return true;
+}
+
+bool link_as(std::string_view name, std::string_view new_name) {
+  std::string hidden;
+  // A free hidden name, taken at once by the link.
+  const int probe = create_file_beside(new_name, 0600, hidden);
+  if (probe < 0) return false;
+  close(probe);
+  unlink(hidden.c_str());
+  if (link(std::string(name).c_str(), hidden.c_str()) != 0) return false;
+  if (std::rename(hidden.c_str(), std::string(new_name).c_str()) != 0) {
+    const int error = errno;
+    unlink(hidden.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+void save_step_done(const char* step) {
+  if (void (*hook)(const char*) = ed().files.after_save_step) hook(step);
 }

@@ -49,6 +49,19 @@ int create_file_beside(std::string_view name, int mode, std::string& created);
 // file or through a link) with the given bits less the umask; -1 when not.
 int create_new_file(std::string_view name, int mode);
 
+// Gives the descriptor's file every extended attribute of the named file that
+// this process can read (POSIX ACLs included), and takes away an access ACL
+// the named file does not have; false with errno set when one cannot be set.
+bool copy_extended_attributes(std::string_view from_name, int to_fd);
+
+// A second name for the file, made with link(2) under a hidden name beside the
+// new one and renamed over it, so the new name always holds a whole file;
+// false with errno set when links are refused here (copy instead).
+bool link_as(std::string_view name, std::string_view new_name);
+
+// Tells the test hook, when one is set, that a step of a save is done.
+void save_step_done(const char* step);
+
 // Waits until the directory holding the named file has its entries on disk.
 bool sync_directory_of(std::string_view name);
 
@@ -80,7 +93,8 @@ file_identity identity_of(std::string_view name);
 // left behind; false with errno set when not.
 bool can_write_file(std::string_view name);
 
-enum class open_mode : unsigned char { read, write, append };
+// update: written from the start without being emptied first.
+enum class open_mode : unsigned char { read, write, append, update };
 
 // A descriptor on a regular file, or -1. Writing creates a missing file and
 // empties an existing one only once it is known to be a regular file; nothing

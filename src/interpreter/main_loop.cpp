@@ -17,6 +17,7 @@
 #include "entry/editor_state.h"
 #include "terminal/terminal.h"
 #include "text/history.h"
+#include "text/recovery.h"
 
 namespace {
 constexpr uint16_t esc_key = 27;
@@ -142,6 +143,17 @@ key_kind kind_of_key(uint16_t key) {
 }
 } // namespace
 
+namespace {
+void update_recovery_files(bool idle) {
+  const std::string trouble = recovery_update(idle);
+  if (!trouble.empty()) show_message(trouble);
+}
+
+void update_recovery_files_when_idle() {
+  update_recovery_files(true);
+}
+} // namespace
+
 void main_loop_step() {
   uint16_t key = terminal_read_key();
   command_state& command = ed().command;
@@ -158,7 +170,9 @@ void main_loop_step() {
     dispatch_key(key);
   }
   end_key_changes(); // what the key changed is one step of each buffer's history
+  update_recovery_files(false);
   redraw();
+  ed().terminal.idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;
 }
 
 void main_loop() {

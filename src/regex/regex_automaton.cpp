@@ -1,6 +1,7 @@
 // Building the automata: a fragment per tree node with empty transitions,
 // then the matching automaton in which every live state carries the
-// non-empty transitions of all states it reaches through empty ones.
+// consuming transitions and word edges of all states it reaches through
+// empty ones.
 #include "regex/regex_automaton.h"
 
 namespace {
@@ -25,8 +26,21 @@ bool add_empty(regex_automaton& a, uint16_t source, uint16_t target) {
 
 std::optional<regex_fragment> build(regex_automaton& a, const regex_node& node, bool forwards);
 
+std::optional<regex_fragment> build_empty(regex_automaton& a) {
+  const auto s = regex_new_state(a);
+  if (!s) return std::nullopt;
+  return regex_fragment{*s, *s};
+}
+
+// Read backwards, the start of a word is where a word ends in reading order.
+regex_transition_kind word_edge_kind(const regex_node& node, bool forwards) {
+  const bool start = (node.kind == regex_node_word_start) == forwards;
+  return start ? regex_transition_word_start : regex_transition_word_end;
+}
+
 // literal, class, any: two new states joined by one consuming transition.
-std::optional<regex_fragment> build_atom(regex_automaton& a, const regex_node& node) {
+std::optional<regex_fragment> build_atom(regex_automaton& a, const regex_node& node,
+                                         bool forwards) {
   const auto s = regex_new_state(a);
   const auto e = s ? regex_new_state(a) : std::nullopt;
   if (!e) return std::nullopt;
@@ -38,6 +52,9 @@ std::optional<regex_fragment> build_atom(regex_automaton& a, const regex_node& n
   } else if (node.kind == regex_node_class) {
     t.kind = regex_transition_set;
     t.set = node.set.get();
+  } else if (node.kind == regex_node_word_start || node.kind == regex_node_word_end) {
+    t.kind = word_edge_kind(node, forwards);
+    a.has_word_edges = true;
   } else {
     t.kind = regex_transition_any;
   }
@@ -103,7 +120,11 @@ std::optional<regex_fragment> build(regex_automaton& a, const regex_node& node, 
   switch (node.kind) {
   case regex_node_literal:
   case regex_node_class:
-  case regex_node_any: return build_atom(a, node);
+  case regex_node_any:
+  case regex_node_word_start:
+  case regex_node_word_end: return build_atom(a, node, forwards);
+  case regex_node_group: return build(a, *node.first, forwards);
+  case regex_node_empty: return build_empty(a);
   case regex_node_optional:
   case regex_node_one_or_more:
   case regex_node_zero_or_more: return build_repetition(a, node, forwards);
@@ -117,38 +138,42 @@ std::optional<regex_fragment> build(regex_automaton& a, const regex_node& node, 
 // included, in depth-first order. Each state is entered once per walk, which
 // also ends empty cycles.
 struct empty_closure {
-  std::array<uint16_t, regex_max_states> states{};
-  int count = 0;
+  std::vector<uint16_t> states;
+  std::vector<bool> seen;
 };
 
-void walk_empty(const regex_automaton& a, uint16_t state, std::array<bool, regex_max_states>& seen,
-                empty_closure& closure) {
-  seen[state] = true;
-  closure.states[closure.count++] = state;
-  for (int16_t i = a.heads[state]; i >= 0; i = a.transitions[i].next) {
-    const regex_transition& t = a.transitions[i];
-    if (t.kind == regex_transition_empty && !seen[t.target]) walk_empty(a, t.target, seen, closure);
+// Depth first with a stack of its own, since chains of empty transitions are
+// as long as the pattern.
+const empty_closure& closure_of(const regex_automaton& a, uint16_t state, empty_closure& closure) {
+  closure.states.clear();
+  closure.seen.assign(a.state_count, false);
+  std::vector<uint16_t> pending{state};
+  while (!pending.empty()) {
+    const uint16_t s = pending.back();
+    pending.pop_back();
+    if (closure.seen[s]) continue;
+    closure.seen[s] = true;
+    closure.states.push_back(s);
+    std::vector<uint16_t> targets;
+    for (int32_t i = a.heads[s]; i >= 0; i = a.transitions[i].next) {
+      const regex_transition& t = a.transitions[i];
+      if (t.kind == regex_transition_empty && !closure.seen[t.target]) targets.push_back(t.target);
+    }
+    // The list's first transition is walked first.
+    pending.insert(pending.end(), targets.rbegin(), targets.rend());
   }
-}
-
-empty_closure closure_of(const regex_automaton& a, uint16_t state) {
-  empty_closure closure;
-  std::array<bool, regex_max_states> seen{};
-  walk_empty(a, state, seen, closure);
   return closure;
 }
 
 void mark_accepting(const regex_automaton& first, uint16_t end, regex_automaton& matching) {
-  for (uint16_t s = 0; s < first.state_count; ++s) {
-    const empty_closure c = closure_of(first, s);
-    for (int i = 0; i < c.count; ++i)
-      if (c.states[i] == end) matching.flags[s] |= regex_flag_accepting;
-  }
+  empty_closure c;
+  for (uint16_t s = 0; s < first.state_count; ++s)
+    if (closure_of(first, s, c).seen[end]) matching.flags[s] |= regex_flag_accepting;
 }
 
 void mark_live(regex_automaton& first, uint16_t start, regex_automaton& matching) {
   first.flags[start] |= regex_flag_live;
-  for (uint16_t i = 0; i < first.transition_count; ++i) {
+  for (std::size_t i = 0; i < first.transitions.size(); ++i) {
     const regex_transition& t = first.transitions[i];
     if (t.kind != regex_transition_empty) first.flags[t.target] |= regex_flag_live;
   }
@@ -159,7 +184,7 @@ void mark_live(regex_automaton& first, uint16_t start, regex_automaton& matching
 // Copies the non-empty transitions of `from` to `to` in the matching automaton.
 bool copy_consuming(const regex_automaton& first, uint16_t from, regex_automaton& matching,
                     uint16_t to) {
-  for (int16_t i = first.heads[from]; i >= 0; i = first.transitions[i].next) {
+  for (int32_t i = first.heads[from]; i >= 0; i = first.transitions[i].next) {
     const regex_transition& t = first.transitions[i];
     if (t.kind != regex_transition_empty && !regex_add_transition(matching, to, t)) return false;
   }
@@ -170,19 +195,19 @@ bool copy_consuming(const regex_automaton& first, uint16_t from, regex_automaton
 
 std::optional<uint16_t> regex_new_state(regex_automaton& a) {
   if (a.state_count >= regex_max_states) return std::nullopt;
-  a.heads[a.state_count] = -1;
-  a.flags[a.state_count] = 0;
+  a.heads.push_back(-1);
+  a.flags.push_back(0);
   return a.state_count++;
 }
 
 bool regex_add_transition(regex_automaton& a, uint16_t source, const regex_transition& t) {
-  for (int16_t i = a.heads[source]; i >= 0; i = a.transitions[i].next)
+  for (int32_t i = a.heads[source]; i >= 0; i = a.transitions[i].next)
     if (same_transition(a.transitions[i], t)) return true;
-  if (a.transition_count >= regex_max_transitions) return false;
-  regex_transition& stored = a.transitions[a.transition_count];
-  stored = t;
+  if (a.transitions.size() >= regex_max_transitions) return false;
+  regex_transition stored = t;
   stored.next = a.heads[source];
-  a.heads[source] = static_cast<int16_t>(a.transition_count++);
+  a.heads[source] = static_cast<int32_t>(a.transitions.size());
+  a.transitions.push_back(stored);
   return true;
 }
 
@@ -195,26 +220,28 @@ bool regex_build_matching_automaton(regex_automaton& first, regex_fragment whole
                                     regex_automaton& matching) {
   first.flags[whole.end] |= regex_flag_accepting;
   matching.state_count = first.state_count;
+  matching.heads.assign(first.state_count, -1);
+  matching.flags.assign(first.state_count, 0);
+  matching.has_word_edges = first.has_word_edges;
   mark_accepting(first, whole.end, matching);
   mark_live(first, whole.start, matching);
   auto live = [&](uint16_t s) { return (matching.flags[s] & regex_flag_live) != 0; };
   for (uint16_t s = 0; s < first.state_count; ++s)
     if (live(s) && !copy_consuming(first, s, matching, s)) return false;
+  empty_closure c;
   for (uint16_t s = 0; s < first.state_count; ++s) {
     if (!live(s)) continue;
-    const empty_closure c = closure_of(first, s);
-    for (int i = 0; i < c.count; ++i)
-      if (!copy_consuming(first, c.states[i], matching, s)) return false;
+    for (const uint16_t reached : closure_of(first, s, c).states)
+      if (!copy_consuming(first, reached, matching, s)) return false;
   }
   return true;
 }
 
-bool regex_transition_matches(const regex_transition& t, uint8_t c) {
+bool regex_transition_matches(const regex_transition& t, char32_t c) {
   switch (t.kind) {
   case regex_transition_char: return t.character == c;
   case regex_transition_any: return true;
   case regex_transition_set: return char_set_has(*t.set, c);
-  case regex_transition_empty: return false;
+  default: return false;
   }
-  return false;
 }

@@ -2,6 +2,7 @@
 // and keep only the matching automaton made from it.
 #include <new>
 
+#include "base/utf8.h"
 #include "regex/regex_record.h"
 
 const char* const regex_messages[regex_message_count] = {
@@ -39,14 +40,40 @@ bool build_automaton(regex& re) {
   if (!regex_build_matching_automaton(*first, *whole, *matching)) return false;
   re.start_state = whole->start;
   re.automaton = std::move(matching);
-  regex_match_cache_init(re.cache, *re.automaton, re.start_state);
+  regex_match_cache_init(re.cache, *re.automaton, re.start_state, re.characters, re.ignore_case,
+                         re.non_word);
   return true;
 }
 
-regex* compile(std::string_view pattern, bool forwards, uint16_t& error) {
-  regex_parse_result parsed = regex_parse(pattern);
+// White space and the separators, as codes of the expression's own kind.
+char_set non_word_characters(const regex_options& options) {
+  char_set set;
+  for (const char c : std::string_view(" \t\n\v\f\r")) char_set_add(set, char32_t(c));
+  const std::string_view s = options.word_separators;
+  for (std::size_t at = 0; at < s.size();) {
+    const auto byte = uint8_t(s[at]);
+    const text_character c = options.characters ? utf8_character_at(s, at) : text_character{};
+    if (c.decoded) {
+      char_set_add(set, c.code);
+      at += c.length;
+    } else {
+      char_set_add(set, options.characters && byte >= 0x80 ? regex_stray_code + byte : byte);
+      ++at;
+    }
+  }
+  char_set_normalise(set);
+  return set;
+}
+
+regex* compile(std::string_view pattern, bool forwards, uint16_t& error,
+               const regex_options& options) {
+  regex_parse_result parsed = regex_parse(pattern, {options.characters, options.ignore_case});
   if (parsed.error) return compile_failure(parsed.error, error);
   auto re = std::make_unique<regex>();
+  re->characters = options.characters;
+  re->ignore_case = options.ignore_case;
+  re->non_word = non_word_characters(options);
+  re->groups = parsed.groups;
   re->anchored_at_start = parsed.anchored_at_start;
   re->anchored_at_end = parsed.anchored_at_end;
   re->forwards = forwards ? 1 : 0;
@@ -58,9 +85,10 @@ regex* compile(std::string_view pattern, bool forwards, uint16_t& error) {
 
 } // namespace
 
-regex* regex_compile(std::string_view pattern, bool forwards, uint16_t& error) {
+regex* regex_compile(std::string_view pattern, bool forwards, uint16_t& error,
+                     const regex_options& options) {
   try {
-    return compile(pattern, forwards, error);
+    return compile(pattern, forwards, error, options);
   } catch (const std::bad_alloc&) {
     return compile_failure(out_of_memory, error);
   }

@@ -1,6 +1,8 @@
 #pragma once
 // A grid of character cells, each a glyph with a PC attribute.
 // Writes and clears outside the grid are dropped, never out of bounds.
+// The grid notes which rows its writes, clears and scrolls changed, so that a
+// reader compares only those; a scroll moves rows, not their cells.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,15 +52,28 @@ public:
 
   const screen_cell& cell(uint16_t row, uint16_t column) const;
   // The cells of a row, columns() of them; the row must be inside the grid.
-  const screen_cell* row_cells(uint16_t row) const { return cells_.data() + size_t(row) * columns_; }
+  const screen_cell* row_cells(uint16_t row) const {
+    return cells_.data() + size_t(storage_row_[row]) * columns_;
+  }
   screen_cell* row_cells(uint16_t row) { return row_start(row); }
+
+  // A row some cell of which a write or clear changed, or that a scroll moved
+  // or blanked, since its changes were last forgotten.
+  bool row_changed(uint16_t row) const { return changed_[row]; }
+  void mark_changed(uint16_t row) { changed_[row] = true; }
+  void forget_changes(uint16_t row) { changed_[row] = false; }
   // Characters (bytes as themselves, Unicode characters in UTF-8), trailing blanks cut.
   std::string row_text(uint16_t row) const;
 
 private:
-  screen_cell* row_start(uint16_t row) { return cells_.data() + size_t(row) * columns_; }
+  screen_cell* row_start(uint16_t row) {
+    return cells_.data() + size_t(storage_row_[row]) * columns_;
+  }
   void blank_row(uint16_t row, uint8_t attribute);
+  bool set_cell(screen_cell& cell, screen_cell value);
 
   uint16_t rows_, columns_;
   std::vector<screen_cell> cells_;
+  std::vector<uint16_t> storage_row_; // where each screen row's cells are in cells_
+  std::vector<bool> changed_;
 };

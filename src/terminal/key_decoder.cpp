@@ -2,7 +2,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -178,8 +180,24 @@ bool key_decoder::paste_bracket(const TermKeyKey& key) {
 // editor keeps blocked (the terminal's resize, hang-up and termination, job
 // control's stop and continue) are let in only while it waits: one that comes
 // while a key is being handled is taken at the next wait, never lost.
+namespace {
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct timespec span_of(int64_t ms) {
+  struct timespec span = {};
+  span.tv_sec = time_t(ms / 1000);
+  span.tv_nsec = long(ms % 1000) * 1000000L;
+  return span;
+}
+} // namespace
+
 std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_signal,
-                                             const std::function<void()>& before_waiting) {
+                                             const std::function<void()>& before_waiting,
+                                             int64_t idle_ms,
+                                             const std::function<void()>& on_idle) {
   if (!termkey_) return std::nullopt;
   sigset_t let_in;
   sigprocmask(SIG_SETMASK, nullptr, &let_in);
@@ -188,6 +206,7 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
   sigdelset(&let_in, SIGTERM);
   sigdelset(&let_in, SIGTSTP);
   sigdelset(&let_in, SIGCONT);
+  int64_t idle_at = idle_ms >= 0 && on_idle ? steady_ms() + idle_ms : -1;
   TermKeyKey key;
   for (;;) {
     TermKeyResult result = termkey_getkey(termkey_, &key);
@@ -203,15 +222,18 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     struct timespec delay = {};
     const bool unfinished = result == TERMKEY_RES_AGAIN;
     if (!unfinished && before_waiting) before_waiting();
-    if (unfinished) {
-      const int ms = termkey_get_waittime(termkey_);
-      delay.tv_sec = ms / 1000;
-      delay.tv_nsec = long(ms % 1000) * 1000000L;
-    }
-    const int ready = ppoll(&input, 1, unfinished ? &delay : nullptr, &let_in);
+    const bool idle_timer = !unfinished && idle_at >= 0;
+    if (unfinished) delay = span_of(termkey_get_waittime(termkey_));
+    if (idle_timer) delay = span_of(std::max<int64_t>(0, idle_at - steady_ms()));
+    const int ready = ppoll(&input, 1, unfinished || idle_timer ? &delay : nullptr, &let_in);
     if (ready < 0) {
       if (errno != EINTR) return std::nullopt;
       if (on_signal && on_signal()) return terminal_resized;
+      continue;
+    }
+    if (ready == 0 && idle_timer) { // a pause: its work runs once
+      idle_at = -1;
+      on_idle();
       continue;
     }
     if (ready == 0) { // the escape delay is over: take the sequence as it stands

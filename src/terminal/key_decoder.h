@@ -32,8 +32,11 @@ public:
   // otherwise it goes on.
   // before_waiting runs each time the decoder is about to wait for input with
   // nothing left to decode: the moment held-back output must go out.
+  // on_idle runs once when idle_ms (not negative) have passed without input.
   std::optional<key_code> wait_key(const std::function<bool()>& on_signal = {},
-                                   const std::function<void()>& before_waiting = {});
+                                   const std::function<void()>& before_waiting = {},
+                                   int64_t idle_ms = -1,
+                                   const std::function<void()>& on_idle = {});
   // A key, or part of one, has arrived and not been read yet.
   bool keys_waiting();
 

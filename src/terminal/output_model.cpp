@@ -39,6 +39,21 @@ void keep_shorter(std::string& best, std::string candidate, bool usable) {
 
 } // namespace
 
+// A capability formatted with its parameters, remembered: the same few moves
+// are asked for over and over, and formatting them is much of an update.
+const std::string& output_model::format(const std::string& capability, long first,
+                                        long second) const {
+  std::string key = capability;
+  key += '\0';
+  key.append(reinterpret_cast<const char*>(&first), sizeof first);
+  key.append(reinterpret_cast<const char*>(&second), sizeof second);
+  auto found = formatted_.find(key);
+  if (found == formatted_.end() && formatted_.size() >= 4096) formatted_.clear();
+  if (found == formatted_.end())
+    found = formatted_.emplace(std::move(key), terminfo_format(capability, first, second)).first;
+  return found->second;
+}
+
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
                           uint16_t device_columns) {
   cell_grid wanted(rows, columns);
@@ -62,6 +77,7 @@ void output_model::terminal_cleared(int attribute) {
     shown_.clear(0, 0, uint16_t(rows() - 1), uint16_t(columns() - 1), uint8_t(attribute));
     std::fill(row_unknown_.begin(), row_unknown_.end(), false);
   }
+  for (uint16_t row = 0; row < rows(); ++row) wanted_.mark_changed(row);
   cursor_row_ = cursor_column_ = 0;
 }
 
@@ -83,15 +99,29 @@ void output_model::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t 
   wanted_.clear(top, left, bottom, right, attribute);
 }
 
-// Scrolls in a row of the same kind add up to one step of many lines.
+bool output_model::scrolling_possible() const {
+  return !caps_.scroll_region.empty() && !caps_.insert_lines.empty() &&
+         !caps_.delete_lines.empty();
+}
+
+// Where the terminal can scroll the rows and shows them all, the scroll is
+// sent with the next encode and the model of the terminal scrolls at once:
+// rows that were in place stay in place, and only the row that comes in may
+// differ. Otherwise the rows that moved are written again. Scrolls in a row
+// of the same kind add up to one step of many lines.
 void output_model::scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (rows() == 0) return;
   bottom = std::min<uint16_t>(bottom, uint16_t(rows() - 1));
   if (top > bottom) return;
-  if (down)
-    wanted_.scroll_down(top, bottom, attribute);
-  else
-    wanted_.scroll_up(top, bottom, attribute);
+  apply_scroll(wanted_, {down, top, bottom, attribute, 1});
+  bool known = scrolling_possible() && bottom > top;
+  for (uint32_t row = top; known && row <= bottom; ++row) known = !row_unknown_[row];
+  if (!known) {
+    for (uint32_t row = top; row <= bottom; ++row) wanted_.mark_changed(uint16_t(row));
+    return;
+  }
+  const scroll_step step = {down, top, bottom, attribute, 1};
+  scroll_shown(step);
   if (!scrolls_.empty()) {
     scroll_step& last = scrolls_.back();
     if (last.down == down && last.top == top && last.bottom == bottom &&
@@ -100,7 +130,22 @@ void output_model::scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attr
       return;
     }
   }
-  scrolls_.push_back({down, top, bottom, attribute, 1});
+  scrolls_.push_back(step);
+}
+
+// The terminal's rows as the scroll leaves them. The wanted rows moved with
+// their change marks, so what was in place is in place still; the rows that
+// come in are blank in the attribute with bce, in the terminal's own colours
+// without.
+void output_model::scroll_shown(const scroll_step& step) {
+  apply_scroll(shown_, step);
+  const int height = step.bottom - step.top + 1;
+  const int count = std::min<int>(step.count, height);
+  const int first_new = step.down ? step.top : step.bottom + 1 - count;
+  for (int row = first_new; row < first_new + count; ++row) {
+    wanted_.mark_changed(uint16_t(row));
+    if (!caps_.background_erase) row_unknown_[row] = true;
+  }
 }
 
 void output_model::place_cursor(uint16_t row, uint16_t column) {
@@ -132,19 +177,20 @@ bool output_model::row_has_wide_characters(uint16_t row) const {
   return false;
 }
 
-int output_model::differing_cells(uint16_t top, uint16_t bottom) const {
-  int count = 0;
-  for (uint32_t row = top; row <= bottom; ++row)
-    for (uint16_t column = 0; column < columns(); ++column)
-      count += differs(uint16_t(row), column) ? 1 : 0;
-  return count;
+// Rows that no write, clear or scroll changed since they were sent are not
+// looked at: they show what is wanted.
+bool output_model::row_may_differ(uint16_t row) const {
+  return row_unknown_[row] || wanted_.row_changed(row);
 }
 
 bool output_model::up_to_date() const {
-  if (cursor_row_ != wanted_row_ || cursor_column_ != wanted_column_) return false;
-  for (uint16_t row = 0; row < rows(); ++row)
+  if (cursor_row_ != wanted_row_ || cursor_column_ != wanted_column_ || !scrolls_.empty())
+    return false;
+  for (uint16_t row = 0; row < rows(); ++row) {
+    if (!row_may_differ(row)) continue;
     for (uint16_t column = 0; column < columns(); ++column)
       if (differs(row, column)) return false;
+  }
   return true;
 }
 
@@ -157,102 +203,105 @@ void output_model::apply_scroll(cell_grid& grid, const scroll_step& step) const 
   }
 }
 
-// A scroll is sent when the cells it brings into place outnumber its bytes;
-// otherwise the rows that moved are simply written again.
+// The scrolls the model of the terminal has made already go out first.
 void output_model::send_scrolls(std::string& out) {
   std::vector<scroll_step> steps;
   steps.swap(scrolls_);
-  if (caps_.scroll_region.empty() || caps_.insert_lines.empty() || caps_.delete_lines.empty())
-    return;
   for (const scroll_step& step : steps) {
-    const int height = step.bottom - step.top + 1;
-    if (step.count >= height) continue;
-    bool known = true;
-    for (uint32_t row = step.top; row <= step.bottom; ++row) known = known && !row_unknown_[row];
-    if (!known) continue;
-    cell_grid moved = shown_;
-    apply_scroll(moved, step);
-    int after = 0;
-    for (uint32_t row = step.top; row <= step.bottom; ++row)
-      for (uint16_t column = 0; column < columns(); ++column)
-        after += wanted_.row_cells(uint16_t(row))[column] == moved.row_cells(uint16_t(row))[column]
-                     ? 0
-                     : 1;
-    // Without bce the lines that come in are in the terminal's own colours.
-    const uint16_t first_new = step.down ? step.top : uint16_t(step.bottom + 1 - step.count);
-    if (!caps_.background_erase) after += step.count * columns();
-    const int before = differing_cells(step.top, step.bottom);
-    std::string bytes;
-    if (region_top_ != 0 || region_bottom_ != step.bottom)
-      bytes += terminfo_format(caps_.scroll_region, 0, step.bottom);
-    const int saved_row = cursor_row_, saved_column = cursor_column_;
-    if (!bytes.empty()) cursor_row_ = cursor_column_ = unknown; // setting the region homes it
-    bytes += cheapest_move(step.top, 0);
-    cursor_row_ = saved_row;
-    cursor_column_ = saved_column;
-    const int attribute_bytes = attribute_ == step.attribute ? 0 : 12;
-    bytes += terminfo_format(step.down ? caps_.insert_lines : caps_.delete_lines, step.count);
-    if (before - after <= int(bytes.size()) + attribute_bytes) continue;
     if (region_top_ != 0 || region_bottom_ != step.bottom) {
-      out += terminfo_format(caps_.scroll_region, 0, step.bottom);
+      out += format(caps_.scroll_region, 0, step.bottom);
       region_top_ = 0;
       region_bottom_ = step.bottom;
       cursor_row_ = cursor_column_ = unknown;
     }
     move(out, step.top, 0);
     use_attribute(out, step.attribute); // the lines that come in take its background
-    out += terminfo_format(step.down ? caps_.insert_lines : caps_.delete_lines, step.count);
+    const int count = std::min<int>(step.count, step.bottom - step.top + 1);
+    out += format(step.down ? caps_.insert_lines : caps_.delete_lines, count);
     cursor_row_ = cursor_column_ = unknown;
-    shown_ = std::move(moved);
-    if (!caps_.background_erase)
-      for (uint16_t k = 0; k < step.count; ++k) row_unknown_[first_new + k] = true;
   }
 }
 
-int output_model::equal_cells(uint16_t wanted_row, uint16_t shown_row) const {
-  if (row_unknown_[shown_row]) return 0;
-  const screen_cell* wanted = wanted_.row_cells(wanted_row);
-  const screen_cell* shown = shown_.row_cells(shown_row);
-  int count = 0;
-  for (uint16_t column = 0; column < columns(); ++column) count += wanted[column] == shown[column];
-  return count;
+namespace {
+
+// FNV-1a over the cells of a row.
+uint64_t row_hash(const screen_cell* cells, uint16_t columns) {
+  uint64_t hash = 14695981039346656037ull;
+  for (uint16_t column = 0; column < columns; ++column) {
+    hash = (hash ^ cells[column].character) * 1099511628211ull;
+    hash = (hash ^ cells[column].attribute) * 1099511628211ull;
+  }
+  return hash;
 }
+
+bool row_is_blank(const screen_cell* cells, uint16_t columns) {
+  for (uint16_t column = 0; column < columns; ++column)
+    if (cells[column].character != ' ') return false;
+  return true;
+}
+
+} // namespace
 
 // When most rows change, the terminal may already show many of them a few
 // rows higher or lower (a page of text much like the last one, a fold opened
-// below the look-ahead of the window): the best such move becomes a scroll,
-// which send_scrolls makes only where it pays.
+// below the look-ahead of the window): the move that puts the most rows with
+// text in place becomes a scroll, when it puts more in place than it moves
+// out. Rows are matched whole, by a hash, and compared cell by cell after.
 void output_model::find_moved_rows() {
-  if (caps_.scroll_region.empty() || caps_.insert_lines.empty() || caps_.delete_lines.empty())
-    return;
+  if (!scrolling_possible()) return;
   int top = -1, changing = 0;
   for (uint16_t row = 0; row < rows(); ++row) {
-    if (equal_cells(row, row) == columns()) continue;
+    if (!row_may_differ(row)) continue;
     if (top < 0) top = row;
     ++changing;
   }
   const int bottom = rows() - 1;
   if (top < 0 || changing * 2 <= rows() || bottom - top < 4) return;
+  for (int row = top; row <= bottom; ++row)
+    if (row_unknown_[row]) return; // a scroll moves only rows that are known
+  const int height = bottom - top + 1;
+  std::vector<uint64_t> wanted_hash(height), shown_hash(height);
+  std::vector<bool> has_text(height);
+  for (int row = top; row <= bottom; ++row) {
+    const uint16_t r = uint16_t(row);
+    wanted_hash[row - top] = row_hash(wanted_.row_cells(r), columns());
+    shown_hash[row - top] = row_hash(shown_.row_cells(r), columns());
+    has_text[row - top] = !row_is_blank(wanted_.row_cells(r), columns());
+  }
   constexpr int largest_move = 40;
+  const int reach = std::min(largest_move, (bottom - top) / 2);
   int best_gain = 0, best_move = 0;
-  for (int move = -std::min(largest_move, (bottom - top) / 2);
-       move <= std::min(largest_move, (bottom - top) / 2); ++move) {
+  for (int move = -reach; move <= reach; ++move) {
     if (move == 0) continue;
     int gain = 0;
-    for (int row = top; row <= bottom; ++row) {
+    for (int row = 0; row < height; ++row) {
       const int from = row - move; // the shown row that would come here
-      if (from < top || from > bottom) continue;
-      gain += equal_cells(uint16_t(row), uint16_t(from)) - equal_cells(uint16_t(row), uint16_t(row));
+      if (from < 0 || from >= height || !has_text[row]) continue;
+      gain += int(wanted_hash[row] == shown_hash[from]) - int(wanted_hash[row] == shown_hash[row]);
     }
     if (gain > best_gain) {
       best_gain = gain;
       best_move = move;
     }
   }
-  if (best_gain < columns()) return;
+  if (best_gain < 2) return;
   const uint8_t attribute = wanted_.row_cells(uint16_t(bottom))[columns() - 1].attribute;
-  scrolls_.push_back({best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
-                      uint16_t(best_move > 0 ? best_move : -best_move)});
+  const scroll_step step = {best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
+                            uint16_t(best_move > 0 ? best_move : -best_move)};
+  apply_scroll(shown_, step);
+  for (int row = top; row <= bottom; ++row) {
+    const uint16_t r = uint16_t(row);
+    if (std::equal(wanted_.row_cells(r), wanted_.row_cells(r) + columns(), shown_.row_cells(r)))
+      wanted_.forget_changes(r);
+    else
+      wanted_.mark_changed(r);
+  }
+  const int first_new = step.down ? top : bottom + 1 - step.count;
+  for (int row = first_new; row < first_new + step.count; ++row) {
+    wanted_.mark_changed(uint16_t(row));
+    if (!caps_.background_erase) row_unknown_[row] = true;
+  }
+  scrolls_.push_back(step);
 }
 
 // Worth it when most rows change and end up mostly blank in one attribute:
@@ -260,12 +309,14 @@ void output_model::find_moved_rows() {
 bool output_model::clear_all_pays() const {
   if (caps_.clear_all.empty() || !caps_.background_erase || rows() == 0) return false;
   int changing = 0;
-  for (uint16_t row = 0; row < rows(); ++row)
+  for (uint16_t row = 0; row < rows(); ++row) {
+    if (!row_may_differ(row)) continue;
     for (uint16_t column = 0; column < columns(); ++column)
       if (differs(row, column)) {
         ++changing;
         break;
       }
+  }
   return changing * 2 > rows();
 }
 
@@ -303,17 +354,17 @@ size_t output_model::glyph_bytes(const screen_cell& cell) const {
 std::string output_model::horizontal_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  std::string best = terminfo_format(caps_.column_address, to);
+  std::string best = format(caps_.column_address, to);
   if (best.empty()) best = std::string(64, 'x'); // longer than any address
   if (distance > 0) {
     keep_shorter(best, distance == 1 ? caps_.cursor_right : std::string(),
                  distance == 1 && !caps_.cursor_right.empty());
-    keep_shorter(best, terminfo_format(caps_.cursor_right_n, distance),
+    keep_shorter(best, format(caps_.cursor_right_n, distance),
                  !caps_.cursor_right_n.empty());
   } else {
     keep_shorter(best, repeated(caps_.cursor_left, -distance),
                  -distance <= repeat_limit && !caps_.cursor_left.empty());
-    keep_shorter(best, terminfo_format(caps_.cursor_left_n, -distance),
+    keep_shorter(best, format(caps_.cursor_left_n, -distance),
                  !caps_.cursor_left_n.empty());
   }
   if (!caps_.carriage_return.empty()) {
@@ -321,7 +372,7 @@ std::string output_model::horizontal_move(int from, uint16_t to) const {
     if (to == 1 && !caps_.cursor_right.empty())
       from_start += caps_.cursor_right;
     else if (to > 0)
-      from_start += terminfo_format(caps_.cursor_right_n, to);
+      from_start += format(caps_.cursor_right_n, to);
     keep_shorter(best, from_start, to == 0 || !caps_.cursor_right_n.empty());
   }
   return best;
@@ -332,26 +383,26 @@ std::string output_model::horizontal_move(int from, uint16_t to) const {
 std::string output_model::vertical_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  std::string best = terminfo_format(caps_.row_address, to);
+  std::string best = format(caps_.row_address, to);
   if (best.empty()) best = std::string(64, 'x');
   if (distance > 0) {
     const bool feed_is_safe =
         region_bottom_ != unknown && (from > region_bottom_ || to <= region_bottom_);
     keep_shorter(best, repeated(caps_.cursor_down, distance),
                  distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty());
-    keep_shorter(best, terminfo_format(caps_.cursor_down_n, distance),
+    keep_shorter(best, format(caps_.cursor_down_n, distance),
                  !caps_.cursor_down_n.empty());
   } else {
     keep_shorter(best, repeated(caps_.cursor_up, -distance),
                  -distance <= 2 && !caps_.cursor_up.empty());
-    keep_shorter(best, terminfo_format(caps_.cursor_up_n, -distance), !caps_.cursor_up_n.empty());
+    keep_shorter(best, format(caps_.cursor_up_n, -distance), !caps_.cursor_up_n.empty());
   }
   return best;
 }
 
 std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   if (cursor_row_ == row && cursor_column_ == column) return {};
-  std::string best = terminfo_format(caps_.cursor_address, row, column);
+  std::string best = format(caps_.cursor_address, row, column);
   if (row == 0 && column == 0) keep_shorter(best, caps_.cursor_home, !caps_.cursor_home.empty());
   if (cursor_row_ == unknown) return best;
   if (cursor_column_ == pending_wrap) {
@@ -409,12 +460,16 @@ void output_model::shift_row(std::string& out, uint16_t row) {
   screen_cell* shown = shown_.row_cells(row);
   int before = 0;
   for (int column = first; column < width; ++column) before += differs(row, uint16_t(column));
+  // A shift is kept only when it saves more than its sequence (four bytes at
+  // least) and two: with this few cells differing it cannot.
+  constexpr int fewest_worth_shifting = 7;
+  if (before < fewest_worth_shifting) return;
   constexpr int largest_shift = 4;
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
     int after = 0;
-    for (int column = first; column < width; ++column) {
+    for (int column = first; column < width && after < best_after; ++column) {
       const int from = column - shift; // where the cell comes from after the shift
       const bool comes_in = shift > 0 ? from < first : from >= width;
       after += comes_in || !(wanted[column] == shown[from]) ? 1 : 0;
@@ -425,7 +480,7 @@ void output_model::shift_row(std::string& out, uint16_t row) {
     }
   }
   std::string bytes = cheapest_move(row, uint16_t(first));
-  bytes += terminfo_format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
+  bytes += format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
                            best_shift > 0 ? best_shift : -best_shift);
   if (best_shift == 0 || before - best_after <= int(bytes.size()) + 2) return;
   out += bytes;
@@ -544,9 +599,15 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
   out += plain;
 }
 
+// A row sent shows what is wanted.
+void output_model::send_changed_row(std::string& out, uint16_t row) {
+  if (!row_may_differ(row)) return;
+  send_row_shortest(out, row);
+  wanted_.forget_changes(row);
+}
+
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
-  if (!scrolls_.empty()) send_scrolls(out);
   find_moved_rows();
   if (!scrolls_.empty()) send_scrolls(out);
   if (clear_all_pays()) {
@@ -554,10 +615,10 @@ void output_model::encode(std::string& out) {
     output_model cleared = *this;
     std::string with_clear;
     cleared.clear_everything(with_clear, wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute);
-    for (uint16_t row = 0; row < rows(); ++row) cleared.send_row_shortest(with_clear, row);
+    for (uint16_t row = 0; row < rows(); ++row) cleared.send_changed_row(with_clear, row);
     output_model plain = *this;
     std::string without;
-    for (uint16_t row = 0; row < rows(); ++row) plain.send_row_shortest(without, row);
+    for (uint16_t row = 0; row < rows(); ++row) plain.send_changed_row(without, row);
     if (with_clear.size() < without.size()) {
       *this = std::move(cleared);
       out += with_clear;
@@ -566,7 +627,7 @@ void output_model::encode(std::string& out) {
       out += without;
     }
   } else {
-    for (uint16_t row = 0; row < rows(); ++row) send_row_shortest(out, row);
+    for (uint16_t row = 0; row < rows(); ++row) send_changed_row(out, row);
   }
   move(out, wanted_row_, wanted_column_);
 }
@@ -577,6 +638,6 @@ void output_model::encode_rows(std::string& out, uint16_t top, uint16_t bottom) 
     return;
   }
   for (uint32_t row = top; row <= bottom && row < rows(); ++row)
-    send_row_shortest(out, uint16_t(row));
+    send_changed_row(out, uint16_t(row));
   move(out, wanted_row_, wanted_column_);
 }

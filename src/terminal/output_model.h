@@ -7,6 +7,7 @@
 // scrolling when they save more than they cost.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "terminal/cell_grid.h"
@@ -25,7 +26,10 @@ struct output_capabilities {
 
 class output_model {
 public:
-  void set_capabilities(const output_capabilities& caps) { caps_ = caps; }
+  void set_capabilities(const output_capabilities& caps) {
+    caps_ = caps;
+    formatted_.clear();
+  }
   // The editor's area, inside a device of the given size. What the terminal
   // shows becomes unknown.
   void resize(uint16_t rows, uint16_t columns, uint16_t device_rows, uint16_t device_columns);
@@ -78,12 +82,14 @@ private:
 
   bool cell_differs(uint16_t row, uint16_t column) const;
   bool differs(uint16_t row, uint16_t column) const;
+  bool row_may_differ(uint16_t row) const;
   bool row_has_wide_characters(uint16_t row) const;
-  int differing_cells(uint16_t top, uint16_t bottom) const;
+  bool scrolling_possible() const;
+  void scroll_shown(const scroll_step& step);
   void find_moved_rows();
-  int equal_cells(uint16_t wanted_row, uint16_t shown_row) const;
   void send_scrolls(std::string& out);
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
+  void send_changed_row(std::string& out, uint16_t row);
   bool clear_all_pays() const;
   void clear_everything(std::string& out, uint8_t attribute);
   void send_row(std::string& out, uint16_t row);
@@ -96,8 +102,10 @@ private:
   std::string vertical_move(int from, uint16_t to) const;
   void use_attribute(std::string& out, uint8_t attribute);
   size_t glyph_bytes(const screen_cell& cell) const;
+  const std::string& format(const std::string& capability, long first, long second = 0) const;
 
   output_capabilities caps_;
+  mutable std::unordered_map<std::string, std::string> formatted_;
   cell_grid wanted_{0, 0}, shown_{0, 0};
   std::vector<bool> row_unknown_; // the terminal's row is not known at all
   std::vector<scroll_step> scrolls_;

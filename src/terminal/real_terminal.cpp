@@ -603,7 +603,13 @@ key_code real_terminal::read_key() {
                                                 handle_job_control();
                                                 return resize_pending != 0;
                                               },
-                                              [this] { flush(); })
+                                              [this] { flush(); },
+                                              ed().terminal.idle_work ? ed().terminal.idle_after_ms : -1,
+                                              [] {
+                                                void (*work)() = ed().terminal.idle_work;
+                                                ed().terminal.idle_work = nullptr;
+                                                if (work) work();
+                                              })
                                         : std::nullopt;
     // The terminal has gone away: there is no one left to edit for.
     if (!key) terminal_session_ended();

@@ -63,19 +63,17 @@ int64_t now_ms() {
 }
 
 void send_output() {
-  term().held_since_ms = -1;
   if (platform()) platform()->flush();
 }
 
-// While keys wait, the screen they will change is not worth sending, except
-// now and then during a long run so that it shows progress.
+// While keys wait, the screen they will change is not worth sending (nor
+// working out), unless the key just handled ran long itself: a search or a
+// filter shows its outcome before the keys typed behind it.
 void send_output_unless_typed_ahead() {
-  terminal_state& t = term();
-  if (platform()->keys_waiting()) {
-    const int64_t now = now_ms();
-    if (t.held_since_ms < 0) t.held_since_ms = now;
-    if (now - t.held_since_ms < output_hold_ms) return;
-  }
+  const terminal_state& t = term();
+  if (platform()->keys_waiting() &&
+      (t.key_began_ms < 0 || now_ms() - t.key_began_ms < output_hold_ms))
+    return;
   send_output();
 }
 
@@ -288,6 +286,7 @@ key_code terminal_read_key() {
       continue;
     }
     if (key == 0 || term().too_small) continue; // keys wait for a terminal large enough
+    term().key_began_ms = now_ms();
     term().paste_in_progress = platform()->pasting() ? 1 : 0;
     if (key == key_text) term().typed_text = platform()->typed_text();
     return key;

@@ -85,12 +85,16 @@ struct terminal_state {
   bool too_small = false;                   // waiting for the terminal to grow
   void (*resized)() = nullptr;              // redraws everything after the size changed
   int64_t (*clock_ms)() = nullptr;          // steady milliseconds; null: the system's
-  int64_t held_since_ms = -1;               // output held back for type-ahead since then
+  int64_t key_began_ms = -1;                // when the key being handled was read; -1: none
   struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
   std::unique_ptr<terminal_platform> platform;
   // Called in the key wait when the session has ended under the editor (a
   // hang-up, a termination signal, the terminal gone); it does not return.
   void (*on_session_end)() = nullptr;
+  // Work for a pause: called once when no key has come for idle_after_ms
+  // while a key is awaited, then cleared. The wait costs nothing meanwhile.
+  void (*idle_work)() = nullptr;
+  int64_t idle_after_ms = 1000;
 };
 
 // Set by SIGINT; process-wide because a signal handler writes it.
@@ -123,7 +127,9 @@ void terminal_tty_char(uint8_t ch);
 void terminal_tty_string(std::string_view s);
 void terminal_beep();
 // Sends pending output first, unless keys are already waiting (type-ahead)
-// and it has been held for less than output_hold_ms; follows resizes.
+// and the key just handled took less than output_hold_ms: a run of keys
+// sends its last screen only, a key that runs long shows what it did before
+// the next is handled. Follows resizes.
 key_code terminal_read_key();
 constexpr int64_t output_hold_ms = 50;
 int terminal_break_pending();

@@ -6,6 +6,7 @@
 #include "entry/editor_state.h"
 #include "files/file_names.h"
 #include "regex/regex.h"
+#include "text/recovery.h"
 
 namespace {
 text_state& text() {
@@ -76,6 +77,7 @@ int delete_buffer(buffer* b) {
   if (!b || b == text().current_buffer) return 0;
   for (auto& slot : text().buffers) {
     if (slot.get() != b) continue;
+    recovery_discard(*b); // its changes are left on purpose
     std::unique_ptr<buffer> doomed = std::move(slot);
     for (auto& other : text().buffers)
       if (other && is_parent_number(other->parent_number, doomed->number))

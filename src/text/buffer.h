@@ -9,6 +9,7 @@
 #include "files/file_access.h"
 #include "text/history.h"
 #include "text/node.h"
+#include "text/recovery_state.h"
 #include "text/undelete_stack.h"
 
 // File-format and editing settings picked by a file name.
@@ -46,6 +47,7 @@ struct buffer {
   // save over a file that no longer matches asks first.
   file_identity disk_file;
   history changes; // every change to the tree since the last read, for undo and redo
+  recovery_state recovery; // its recovery file, kept while it is modified
 };
 
 // The two tables grow as records are made. A slot emptied by a deletion stays
@@ -61,6 +63,7 @@ struct text_state {
   fold* search_scope = nullptr; // the fold the last search is confined to; freeing it clears this
   undelete_stack undelete;      // shared by all buffers
   history_keys keys;            // the key being handled, for the histories' steps
+  int64_t recovery_pid = 0; // the process recovery files name; 0: this one (tests name others)
   // The last node fold_holding had to look for and its fold: a walk along a
   // list finds each next node's fold at once. Taking a node out forgets it.
   const node* holder_hint_node = nullptr;

@@ -1,13 +1,15 @@
 // Saving a buffer over its file with a backup of the old version, offering
 // to save a modified buffer, and the message naming the file being worked on.
 //
-// A save never leaves the user without the old text. The new text goes to a
-// temporary file beside the old one, made with the old mode, owner and group,
-// and synced to disk; only then is the old file moved to its backup and the
-// temporary renamed over the name, and the directory synced. A file with more
-// than one link, or whose owner or group this process cannot give a new file,
-// is copied to its backup (synced) and then written in place, so that the
-// links and the ownership stay.
+// A save never leaves the user without the old text, and the name always
+// holds a whole file, the old or the new. The new text goes to a temporary
+// file beside the old one, made with the old mode, owner, group and extended
+// attributes (ACLs included), and synced to disk; only then does the old file
+// get its backup name as a second link (a copy where links are refused), the
+// temporary is renamed over the name, and the directory synced. A file with
+// more than one link, or whose owner, group or attributes this process cannot
+// give a new file, is copied to its backup (synced) and then written in place,
+// so that they stay; a failure there puts the old text back.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
+#include "text/recovery.h"
 
 namespace {
 
@@ -136,13 +139,14 @@ void sync_directory_or_fail(const std::string& path) {
   if (!sync_directory_of(path)) fail(error_cant_write_file, "syncing the directory", errno);
 }
 
-// A whole copy of the old file in a new file beside the name given, synced.
+// A whole copy of the old file in a new file beside the name given, synced,
+// with the old file's attributes where they can be given (else readable by
+// the owner only: an ACL may have kept others out).
 void copy_old_text(const std::string& path, const std::string& beside, const struct stat& old,
                    unfinished_file& copy) {
   copy.fd = create_file_beside(beside, int(old.st_mode & 0777), copy.name);
   if (copy.fd < 0) fail(error_backup_rename_failed, "making the backup", errno);
-  if (!keep_owner(copy.fd, old)) {
-    // The copy may have another owner; it must not be readable by more.
+  if (!keep_owner(copy.fd, old) || !copy_extended_attributes(path, copy.fd)) {
     if (::fchmod(copy.fd, old.st_mode & 0700) != 0)
       fail(error_backup_rename_failed, "making the backup", errno);
   }
@@ -160,51 +164,87 @@ void copy_to_backup(const std::string& path, const std::string& backup, const st
   sync_directory_or_fail(backup);
 }
 
-// Written in place, the file is cut short by a write that fails: its old text
-// is in the backup, or, for a file that gets no backup, in a copy kept beside
-// it until the new text is whole (and left there, named in the message, if not).
+// The backup is a second name of the old file, so that the name keeps the
+// whole old file until the new one replaces it; a copy where links are refused.
+void make_backup(const std::string& path, const std::string& backup, const struct stat& old) {
+  if (link_as(path, backup)) {
+    sync_directory_or_fail(backup);
+    return;
+  }
+  copy_to_backup(path, backup, old);
+}
+
+bool reservation_unsupported(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// The old text back under the name after a failed write in place.
+bool put_back(int fd, const std::string& old_copy, off_t old_size) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && copy_file_into(old_copy, fd) &&
+         ::ftruncate(fd, old_size) == 0 && ::fsync(fd) == 0;
+}
+
+class descriptor_closer {
+public:
+  explicit descriptor_closer(int fd) : fd_(fd) {}
+  ~descriptor_closer() { ::close(fd_); }
+  descriptor_closer(const descriptor_closer&) = delete;
+  descriptor_closer& operator=(const descriptor_closer&) = delete;
+
+private:
+  int fd_;
+};
+
+// Written in place, the file keeps its links, owner and attributes. The new
+// text is first written whole to a hidden file, so a full disk shows before
+// the file is touched; the room it needs is reserved in the file; then it is
+// copied over the old text. If that still fails, the old text is put back
+// from the backup (or, for a file that gets no backup, from a copy kept
+// beside it until the new text is whole); the message says which.
 void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
   const std::optional<std::string> backup = backup_name(path);
   unfinished_file kept;
-  if (!backup)
+  std::string old_copy;
+  if (!backup) {
     copy_old_text(path, path, old, kept);
-  else if (!b.backup_is_last_good)
-    copy_to_backup(path, *backup, old);
-  const int fd = open_regular_descriptor(path, open_mode::write);
+    old_copy = kept.name;
+  } else {
+    if (!b.backup_is_last_good) copy_to_backup(path, *backup, old);
+    old_copy = *backup;
+  }
+  save_step_done("backup made");
+
+  unfinished_file made;
+  made.fd = create_file_beside(path, 0600, made.name);
+  if (made.fd < 0) fail(error_cant_write_file, "making the new file", errno);
+  write_or_fail(b, made.take_descriptor());
+  save_step_done("new text written");
+  struct stat written {};
+  if (::stat(made.name.c_str(), &written) != 0) fail(error_cant_write_file, "writing", errno);
+
+  const int fd = open_regular_descriptor(path, open_mode::update);
   if (fd < 0) fail(error_cant_write_file, "opening", errno);
-  int error = 0;
-  if (!write_buffer_to_descriptor(b, fd, error)) {
-    if (backup) {
-      b.backup_is_last_good = true;
-      fail(error_cant_write_file, "writing", error);
-    }
-    const std::string copy = kept.name;
-    kept.renamed();
-    fail(error_cant_write_file,
-         "writing: " + description_of(error) + "; the old text is in " + copy, 0);
+  descriptor_closer closer(fd);
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, written.st_size) != 0 &&
+      !reservation_unsupported(errno))
+    fail(error_cant_write_file, "reserving space", errno);
+  save_step_done("space reserved");
+
+  if (!copy_file_into(made.name, fd) || ::ftruncate(fd, written.st_size) != 0 || ::fsync(fd) != 0) {
+    const std::string what = "writing: " + description_of(errno);
+    if (put_back(fd, old_copy, old.st_size))
+      fail(error_cant_write_file, what + "; the old text was put back", 0);
+    b.backup_is_last_good = backup.has_value();
+    kept.renamed(); // the only whole copy of the old text now
+    fail(error_cant_write_file, what + "; the old text is in " + old_copy, 0);
   }
+  save_step_done("file overwritten");
   b.backup_is_last_good = false;
 }
 
-// Moves the old file to its backup, then the new one in its place; at a
-// failure of the second step the old file comes back under its name.
-void replace_file(buffer& b, const std::string& path, const struct stat* old,
-                  unfinished_file& made) {
-  const std::optional<std::string> backup = old ? backup_name(path) : std::nullopt;
-  const bool keep_old = backup && !b.backup_is_last_good;
-  if (keep_old && ::rename(path.c_str(), backup->c_str()) != 0)
-    fail(error_backup_rename_failed, "", errno);
-  if (::rename(made.name.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    if (keep_old) ::rename(backup->c_str(), path.c_str());
-    fail(error_cant_write_file, "replacing the file", error);
-  }
-  made.renamed();
-  b.backup_is_last_good = false;
-  sync_directory_or_fail(path);
-}
-
-// The usual save: a new file beside the old one, then renamed over it.
+// The usual save: a new file beside the old one, with its mode, owner, group
+// and extended attributes, then renamed over it. Where any of these cannot be
+// given to a new file, the file is written in place.
 void save_by_rename(buffer& b, const std::string& path, const struct stat* old) {
   unfinished_file made;
   // Created with no more than the old permission bits, so a private file is
@@ -224,9 +264,26 @@ void save_by_rename(buffer& b, const std::string& path, const struct stat* old) 
     // the umask may have taken bits the old file had.
     if (::fchmod(made.fd, old->st_mode & 07777) != 0)
       fail(error_cant_write_file, "setting the mode", errno);
+    if (!copy_extended_attributes(path, made.fd)) {
+      made.discard();
+      save_in_place(b, path, *old);
+      return;
+    }
   }
+  save_step_done("new file made");
   write_or_fail(b, made.take_descriptor());
-  replace_file(b, path, old, made);
+  save_step_done("new text written");
+  const std::optional<std::string> backup = old ? backup_name(path) : std::nullopt;
+  if (backup && !b.backup_is_last_good) {
+    make_backup(path, *backup, *old);
+    save_step_done("backup made");
+  }
+  if (::rename(made.name.c_str(), path.c_str()) != 0)
+    fail(error_cant_write_file, "replacing the file", errno);
+  made.renamed();
+  b.backup_is_last_good = false;
+  save_step_done("renamed");
+  sync_directory_or_fail(path);
 }
 
 } // namespace
@@ -250,6 +307,7 @@ void save_buffer(buffer& b) {
     save_by_rename(b, path, &old);
   }
   b.disk_file = identity_of(b.file_name);
+  recovery_note_saved(b);
 }
 
 std::string question_about_file(std::string_view file_name, std::string_view question) {

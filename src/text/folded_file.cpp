@@ -1,5 +1,7 @@
 #include "text/folded_file.h"
 
+#include <functional>
+
 #include <new>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/history.h"
+#include "text/recovery.h"
 
 namespace {
 
@@ -166,14 +169,10 @@ bool read_into_fold(fold& f) {
   return s.status == read_status::clean_end;
 }
 
-bool read_buffer_file(buffer& b, std::string_view file_name) {
+namespace {
+// The open file into the buffer, in place of everything it held.
+bool read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
   folded_file_state& s = state();
-  b.disk_file = identity_of(file_name);
-  folded_file_scope file = open_folded_file_for_reading(file_name);
-  if (!file) {
-    s.status = read_status::cannot_open;
-    return false;
-  }
   fold_ptr contents;
   try {
     contents = make_fold("", 0, 0);
@@ -187,13 +186,39 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   b.top_fold = std::move(contents);
   b.current_fold = b.top_fold.get();
   b.line = 0;
-  set_marker_language(b.lang);
+  set_marker_language(markers);
   const bool read = read_into_fold(*b.top_fold);
   b.read_incomplete = !read;
   b.final_line_end_missing = s.file.last_line_unterminated();
   rewind_fold(*b.top_fold);
   file.close();
   return read;
+}
+} // namespace
+
+bool read_buffer_file(buffer& b, std::string_view file_name) {
+  b.disk_file = identity_of(file_name);
+  folded_file_scope file = open_folded_file_for_reading(file_name);
+  if (!file) {
+    state().status = read_status::cannot_open;
+    recovery_note_read(b);
+    return false;
+  }
+  const bool read = read_open_file_into(b, file, b.lang);
+  recovery_note_read(b);
+  return read;
+}
+
+bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
+  folded_file_state& s = state();
+  s.file_line = 0;
+  s.fault_line = 0;
+  folded_file_scope file = open_folded_descriptor_for_reading(fd);
+  if (!file) {
+    s.status = read_status::cannot_open;
+    return false;
+  }
+  return read_open_file_into(b, file, markers);
 }
 
 void raise_read_error() {
@@ -236,6 +261,7 @@ bool reread_buffer_file(buffer& b) {
   b.read_incomplete = false;
   b.disk_file = seen;
   file.close();
+  recovery_note_read(b); // the lines are the file's again
   return true;
 }
 
@@ -253,59 +279,81 @@ uint16_t status_error() {
 
 namespace {
 
-void write_heading_line(folded_file_state& s, const fold_heading& heading, char letter) {
-  build_start_line(s.line, s.comment_start, letter, heading.title.view(),
-                   uint16_t(heading.indent + s.marker_indent), s.comment_end);
-  s.file.write_line(s.line);
-}
+// Builds the lines of one node in turn; a fold's with all it holds.
+class written_lines {
+public:
+  written_lines(uint16_t marker_indent, std::string_view comment_start,
+                std::string_view comment_end, const std::function<bool(std::string_view)>& put)
+      : indent_(marker_indent), start_(comment_start), end_(comment_end), put_(put) {}
 
-void write_fold_start(folded_file_state& s, const fold& f) {
-  write_heading_line(s, f, f.open ? 'S' : 's');
-  s.marker_indent = uint16_t(s.marker_indent + f.indent);
-}
+  bool heading(const fold_heading& heading, char letter) {
+    build_start_line(line_, start_, letter, heading.title.view(),
+                     uint16_t(heading.indent + indent_), end_);
+    return put_(line_);
+  }
+  bool fold_start(const fold& f) {
+    const bool put = heading(f, f.open ? 'S' : 's');
+    indent_ = uint16_t(indent_ + f.indent);
+    return put;
+  }
+  bool fold_end(const fold& f) {
+    indent_ = uint16_t(indent_ - f.indent);
+    build_end_line(line_, start_, end_);
+    return put_(line_);
+  }
+  bool single(const node& n) {
+    if (n.is(node_kind::text_line)) return put_(n.text());
+    if (const virtual_fold* v = n.virtual_record()) return heading(*v, v->open ? 'V' : 'v');
+    return true;
+  }
 
-void write_fold_end(folded_file_state& s, const fold& f) {
-  s.marker_indent = uint16_t(s.marker_indent - f.indent);
-  build_end_line(s.line, s.comment_start, s.comment_end);
-  s.file.write_line(s.line);
-}
-
-void write_single_line(folded_file_state& s, const node& n) {
-  if (n.is(node_kind::text_line))
-    s.file.write_line(n.text());
-  else if (const virtual_fold* v = n.virtual_record())
-    write_heading_line(s, *v, v->open ? 'V' : 'v');
-}
+private:
+  uint16_t indent_;
+  std::string_view start_, end_;
+  const std::function<bool(std::string_view)>& put_;
+  std::string line_;
+};
 
 } // namespace
 
-bool write_node(const node& n) {
-  folded_file_state& s = state();
-  // Fold nodes whose end line is still to be written, innermost last: a walk
-  // rather than recursion, since folds nest to any depth.
+bool for_each_written_line(const node& n, uint16_t marker_indent, std::string_view comment_start,
+                           std::string_view comment_end,
+                           const std::function<bool(std::string_view)>& put) {
+  written_lines lines(marker_indent, comment_start, comment_end, put);
+  // Fold nodes whose end line is still to come, innermost last: a walk rather
+  // than recursion, since folds nest to any depth.
   std::vector<const node*> open_folds;
   const node* at = &n;
-  while (!s.file.failed()) {
+  for (;;) {
     if (const fold* f = at->fold_record()) {
-      write_fold_start(s, *f);
+      if (!lines.fold_start(*f)) return false;
       open_folds.push_back(at);
       at = f->first;
       continue;
     }
     if (at->is(node_kind::end_marker)) {
-      if (open_folds.empty()) break; // an end marker alone writes nothing
+      if (open_folds.empty()) return true; // an end marker alone writes nothing
       const node* ended = open_folds.back();
       open_folds.pop_back();
-      write_fold_end(s, *ended->fold_record());
-      if (open_folds.empty()) break;
+      if (!lines.fold_end(*ended->fold_record())) return false;
+      if (open_folds.empty()) return true;
       at = ended->next;
       continue;
     }
-    write_single_line(s, *at);
-    if (open_folds.empty()) break;
+    if (!lines.single(*at)) return false;
+    if (open_folds.empty()) return true;
     at = at->next;
   }
-  return !s.file.failed();
+}
+
+bool write_node(const node& n) {
+  folded_file_state& s = state();
+  return for_each_written_line(n, s.marker_indent, s.comment_start, s.comment_end,
+                               [&s](std::string_view line) {
+                                 s.file.write_line(line);
+                                 return !s.file.failed();
+                               }) &&
+         !s.file.failed();
 }
 
 namespace {

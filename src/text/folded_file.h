@@ -13,6 +13,7 @@
 //   bool ok = read_into_fold(f);
 //   file.close();
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ bool read_into_fold(fold& f);
 // Reads the file into the buffer, replacing its contents; false on failure
 // with the read status set (what was read before the fault stays).
 bool read_buffer_file(buffer& b, std::string_view file_name);
+// The same from a regular file the caller holds open, with the marker lines
+// of that language.
+bool read_buffer_descriptor(buffer& b, int fd, const language* markers);
 // Reads the buffer's file again in place of its text, as one step of its
 // history (undo brings the text back). Only a whole read changes anything:
 // false with the read status set, and the buffer as it was, otherwise.
@@ -75,6 +79,12 @@ uint16_t status_error(); // the editor error code for the last failed read: 1, 2
 
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);
+// Hands every line the node writes (a fold with all it holds) to put, in
+// order and without line ends, its marker lines made with that reserved
+// comment from that marker indent; stops, false, when put gives false.
+bool for_each_written_line(const node& n, uint16_t marker_indent, std::string_view comment_start,
+                           std::string_view comment_end,
+                           const std::function<bool(std::string_view)>& put);
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append);
 // Writes the whole buffer to a descriptor opened for writing, which it takes
 // over and closes, and waits until the disk holds it. False on failure, with

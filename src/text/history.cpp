@@ -12,6 +12,7 @@
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
+#include "text/recovery.h"
 
 // ---------------------------------------------------------------------------
 // One change
@@ -340,6 +341,10 @@ outcome apply(change& c, bool backwards) {
       c.first = was_open;
     }
     n.set_changed(true);
+    if (c.kind == change_kind::indent)
+      recovery_note_rewrite(n);
+    else
+      recovery_note_line(n);
     return outcome::applied;
   }
   case change_kind::tagged: {

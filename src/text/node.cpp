@@ -5,6 +5,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "text/history.h"
+#include "text/recovery.h"
 
 // The one place that reads and writes a node's content pointer.
 struct node_access {
@@ -81,11 +82,13 @@ void node::set_text(line_text text) {
 line_text exchange_node_text(node& n, line_text text) {
   if (fold_heading* heading = n.heading()) {
     std::swap(heading->title, text);
+    recovery_note_line(n);
     return text;
   }
   if (!n.is(node_kind::text_line)) return text;
   line_text old = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
   node_access::set_content(n, text.release());
+  recovery_note_line(n);
   return old;
 }
 
@@ -270,6 +273,7 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, uint16_t(lines));
   if (fold* child = added->fold_record()) child->parent = &f;
+  recovery_note_insert(f);
   if (record) {
     record->place = &f;
     record->index = f.cursor_index;
@@ -296,6 +300,7 @@ namespace {
 // the caller gets a copy only when it wants one.
 node_ptr take_out_node(fold& f, bool copy_wanted) {
   ed().text.holder_hint_node = nullptr; // the node may be the one it names
+  recovery_note_remove(f);
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
   change* record = nullptr;
@@ -526,6 +531,7 @@ void set_node_indent(node& n, uint16_t indent) {
   record_value(n, change_kind::indent, heading->indent);
   heading->indent = indent;
   n.set_changed(true);
+  recovery_note_rewrite(n);
 }
 
 void set_node_open(node& n, uint16_t open) {
@@ -534,6 +540,7 @@ void set_node_open(node& n, uint16_t open) {
   record_value(n, change_kind::open, heading->open);
   heading->open = open;
   n.set_changed(true);
+  recovery_note_line(n);
 }
 
 void set_node_tagged(node& n, bool tagged) {

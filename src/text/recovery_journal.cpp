@@ -1,7 +1,5 @@
 #include "text/recovery_journal.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -136,22 +134,22 @@ private:
 };
 
 bool read_base(reader& in, journal_header& header) {
-  uint64_t present = 0;
-  if (!in.number(present)) return false;
-  if (present == 0) {
-    header.base.reset();
-    return in.end_of_line();
-  }
-  file_identity base;
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t modified = 0;
-  if (!in.number(device) || !in.number(inode) || !in.number(size) || !in.signed_number(modified))
+  file_identity& base = header.base;
+  base = file_identity{};
+  base.known = true;
+  uint64_t exists = 0, device = 0, inode = 0, size = 0;
+  int64_t seconds = 0, nanoseconds = 0;
+  if (!in.number(exists)) return false;
+  if (exists == 0) return in.end_of_line();
+  if (!in.number(device) || !in.number(inode) || !in.number(size) ||
+      !in.signed_number(seconds) || !in.signed_number(nanoseconds))
     return false;
+  base.exists = true;
   base.device = device;
   base.inode = inode;
-  base.size = size;
-  base.modified_ns = modified;
-  header.base = base;
+  base.size = (long long)size;
+  base.modified_seconds = seconds;
+  base.modified_nanoseconds = nanoseconds;
   return in.end_of_line();
 }
 
@@ -211,15 +209,16 @@ bool read_record(reader& in, char letter, journal_header& header,
 
 // The checksum covers the batch from its first byte to the commit's last field.
 bool read_commit(reader& in, std::size_t start, journal_commit& commit) {
-  uint64_t time = 0, crlf = 0;
+  uint64_t time = 0, line_ends = 0;
   uint32_t sum = 0;
   if (!in.number(commit.sequence) || !in.number(time) || !in.number(commit.cursor_line) ||
-      !in.number(crlf))
+      !in.number(line_ends))
     return false;
   const std::string_view checked = in.since(start);
   if (!in.hex(sum) || !in.end_of_line()) return false;
   commit.time = int64_t(time);
-  commit.crlf_line_ends = crlf != 0;
+  commit.crlf_line_ends = (line_ends & 1) != 0;
+  commit.final_line_end_missing = (line_ends & 2) != 0;
   return crc32_of(checked) == sum;
 }
 
@@ -329,29 +328,18 @@ bool apply_edit(const journal_edit& edit, chunked_lines& lines) {
 
 } // namespace
 
-std::optional<file_identity> identity_of_file(const std::string& name) {
-  struct stat status {};
-  if (stat(name.c_str(), &status) != 0) return std::nullopt;
-  file_identity identity;
-  identity.device = uint64_t(status.st_dev);
-  identity.inode = uint64_t(status.st_ino);
-  identity.size = uint64_t(status.st_size);
-  identity.modified_ns = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-  return identity;
-}
-
 void journal_add_header(std::string& batch, const journal_header& header) {
   batch += "Z 1\n";
   add_text_record(batch, 'F', header.file_name);
   batch += 'B';
-  if (header.base) {
-    add_number(batch, 1);
-    add_number(batch, header.base->device);
-    add_number(batch, header.base->inode);
-    add_number(batch, header.base->size);
-    add_signed(batch, header.base->modified_ns);
-  } else {
-    add_number(batch, 0);
+  const file_identity& base = header.base;
+  add_number(batch, base.exists ? 1 : 0);
+  if (base.exists) {
+    add_number(batch, base.device);
+    add_number(batch, base.inode);
+    add_number(batch, uint64_t(base.size));
+    add_signed(batch, base.modified_seconds);
+    add_signed(batch, base.modified_nanoseconds);
   }
   batch += "\nP";
   add_signed(batch, header.pid);
@@ -400,7 +388,7 @@ void journal_add_commit(std::string& batch, std::size_t start, const journal_com
   add_number(batch, commit.sequence);
   add_number(batch, uint64_t(std::max<int64_t>(commit.time, 0)));
   add_number(batch, commit.cursor_line);
-  add_number(batch, commit.crlf_line_ends ? 1 : 0);
+  add_number(batch, (commit.crlf_line_ends ? 1u : 0u) | (commit.final_line_end_missing ? 2u : 0u));
   const uint32_t sum = crc32_of(std::string_view(batch).substr(start));
   char digits[12];
   std::snprintf(digits, sizeof digits, " %x\n", unsigned(sum));
@@ -440,7 +428,7 @@ std::optional<journal_contents> parse_journal(std::string_view bytes) {
   return contents;
 }
 
-bool replay_journal(const std::vector<journal_edit>& edits, std::vector<std::string_view>& lines) {
+bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines) {
   chunked_lines text(lines);
   for (const journal_edit& edit : edits)
     if (!apply_edit(edit, text)) return false;

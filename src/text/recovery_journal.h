@@ -14,24 +14,16 @@
 // line feed, so a line may hold any byte.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Which file a journal replays onto: a file as it was when read or written.
-struct file_identity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t size = 0;
-  int64_t modified_ns = 0; // modification time
-  bool operator==(const file_identity&) const = default;
-};
-// The identity of the file under this name now; nothing when there is none.
-std::optional<file_identity> identity_of_file(const std::string& name);
+#include "files/file_access.h"
 
 struct journal_header {
   std::string file_name;
-  std::optional<file_identity> base; // nothing: there was no file to read
+  file_identity base; // the file it replays onto; one that does not exist: an empty text
   int64_t pid = 0;
   uint64_t process_start = 0; // tells a pid used again apart
   uint32_t uid = 0;
@@ -68,6 +60,7 @@ struct journal_commit {
   int64_t time = 0; // seconds since the epoch
   uint64_t cursor_line = 0;
   bool crlf_line_ends = false;
+  bool final_line_end_missing = false;
 };
 // Closes the batch that begins at start: the commit's checksum covers every
 // byte from there.
@@ -86,4 +79,4 @@ std::optional<journal_contents> parse_journal(std::string_view bytes);
 // point into the edits or into the caller's storage). False when an edit
 // does not fit the lines (a base that is not the journal's): the lines are
 // then unspecified.
-bool replay_journal(const std::vector<journal_edit>& edits, std::vector<std::string_view>& lines);
+bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines);

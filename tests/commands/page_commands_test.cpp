@@ -2,7 +2,9 @@
 // ends near them; the scrolling commands move the text by one row.
 #include <gtest/gtest.h>
 
+#include "interpreter/action.h"
 #include "interpreter/handlers.h"
+#include "support/keys.h"
 #include "display/window.h"
 #include "display/display_fixture.h"
 
@@ -130,6 +132,44 @@ TEST_F(page_commands_test, scrolling_up_costs_one_delete_line) {
   EXPECT_EQ(window_rows_written(), 1);
   EXPECT_EQ(row(9), "line 30");
   EXPECT_EQ(row(24), "line 45");
+}
+
+int64_t frozen_clock() {
+  return 5000;
+}
+
+// Pages typed ahead are handled before anything is sent: the run of keys
+// costs about the bytes of one screen, not a screen a key.
+TEST_F(page_commands_test, page_downs_typed_ahead_send_one_screen) {
+  append_lines(top(), 400, "more ");
+  ASSERT_TRUE(run_action(R"(key_bind "PgDn" "page_down")"));
+  ed().terminal.clock_ms = frozen_clock; // no key runs long
+  constexpr int pages = 20;
+
+  start_at(0, 4);
+  screen->count_bytes();
+  size_t largest_page = 0, one_at_a_time = 0;
+  for (int k = 0; k < pages; ++k) { // each key's screen sent before the next
+    screen->reset_counts();
+    push_keys(*screen, {"PgDn"});
+    run_keys(*screen);
+    terminal_flush();
+    largest_page = std::max(largest_page, screen->bytes_sent);
+    one_at_a_time += screen->bytes_sent;
+  }
+  const std::string last_row = row(4);
+
+  start_at(0, 4);
+  terminal_flush();
+  screen->reset_counts();
+  for (int k = 0; k < pages; ++k) push_keys(*screen, {"PgDn"});
+  run_keys(*screen);
+  EXPECT_EQ(screen->flushes, 0); // a key was waiting at every read
+  EXPECT_EQ(screen->bytes_sent, 0u);
+  terminal_flush();
+  EXPECT_EQ(row(4), last_row);
+  EXPECT_LE(screen->bytes_sent, largest_page * 2);
+  EXPECT_LE(screen->bytes_sent * 8, one_at_a_time);
 }
 
 } // namespace

@@ -275,7 +275,7 @@ TEST_F(undo_keys, reading_the_file_again_is_one_step_of_the_history) {
   scratch_directory files;
   buf->file_name = files.put_file("notes.txt", "from the file\nsecond\n");
   load({"from the file", "second"});
-  buf->modified = 0;
+  buf->modified = false;
   keys({"End"});
   type(" and more");
   screen->push_text("y");

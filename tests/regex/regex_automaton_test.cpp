@@ -44,7 +44,7 @@ TEST_F(regex_automaton_test, repeated_empty_transition_is_stored_once) {
   // 'a+' links its end back to its start; the outer '+' asks for the same link.
   const first_automaton built = build_first("(a+)+", true);
   EXPECT_EQ(built.automaton.state_count, 2);
-  EXPECT_EQ(built.automaton.transition_count, 2);
+  EXPECT_EQ(built.automaton.transitions.size(), 2);
 }
 
 TEST_F(regex_automaton_test, concatenation_order_follows_the_direction) {
@@ -81,9 +81,9 @@ TEST_F(regex_automaton_test, transition_limit_counts_no_duplicates) {
   t.target = 1;
   EXPECT_TRUE(regex_add_transition(a, 0, t)) << "a duplicate takes no place";
   t.target = 2;
-  t.character = 200;
+  t.character = 0x4000; // a label no earlier transition has
   EXPECT_FALSE(regex_add_transition(a, 0, t));
-  EXPECT_EQ(a.transition_count, regex_max_transitions);
+  EXPECT_EQ(a.transitions.size(), regex_max_transitions);
 }
 
 struct matching_case {

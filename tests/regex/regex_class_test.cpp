@@ -20,11 +20,13 @@ std::string all_but(const std::string& excluded) {
   return codes;
 }
 
-// The codes, in increasing order, that the expression matches as a whole text.
-std::string matched_codes(const regex* re) {
+// The codes, in increasing order, that the expression matches as a whole
+// text: forwards from its start, backwards from its end.
+std::string matched_codes(const regex* re, int forwards = 1) {
   std::string codes;
   for (char c : all_codes())
-    if (regex_match(re, std::string_view(&c, 1), 0) == 1) codes += c;
+    if (regex_match(re, std::string_view(&c, 1), forwards ? 0 : 1) == (forwards ? 1 : 0))
+      codes += c;
   return codes;
 }
 
@@ -43,7 +45,7 @@ TEST_P(regex_class, holds_exactly) {
   for (int forwards : {1, 0}) {
     const auto re = compile(GetParam().pattern, forwards);
     ASSERT_NE(re, nullptr) << GetParam().pattern;
-    EXPECT_EQ(matched_codes(re.get()), GetParam().holds) << GetParam().pattern;
+    EXPECT_EQ(matched_codes(re.get(), forwards), GetParam().holds) << GetParam().pattern;
   }
 }
 

@@ -19,11 +19,12 @@ TEST_F(regex_test, forgetting_mid_step_keeps_results) {
   const auto re = compile("ab");
   ASSERT_NE(re, nullptr);
   regex_match_cache& cache = re->cache;
-  EXPECT_EQ(regex_match(re.get(), "ax", 0), -1); // remembers start -a-> entry 1
-  ASSERT_EQ(cache.used, 2);
+  // Entries 0 and 1 are the start after a non-word and a word character.
+  EXPECT_EQ(regex_match(re.get(), "ax", 0), -1); // remembers start -a-> entry 2
+  ASSERT_EQ(cache.used, 3);
   fill_cache(cache);
-  // From entry 1 over 'b' a new set is needed: everything is forgotten and
-  // the new set takes entry 1 itself.
+  // From entry 2 over 'b' a new set is needed: everything is forgotten and
+  // the new set takes entry 2 itself.
   EXPECT_EQ(regex_match(re.get(), "ab", 0), 2);
   EXPECT_EQ(cache.resets, 1u);
   EXPECT_EQ(regex_match(re.get(), "abb", 0), 2);
@@ -36,11 +37,11 @@ TEST_F(regex_test, characters_treated_alike_share_a_class) {
   ASSERT_NE(re, nullptr);
   const regex_match_cache& cache = re->cache;
   EXPECT_EQ(cache.class_count, 4); // a-c, x, y, everything else
-  EXPECT_EQ(cache.class_of['a'], cache.class_of['c']);
-  EXPECT_NE(cache.class_of['a'], cache.class_of['x']);
-  EXPECT_NE(cache.class_of['x'], cache.class_of['y']);
-  EXPECT_EQ(cache.class_of['z'], cache.class_of[0]);
-  EXPECT_EQ(cache.class_of['z'], cache.class_of[255]);
+  EXPECT_EQ(cache.class_of_byte['a'], cache.class_of_byte['c']);
+  EXPECT_NE(cache.class_of_byte['a'], cache.class_of_byte['x']);
+  EXPECT_NE(cache.class_of_byte['x'], cache.class_of_byte['y']);
+  EXPECT_EQ(cache.class_of_byte['z'], cache.class_of_byte[0]);
+  EXPECT_EQ(cache.class_of_byte['z'], cache.class_of_byte[255]);
 }
 
 } // namespace

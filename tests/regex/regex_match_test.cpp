@@ -1,4 +1,4 @@
-// Longest matches at one start position, forwards and over reversed texts.
+// Longest matches at one position, forwards from it and backwards from it.
 #include <ostream>
 #include <string>
 
@@ -68,21 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
                       match_case{"(a|aa)*c", 1, std::string(240, 'a'), 0, -1},
                       match_case{"(a|aa)*", 1, std::string(240, 'a') + "c", 7, 240}));
 
-// Backwards the text is the reversed line; "$" ties the match to position 0
-// and "^" to the reversed text's end.
+// Backwards the position is where the match ends and the answer where the
+// longest match ending there starts; "^" ties it to the line's start and "$"
+// its end to the line's end.
 INSTANTIATE_TEST_SUITE_P(
     backwards, regex_matching,
     ::testing::Values(
-        match_case{"ab", 0, "cba", 1, 3}, match_case{"ab", 0, "ab", 0, -1},
-        match_case{"ab*c", 0, reversed("abbbc"), 0, 5},
-        match_case{"(ab|c)d", 0, reversed("abd"), 0, 3},
-        match_case{"a(b|cd)e", 0, reversed("acde"), 0, 4},
-        match_case{"^x", 0, reversed("xax"), 2, 3}, match_case{"^x", 0, reversed("xax"), 0, -1},
-        match_case{"^x", 0, reversed("xx"), 0, -1}, match_case{"x$", 0, reversed("bax"), 0, 1},
-        match_case{"x$", 0, reversed("xbx"), 2, -1}, match_case{"^x*$", 0, "xxx", 0, 3},
-        match_case{"^", 0, "ab", 2, 2}, match_case{"^", 0, "ab", 0, -1},
-        match_case{"$", 0, "ab", 0, 0}, match_case{"$", 0, "ab", 1, -1},
-        match_case{"", 0, "ab", 1, 1}, match_case{"ab+", 0, reversed("xabbb"), 0, 4}));
+        match_case{"ab", 0, "abc", 2, 0}, match_case{"ab", 0, "ba", 2, -1},
+        match_case{"ab*c", 0, "abbbc", 5, 0}, match_case{"(ab|c)d", 0, "abd", 3, 0},
+        match_case{"a(b|cd)e", 0, "acde", 4, 0}, match_case{"^x", 0, "xax", 1, 0},
+        match_case{"^x", 0, "xax", 3, -1}, match_case{"^x", 0, "xx", 2, -1},
+        match_case{"x$", 0, "bax", 3, 2}, match_case{"x$", 0, "xbx", 1, -1},
+        match_case{"^x*$", 0, "xxx", 3, 0}, match_case{"^", 0, "ba", 0, 0},
+        match_case{"^", 0, "ba", 2, -1}, match_case{"$", 0, "ba", 2, 2},
+        match_case{"$", 0, "ba", 1, -1}, match_case{"", 0, "ba", 1, 1},
+        match_case{"ab+", 0, "xabbb", 5, 1}, match_case{"a", 0, "a", 5, -1}));
 
 TEST_F(regex_test, every_start_reuses_the_remembered_steps) {
   const auto re = compile("[a-z]+_[0-9]");
@@ -135,7 +135,8 @@ TEST_F(regex_test, repetition_runs_fold_into_one_node) {
     ASSERT_NE(parsed.tree, nullptr) << c.pattern;
     EXPECT_EQ(parsed.tree->kind, c.kind) << c.pattern;
     ASSERT_NE(parsed.tree->first, nullptr) << c.pattern;
-    EXPECT_EQ(parsed.tree->first->kind, regex_node_literal) << c.pattern;
+    EXPECT_EQ(parsed.tree->first->kind, c.pattern[0] == '(' ? regex_node_group : regex_node_literal)
+        << c.pattern;
   }
 }
 

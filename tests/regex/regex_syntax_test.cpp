@@ -99,12 +99,23 @@ TEST_F(regex_test, error_survives_a_later_success) {
 }
 
 TEST_F(regex_test, capacity_of_plain_characters) {
-  EXPECT_NE(compile(std::string(50, 'a')), nullptr);
-  EXPECT_EQ(compile(std::string(51, 'a')), nullptr);
+  EXPECT_NE(compile(std::string(500, 'a')), nullptr);
+  EXPECT_EQ(compile(std::string(501, 'a')), nullptr);
   EXPECT_EQ(last_error(), 1);
   EXPECT_STREQ(regex_messages[1], "out of memory");
-  EXPECT_EQ(compile(std::string(51, 'a'), 0), nullptr);
+  EXPECT_EQ(compile(std::string(501, 'a'), 0), nullptr);
   EXPECT_EQ(last_error(), 1);
+}
+
+// An alternation of 68 characters, which a limit of 100 states once refused.
+TEST_F(regex_test, a_long_alternation_compiles) {
+  const std::string pattern = "alpha|beta|gamma|delta|epsilon|zeta|eta|theta|iota|kappa|lambda|mu|x";
+  ASSERT_EQ(pattern.size(), 68u);
+  for (int forwards : {1, 0}) {
+    const auto re = compile(pattern, forwards);
+    ASSERT_NE(re, nullptr);
+    EXPECT_EQ(regex_match(re.get(), "lambda", forwards ? 0 : 6), forwards ? 6 : 0);
+  }
 }
 
 // Each alternative of '(x|y|...)*' is reached from every live state, so the
@@ -112,11 +123,11 @@ TEST_F(regex_test, capacity_of_plain_characters) {
 TEST_F(regex_test, capacity_of_matching_transitions) {
   const auto starred_alternatives = [](int count) {
     std::string pattern = "(";
-    for (int i = 0; i < count; ++i) pattern += std::string(i ? "|" : "") + char('a' + i);
+    for (int i = 0; i < count; ++i) pattern += std::string(i ? "|" : "") + char(0x80 + i);
     return pattern + ")*";
   };
-  EXPECT_NE(compile(starred_alternatives(16)), nullptr);
-  EXPECT_EQ(compile(starred_alternatives(17)), nullptr);
+  EXPECT_NE(compile(starred_alternatives(127)), nullptr);
+  EXPECT_EQ(compile(starred_alternatives(128)), nullptr);
   EXPECT_EQ(last_error(), 1);
 }
 
@@ -132,17 +143,15 @@ struct capacity_case {
   bool compiles;
 };
 
-// Patterns with few atoms that still meet a limit of the automaton: each
-// nested '?' makes two states and each '*' one; in a run of 'a*' every live
-// state reaches every later 'a', so n of them need n + n(n+1)/2 transitions.
+// Patterns that meet a limit of the automaton: '(a|b)' makes six states; in
+// a run of 'a*' every live state reaches every later 'a', so n of them need
+// n + n(n+1)/2 transitions.
 TEST_F(regex_test, capacity_at_the_automaton_limits) {
   const capacity_case cases[] = {
-      {"100 states", repeated("(", 49) + "a" + repeated(")?", 49), true},
-      {"102 states", repeated("(", 50) + "a" + repeated(")?", 50), false},
-      {"100 states", repeated("(", 98) + "a" + repeated(")*", 98), true},
-      {"101 states", repeated("(", 99) + "a" + repeated(")*", 99), false},
-      {"299 transitions", repeated("a*", 23), true},
-      {"324 transitions", repeated("a*", 24), false},
+      {"1020 states", repeated("(a|b)", 170), true},
+      {"1026 states", repeated("(a|b)", 171), false},
+      {"16289 transitions", repeated("a*", 179), true},
+      {"16470 transitions", repeated("a*", 180), false},
   };
   for (const capacity_case& c : cases) {
     for (int forwards : {1, 0}) {
@@ -156,9 +165,9 @@ TEST_F(regex_test, capacity_at_the_automaton_limits) {
 
 // A syntax error is reported as such even in a pattern too big to compile.
 TEST_F(regex_test, syntax_error_wins_over_capacity) {
-  EXPECT_EQ(compile(std::string(60, 'a') + ")"), nullptr);
+  EXPECT_EQ(compile(std::string(600, 'a') + ")"), nullptr);
   EXPECT_EQ(last_error(), 8);
-  EXPECT_EQ(compile(std::string(60, 'a') + "(b|"), nullptr);
+  EXPECT_EQ(compile(std::string(600, 'a') + "(b|"), nullptr);
   EXPECT_EQ(last_error(), 2);
 }
 

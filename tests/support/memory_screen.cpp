@@ -52,6 +52,7 @@ void memory_screen::take_pending_size() {
   rows = size.rows;
   columns = size.columns;
   rows_touched.assign(rows, false);
+  if (wire_) wire_->resize(rows, columns, rows, columns);
 }
 
 void memory_screen::take_over() {
@@ -65,6 +66,44 @@ void memory_screen::give_back() {
   cursor_shape = cursor_shape_found;
 }
 
+// xterm's capabilities, in terminfo's notation.
+void memory_screen::count_bytes() {
+  output_capabilities caps;
+  caps.cursor_address = "\x1b[%i%p1%d;%p2%dH";
+  caps.cursor_home = "\x1b[H";
+  caps.carriage_return = "\r";
+  caps.column_address = "\x1b[%i%p1%dG";
+  caps.row_address = "\x1b[%i%p1%dd";
+  caps.cursor_right = "\x1b[C";
+  caps.cursor_right_n = "\x1b[%p1%dC";
+  caps.cursor_left = "\b";
+  caps.cursor_left_n = "\x1b[%p1%dD";
+  caps.cursor_up = "\x1b[A";
+  caps.cursor_up_n = "\x1b[%p1%dA";
+  caps.cursor_down = "\n";
+  caps.cursor_down_n = "\x1b[%p1%dB";
+  caps.clear_eol = "\x1b[K";
+  caps.clear_all = "\x1b[H\x1b[2J";
+  caps.insert_lines = "\x1b[%p1%dL";
+  caps.delete_lines = "\x1b[%p1%dM";
+  caps.scroll_region = "\x1b[%i%p1%d;%p2%dr";
+  caps.insert_characters = "\x1b[%p1%d@";
+  caps.delete_characters = "\x1b[%p1%dP";
+  caps.background_erase = true;
+  caps.utf8 = true;
+  wire_ = std::make_unique<output_model>();
+  wire_->set_capabilities(caps);
+  wire_->resize(rows, columns, rows, columns);
+  for (uint16_t row = 0; row < rows; ++row)
+    for (uint16_t column = 0; column < columns; ++column) {
+      const screen_cell& shown = grid_.cell(row, column);
+      wire_->put(row, column, std::u32string_view(&shown.character, 1), shown.attribute);
+    }
+  wire_->place_cursor(cursor_row, cursor_column);
+  std::string already_shown; // the terminal starts out showing the screen as it is
+  wire_->encode(already_shown);
+}
+
 void memory_screen::touch(uint16_t row) {
   if (row < rows) rows_touched[row] = true;
 }
@@ -73,28 +112,33 @@ void memory_screen::put_cells(uint16_t row, uint16_t column, std::u32string_view
                               uint8_t attribute) {
   ++strings_written;
   grid_.put(row, column, glyphs, attribute);
+  if (wire_) wire_->put(row, column, glyphs, attribute);
   touch(row);
 }
 
 void memory_screen::clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                     uint8_t attribute) {
   grid_.clear(top, left, bottom, right, attribute);
+  if (wire_) wire_->clear(top, left, bottom, right, attribute);
   for (uint32_t row = top; row <= bottom && row < rows; ++row) touch(uint16_t(row));
 }
 
 void memory_screen::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
   ++lines_inserted;
   grid_.scroll_down(top, bottom, attribute);
+  if (wire_) wire_->scroll(true, top, bottom, attribute);
 }
 
 void memory_screen::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
   ++lines_deleted;
   grid_.scroll_up(top, bottom, attribute);
+  if (wire_) wire_->scroll(false, top, bottom, attribute);
 }
 
 void memory_screen::place_cursor(uint16_t row, uint16_t column) {
   cursor_row = row;
   cursor_column = column;
+  if (wire_) wire_->place_cursor(row, column);
 }
 
 void memory_screen::set_cursor_shape(int shape) {
@@ -107,6 +151,10 @@ void memory_screen::beep() {
 
 void memory_screen::flush() {
   ++flushes;
+  if (!wire_) return;
+  std::string bytes;
+  wire_->encode(bytes);
+  bytes_sent += bytes.size();
 }
 
 key_code memory_screen::read_key() {
@@ -169,6 +217,7 @@ const screen_cell& memory_screen::cell(uint16_t row, uint16_t column) const {
 
 void memory_screen::reset_counts() {
   strings_written = lines_inserted = lines_deleted = beeps = flushes = take_overs = give_backs = 0;
+  bytes_sent = 0;
   std::fill(rows_touched.begin(), rows_touched.end(), false);
 }
 

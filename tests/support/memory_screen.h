@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "terminal/cell_grid.h"
+#include "terminal/output_model.h"
 #include "base/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -63,6 +66,9 @@ public:
   uint8_t attribute_at(uint16_t row, uint16_t column) const { return cell(row, column).attribute; }
   bool keys_left() const { return !keys_.empty(); }
   void reset_counts();
+  // From now on every flush also works out the bytes an xterm would be sent
+  // for it, as the real terminal does, and counts them in bytes_sent.
+  void count_bytes();
 
   uint16_t rows, columns;      // the size of the whole terminal
   uint16_t largest_mode = 0xFFFF; // set_mode accepts rows up to this and up to rows
@@ -82,6 +88,7 @@ public:
   int flushes = 0;
   int take_overs = 0;
   int give_backs = 0;
+  size_t bytes_sent = 0; // with count_bytes
   std::vector<bool> rows_touched; // rows written or cleared
   int rows_written() const;       // number of rows touched
 
@@ -95,6 +102,7 @@ private:
   void take_pending_size();
 
   cell_grid grid_;
+  std::unique_ptr<output_model> wire_; // with count_bytes: the terminal's side of the wire
   std::deque<key_code> keys_;
   std::deque<std::string> texts_; // the bytes of each key_text queued, in order
   std::string last_text_;

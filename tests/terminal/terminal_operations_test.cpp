@@ -294,19 +294,23 @@ TEST_F(terminal_operations, read_key_never_returns_0_and_flushes_only_when_no_ke
   EXPECT_EQ(screen->flushes, 1); // nothing typed ahead: the screen goes out
 }
 
-TEST_F(terminal_operations, held_output_goes_out_every_50_ms_and_a_flush_is_never_held) {
+// Under type-ahead only a key that itself ran 50 ms or more lets its screen
+// out before the next key; quick keys, however many, send nothing.
+TEST_F(terminal_operations, held_output_goes_out_after_a_key_that_ran_long_and_a_flush_is_never_held) {
   ed().terminal.clock_ms = fake_clock;
   fake_now = 1000;
   for (int k = 0; k < 10; ++k) screen->push_key('a');
   screen->reset_counts();
-  terminal_read_key(); // held from now on
-  fake_now += output_hold_ms - 1;
   terminal_read_key();
+  for (int k = 0; k < 4; ++k) { // quick keys: 49 ms each, 196 ms in all
+    fake_now += output_hold_ms - 1;
+    terminal_read_key();
+  }
   EXPECT_EQ(screen->flushes, 0);
-  fake_now += 1;
+  fake_now += output_hold_ms; // a key that took 50 ms: a search, a filter
   terminal_read_key();
-  EXPECT_EQ(screen->flushes, 1); // progress during a long run
-  terminal_read_key();
+  EXPECT_EQ(screen->flushes, 1);
+  terminal_read_key(); // read at once after the last: held again
   EXPECT_EQ(screen->flushes, 1);
   terminal_flush(); // a notice of work about to run
   EXPECT_EQ(screen->flushes, 2);

@@ -481,7 +481,7 @@ TEST_F(buffers, buffer_read_keeps_a_modified_buffer_unless_told) {
   top_language();
   buffer* b = selected("f.top");
   append_node(*b->top_fold, make_text_node("unsaved"));
-  b->modified = 1;
+  b->modified = true;
   argument(0).buffer = b;
   write_file("f.top", "from file\n");
   type_text(*screen, "n");
@@ -508,9 +508,9 @@ TEST_F(buffers, buffer_write_over_a_file_changed_on_disk_asks) {
   append_node(*b->top_fold, make_text_node("mine"));
   argument(0).buffer = b;
   set_number(1, 0);
-  b->modified = 1;
+  b->modified = true;
   EXPECT_EQ(run(buffer_write), 0) << "unchanged on disk";
-  b->modified = 1;
+  b->modified = true;
   EXPECT_EQ(run(buffer_write), 0) << "as the buffer wrote it";
   EXPECT_TRUE(screen->messages_at_keys.empty());
 
@@ -533,7 +533,7 @@ TEST_F(buffers, buffer_write_over_a_file_changed_on_disk_asks) {
   for (const auto& c : changes) {
     c.make();
     const std::string before = fs::exists("c.top") ? read_file("c.top") : "";
-    b->modified = 1;
+    b->modified = true;
     type_text(*screen, "n");
     push_keys(*screen, {"Enter"});
     EXPECT_EQ(run(buffer_write), 2) << c.change;

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -278,9 +286,9 @@ TEST_F(file_saving_test, full_disk_twice_on_a_linked_file_keeps_the_original_as_
   EXPECT_GT(file_bytes("link").size(), 1000u);
 }
 
-// A linked file that gets no backup keeps its old text in a copy beside it
-// until the new text is whole; when the write fails, the message names it.
-TEST_F(file_saving_test, a_linked_backup_file_keeps_its_old_text_at_a_failed_write) {
+// A linked file that gets no backup: a full disk shows while the new text is
+// written aside, before the file is touched, and nothing is left behind.
+TEST_F(file_saving_test, a_linked_backup_file_is_untouched_by_a_failed_write) {
   put_file("old.bak", "original\n");
   ASSERT_EQ(link(path("old.bak").c_str(), path("link").c_str()), 0);
   b.file_name = path("old.bak");
@@ -299,13 +307,203 @@ TEST_F(file_saving_test, a_linked_backup_file_keeps_its_old_text_at_a_failed_wri
       message = error.message();
     }
   }
-  const std::vector<std::string> names = directory_names();
-  ASSERT_EQ(names.size(), 3u);
-  const std::string& copy = names[0]; // the hidden copy sorts first
-  EXPECT_TRUE(copy.starts_with(".old.bak.zu")) << copy;
-  EXPECT_EQ(file_bytes(copy), "original\n");
-  EXPECT_EQ(message,
-            "can't write file (writing: file too large; the old text is in " + path(copy) + ")");
+  EXPECT_EQ(message, "can't write file (writing: file too large)");
+  EXPECT_EQ(file_bytes("link"), "original\n");
+  EXPECT_EQ(directory_names(), (std::vector<std::string>{"link", "old.bak"}));
+}
+
+// The file limit set by the hook at a step of the save, so that what comes
+// after it fails as on a disk that fills up meanwhile.
+rlim_t limit_after_reservation = 0;
+void limit_after_space_reserved(const char* step) {
+  if (std::string_view(step) != "space reserved") return;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited{limit_after_reservation, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+// Written in place, a write that fails after the file was opened puts the
+// old text back, from the backup or from the copy of a file without one;
+// the message says so, and the links still share the file.
+TEST_F(file_saving_test, a_failed_write_in_place_puts_the_old_text_back) {
+  for (const std::string name : {"main.c", "old.bak"}) {
+    put_file(name, "original\n");
+    ASSERT_EQ(link(path(name).c_str(), path("link").c_str()), 0);
+    b.file_name = path(name);
+    make_large();
+    limit_after_reservation = 1000;
+    const int status = in_child(
+        [this] {
+          ed().files.after_save_step = limit_after_space_reserved;
+          try {
+            save_buffer(b);
+          } catch (const editor_exception& error) {
+            return error.message() ==
+                           "can't write file (writing: file too large; the old text was put back)"
+                       ? 0
+                       : 2;
+          }
+          return 1;
+        },
+        false);
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_EQ(file_bytes(name), "original\n") << name;
+    EXPECT_EQ(file_bytes("link"), "original\n") << name;
+    std::vector<std::string> left = {"link", name};
+    if (name == "main.c") left.push_back("main.c.bak");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(directory_names(), left) << name;
+    for (const std::string& each : left) std::filesystem::remove(path(each));
+  }
+}
+
+// The steps of a save, each followed by a kill of the process: the name holds
+// the old text or the new one, whole, at every step, on both ways of saving.
+std::atomic<int> steps_before_kill{0};
+void kill_at_step(const char*) {
+  if (--steps_before_kill == 0) _exit(3);
+}
+
+TEST_F(file_saving_test, a_kill_after_any_step_leaves_a_whole_text_under_the_name) {
+  make_large();
+  std::string new_text;
+  for (node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+    new_text += std::string(n->text()) + "\n";
+  struct way_t {
+    const char* name;
+    bool linked;
+  } ways[] = {{"main.c", false}, {"main.c", true}, {"old.bak", true}};
+  for (const way_t& way : ways) {
+    int steps = 0;
+    for (int kill_at = 1;; ++kill_at) {
+      for (const std::string& left : directory_names()) std::filesystem::remove(path(left));
+      put_file(way.name, "original\n");
+      if (way.linked) {
+        ASSERT_EQ(link(path(way.name).c_str(), path("link").c_str()), 0);
+      }
+      b.file_name = path(way.name);
+      b.backup_is_last_good = false;
+      steps_before_kill = kill_at;
+      const int status = in_child(
+          [this] {
+            ed().files.after_save_step = kill_at_step;
+            save_buffer(b);
+            return 0;
+          },
+          false);
+      const std::string under_name = file_bytes(way.name);
+      EXPECT_TRUE(under_name == "original\n" || under_name == new_text)
+          << way.name << " killed after step " << kill_at << ": " << under_name.size() << " bytes";
+      if (way.linked) {
+        EXPECT_EQ(file_bytes("link"), under_name) << way.name << " " << kill_at;
+      }
+      if (status == 0) break; // the save ran to its end before the kill came
+      ASSERT_EQ(status, 3);
+      ++steps;
+    }
+    EXPECT_GE(steps, 4) << way.name << (way.linked ? " linked" : "");
+    for (const std::string& left : directory_names()) std::filesystem::remove(path(left));
+  }
+}
+
+// The backup is the old file itself under a second name, not a copy.
+TEST_F(file_saving_test, the_backup_is_a_second_name_of_the_old_file) {
+  put_file("main.c", "old text\n");
+  struct stat before {}, backup {};
+  ASSERT_EQ(stat(path("main.c").c_str(), &before), 0);
+  save_buffer(b);
+  ASSERT_EQ(stat(path("main.c.bak").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_ino, before.st_ino);
+  EXPECT_EQ(backup.st_nlink, 1u);
+  EXPECT_EQ(file_bytes("main.c"), "new text\n");
+}
+
+// Runs the work in a child with a file system of its own at the scratch
+// directory's "small": a tmpfs of that many bytes. -1 when none can be mounted.
+int on_small_disk(const std::string& where, const char* size, const std::function<int()>& work) {
+  std::filesystem::create_directories(where);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("zu-test", where.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0)
+      _exit(100);
+    _exit(work());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// A disk that is full: on either way of saving the file keeps its old text,
+// the message says why, and nothing is left beside it.
+TEST_F(file_saving_test, a_full_disk_leaves_the_old_text_and_says_so) {
+  make_large();
+  for (const bool linked : {false, true}) {
+    const std::string small = path("small");
+    const int status = on_small_disk(small, "64k", [&] {
+      std::FILE* f = std::fopen((small + "/main.c").c_str(), "w");
+      std::fputs("original\n", f);
+      std::fclose(f);
+      if (linked) link((small + "/main.c").c_str(), (small + "/link").c_str());
+      b.file_name = small + "/main.c";
+      for (int k = 0; k < 400; ++k) append_node(*b.top_fold, make_text_node(std::string(200, 'y')));
+      std::string message;
+      try {
+        save_buffer(b);
+      } catch (const editor_exception& error) {
+        message = error.message();
+      }
+      if (message != "can't write file (writing: no space left on device)") return 2;
+      std::ifstream in(small + "/main.c");
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text != "original\n") return 3;
+      int names = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(small)) {
+        (void)entry;
+        ++names;
+      }
+      return names == (linked ? 3 : 1) ? 0 : 4; // linked: main.c, link, main.c.bak
+    });
+    if (status == -1) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(status, 0) << (linked ? "linked" : "alone");
+  }
+}
+
+// Extended attributes and the ACL go with the new text, and the mode's group
+// bits stay the ACL's mask.
+TEST_F(file_saving_test, extended_attributes_and_acls_are_kept) {
+  put_file("main.c", "old\n");
+  const std::string file = path("main.c");
+  if (setxattr(file.c_str(), "user.zu_test", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "the file system takes no extended attributes: " << std::strerror(errno);
+  const bool has_acl =
+      std::system(("setfacl -m u:nobody:rw,g::r,m::rw '" + file + "' 2>/dev/null").c_str()) == 0;
+  if (!has_acl) std::cerr << "setfacl refused here: the ACL is not checked\n";
+  const auto acl_of = [&] {
+    char value[256];
+    const ssize_t got = getxattr(file.c_str(), "system.posix_acl_access", value, sizeof value);
+    return got < 0 ? std::string() : std::string(value, std::size_t(got));
+  };
+  const std::string acl_before = acl_of();
+  if (has_acl) {
+    ASSERT_FALSE(acl_before.empty());
+  }
+  const int mode_before = mode_of("main.c");
+  for (const bool linked : {false, true}) {
+    if (linked) {
+      ASSERT_EQ(link(file.c_str(), path("link").c_str()), 0);
+    }
+    save_buffer(b);
+    char value[16] = {};
+    EXPECT_EQ(getxattr(file.c_str(), "user.zu_test", value, sizeof value), 4) << linked;
+    EXPECT_STREQ(value, "kept") << linked;
+    EXPECT_EQ(acl_of(), acl_before) << linked;
+    EXPECT_EQ(mode_of("main.c"), mode_before) << linked;
+    EXPECT_EQ(file_bytes("main.c"), "new text\n") << linked;
+  }
+  EXPECT_EQ(getxattr(path("main.c.bak").c_str(), "user.zu_test", nullptr, 0), 4)
+      << "the backup keeps them too";
 }
 
 TEST_F(file_saving_test, a_read_only_file_is_saved_and_stays_read_only) {

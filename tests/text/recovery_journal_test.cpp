@@ -9,10 +9,21 @@
 
 namespace {
 
+file_identity base_identity() {
+  file_identity base;
+  base.known = base.exists = true;
+  base.device = 8;
+  base.inode = 1234;
+  base.size = 56;
+  base.modified_seconds = -7;
+  base.modified_nanoseconds = 999999999;
+  return base;
+}
+
 journal_header sample_header() {
   journal_header header;
   header.file_name = "/home/u/notes.txt";
-  header.base = file_identity{8, 1234, 56, -7};
+  header.base = base_identity();
   header.pid = 4321;
   header.process_start = 987654;
   header.uid = 1000;
@@ -49,8 +60,7 @@ TEST(recovery_journal, reads_back_what_was_written_and_replays_it_onto_the_base)
   ASSERT_TRUE(contents);
   const journal_header& header = contents->header;
   EXPECT_EQ(header.file_name, "/home/u/notes.txt");
-  ASSERT_TRUE(header.base);
-  EXPECT_EQ(*header.base, (file_identity{8, 1234, 56, -7}));
+  EXPECT_EQ(header.base, base_identity());
   EXPECT_EQ(header.pid, 4321);
   EXPECT_EQ(header.process_start, 987654u);
   EXPECT_EQ(header.uid, 1000u);
@@ -69,14 +79,15 @@ TEST(recovery_journal, reads_back_what_was_written_and_replays_it_onto_the_base)
 
 TEST(recovery_journal, a_file_that_was_not_there_has_no_base) {
   journal_header header = sample_header();
-  header.base.reset();
+  header.base.exists = false;
   std::string bytes;
   journal_add_header(bytes, header);
   journal_add_insert(bytes, 0, {"first"});
   journal_add_commit(bytes, 0, {1, 5, 0, false});
   const auto contents = parse_journal(bytes);
   ASSERT_TRUE(contents);
-  EXPECT_FALSE(contents->header.base);
+  EXPECT_TRUE(contents->header.base.known);
+  EXPECT_FALSE(contents->header.base.exists);
   EXPECT_EQ(replayed(contents->edits, {}), std::vector<std::string>{"first"});
 }
 
