@@ -52,3 +52,8 @@ void editor_error(uint16_t code) {
 void editor_error_message(std::string_view text) {
   throw editor_exception(0, std::string(text));
 }
+
+void editor_error_naming(uint16_t code, std::string_view what) {
+  const char* message = code >= 1 && code <= error_count ? error_table[code] : "";
+  throw editor_exception(code, std::string(message) + " " + std::string(what));
+}

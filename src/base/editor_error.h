@@ -70,3 +70,6 @@ private:
 
 [[noreturn]] void editor_error(uint16_t code);
 [[noreturn]] void editor_error_message(std::string_view text);
+// The error of the table with what it is about after its message, as in
+// "not editing file main.c"; the code stays the table's.
+[[noreturn]] void editor_error_naming(uint16_t code, std::string_view what);

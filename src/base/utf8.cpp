@@ -86,6 +86,10 @@ const std::vector<char16_t>& bmp_folding() {
 
 } // namespace
 
+const char16_t* bmp_fold_table() {
+  return bmp_folding().data();
+}
+
 char32_t fold_case(char32_t code) {
   if (code < 0x80) return code >= 'A' && code <= 'Z' ? code + 32 : code;
   if (code < 0x10000) return bmp_folding()[code];

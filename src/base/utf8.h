@@ -42,6 +42,9 @@ void append_utf8(std::string& out, char32_t code);
 // Unicode simple case folding: the code point every case form of a letter
 // shares ("Σ", "σ" and "ς" all give "σ"); any other code comes back as it is.
 char32_t fold_case(char32_t code);
+// The folding of every code point below U+10000 as one table, for loops that
+// fold many characters.
+const char16_t* bmp_fold_table();
 // The same for a character of a text: in UTF-8 mode as above, otherwise A to
 // Z only; a stray byte stays itself.
 char32_t fold_character_case(const text_character& c);

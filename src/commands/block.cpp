@@ -14,6 +14,7 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "commands/file_questions.h"
+#include "commands/error_walk.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -129,12 +130,6 @@ bool room_for_replacement(const fold& f, const fold& output) {
   return after <= max_buffer_lines;
 }
 
-temporary_file new_temporary_file() {
-  std::optional<temporary_file> made = temporary_file::make();
-  if (!made) editor_error(error_cant_write_file);
-  return std::move(*made);
-}
-
 } // namespace
 
 void block_mark_1() {
@@ -162,6 +157,7 @@ void block_to_mark_2() {
 // The new fold line takes the cursor line's place: where the block stood when
 // the cursor was inside it or right after it.
 void block_fold() {
+  require_fold_markers();
   fold& f = current_fold();
   require_block(f);
   ensure_room_for_lines(2); // the fold's start and end lines
@@ -313,6 +309,7 @@ void block_filter() {
   set_fold_marks(f, k, uint16_t(k + read));
   set_cursor_column(0);
   current_buffer().modified = true;
+  remember_message_buffer(current_buffer()); // the output may be a compiler's messages
   show_message("");
 }
 

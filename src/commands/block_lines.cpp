@@ -1,6 +1,7 @@
 #include "commands/block_lines.h"
 
 #include <new>
+#include <optional>
 
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
@@ -50,6 +51,12 @@ bool block_exists(const fold& f) {
 
 void require_block(const fold& f) {
   if (!block_exists(f)) editor_error(error_no_block);
+}
+
+temporary_file new_temporary_file() {
+  std::optional<temporary_file> made = temporary_file::make();
+  if (!made) editor_error(error_cant_write_file);
+  return std::move(*made);
 }
 
 node_ptr make_holding_fold() {

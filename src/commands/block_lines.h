@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "files/file_access.h"
 #include "text/node.h"
 
 struct language;
@@ -41,3 +42,6 @@ uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language
 // Reads a folded file the caller holds open into a detached holding fold;
 // 0 or the error as above.
 uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang);
+
+// A temporary file for a command's input or output; error 19 when none can be made.
+temporary_file new_temporary_file();

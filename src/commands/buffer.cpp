@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/buffer_files.h"
 #include "commands/file_questions.h"
 #include "interpreter/arguments.h"
 #include "base/editor_error.h"
@@ -56,19 +57,28 @@ language& language_for_file_name(std::string_view file_name) {
   editor_error(error_cant_deduce_language);
 }
 
+namespace {
+buffer& make_file_buffer(std::string_view name) {
+  buffer* b = make_buffer(name, -1, &language_for_file_name(name));
+  if (!b) editor_error(error_out_of_memory);
+  return *b;
+}
+} // namespace
+
+// On a failure the buffer stays, unselected; a new file is no failure.
+buffer& open_file_buffer(std::string_view name) {
+  buffer& b = make_file_buffer(name);
+  if (!start_new_file(b)) read_whole_buffer(b);
+  offer_recovery_or_drop(b);
+  return b;
+}
+
 void buffer_create() {
   const std::string name = user_file_name(argument(0).text());
   const bool read_too = argument(1).number;
   const bool select_too = argument(2).number;
-  language& lang = language_for_file_name(name);
-  buffer* b = make_buffer(name, -1, &lang);
-  if (!b) editor_error(error_out_of_memory);
-  // On a failure the buffer stays, unselected; a new file is no failure.
-  if (read_too) {
-    if (!start_new_file(*b)) read_whole_buffer(*b);
-    offer_recovery_or_drop(*b);
-  }
-  if (select_too) ed().text.current_buffer = b;
+  buffer& b = read_too ? open_file_buffer(name) : make_file_buffer(name);
+  if (select_too) ed().text.current_buffer = &b;
 }
 
 // A modified buffer with a file is offered for writing first: yes writes it,

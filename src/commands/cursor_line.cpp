@@ -124,3 +124,8 @@ void mark_line_edited(node& n) {
 void ensure_room_for_lines(uint32_t lines) {
   if (!fold_has_room(current_fold(), lines)) editor_error(error_out_of_memory);
 }
+
+void require_fold_markers() {
+  if (current_language().comment_start.empty())
+    editor_error_message("this language has no fold markers");
+}

@@ -43,6 +43,10 @@ line_text duplicate_text(std::string_view text); // error 1 when memory runs out
 // An edit of the cursor line: its row is drawn again and the buffer is modified.
 void mark_line_edited(node& n);
 
+// A fold or virtual fold can be stored in the language's files; refused with
+// "this language has no fold markers" when it has no reserved comment.
+void require_fold_markers();
+
 // Raises error 1 when the current buffer cannot take lines more lines
 // without its 16-bit line count running over.
 void ensure_room_for_lines(uint32_t lines);

@@ -70,7 +70,7 @@ namespace {
 // that changed on disk is asked about, before the buffer is left.
 void leave_virtual_fold_asking() {
   buffer& cur = current_buffer();
-  if (!find_buffer_by_number(uint16_t(cur.parent_number))) editor_error(error_fold_has_no_parent);
+  if (!find_buffer_by_number(uint64_t(cur.parent_number))) editor_error(error_fold_has_no_parent);
   const bool write = offer_write(cur, false) != 0;
   if (write) confirm_write_over_changed_file(cur);
   leave_virtual_fold(write);

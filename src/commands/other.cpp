@@ -10,19 +10,59 @@
 #include "shell/shell.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/fold_entry.h"
 #include "text/folded_file.h"
+#include "files/file_access.h"
+#include "files/file_names.h"
 #include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
+#include "commands/block_lines.h"
 #include "commands/character_edit.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
+#include "commands/error_walk.h"
 
 namespace {
 
 void request_exit(int16_t code) {
   ed().entry.exit_code = code;
   ed().command.exit_requested = true;
+}
+
+constexpr std::string_view output_buffer_name = "*output*";
+
+// The captured output is plain text: "text" when there is such a language,
+// else what a file of its name would get, else the language in force.
+language& output_language() {
+  if (language* text = find_language("text")) return *text;
+  if (language* deduced = deduce_language(output_buffer_name)) return *deduced;
+  if (language* top = find_language("top")) return *top;
+  return current_language();
+}
+
+// Earlier output nobody changed goes when new output comes; the buffer on
+// screen and one with changes stay.
+void drop_old_output(const buffer& kept) {
+  for (auto& slot : ed().text.buffers) {
+    buffer* b = slot.get();
+    if (b && b != &kept && b != ed().text.current_buffer && b->file_name == output_buffer_name &&
+        !b->modified)
+      delete_buffer(b);
+  }
+}
+
+// A new buffer holding the lines read, shown from its first line, with no
+// history: it starts as a buffer read from a file does.
+buffer& make_output_buffer(node& lines) {
+  buffer* b = make_buffer(output_buffer_name, -1, &output_language());
+  if (!b) editor_error(error_out_of_memory);
+  fold& top = *b->top_fold;
+  move_children(lines, top);
+  b->line = uint16_t(b->line + rewind_fold(top));
+  clear_history(*b);
+  b->modified = 0;
+  return *b;
 }
 
 } // namespace
@@ -194,4 +234,52 @@ void other_shell() {
       with_terminal_given_back([] { return run_shell_command(argument(0).text()); });
   full_redraw();
   if (outcome == command_outcome::failed_to_start) editor_error(error_command_failure);
+}
+
+// Standard output and standard error both go into the buffer, in the order
+// written; standard input is empty. A command that fails still shows what it
+// wrote, and the message line says how it ended.
+void other_shell_capture() {
+  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  const temporary_file input = new_temporary_file();
+  const temporary_file output = new_temporary_file();
+  command_result result;
+  with_terminal_given_back([&] {
+    result = run_filter_command(argument(0).text(), input.descriptor(), output.descriptor(),
+                                output.descriptor());
+    return result.outcome;
+  });
+  full_redraw();
+  const command_outcome outcome = result.outcome;
+  if (outcome != command_outcome::ran && outcome != command_outcome::failed &&
+      outcome != command_outcome::interrupted)
+    editor_error(error_command_failure);
+
+  show_notice("reading temporary file");
+  language plain; // no reserved comment: every line is a text line
+  node_ptr lines = make_holding_fold();
+  if (uint16_t error = read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain))
+    editor_error(error);
+  buffer& made = make_output_buffer(*lines);
+  ed().text.current_buffer = &made;
+  drop_old_output(made);
+  remember_message_buffer(made);
+  show_message(outcome == command_outcome::failed ? describe_failure(result) : std::string());
+  if (outcome == command_outcome::interrupted) editor_error(error_aborted); // what came is kept
+}
+
+// The help file is entered as a virtual fold naming it would be, so that
+// leaving it (here, or with fold_out) goes back to the buffer it came from.
+void other_help() {
+  const std::optional<std::string> name = canonical_name(argument(0).text());
+  if (!name || name->empty()) editor_error(error_bad_filename);
+  buffer& cur = current_buffer();
+  if (cur.file_name == *name && cur.parent_number >= 0 &&
+      find_buffer_by_number(uint64_t(cur.parent_number))) {
+    while (current_fold().parent) leave_fold();
+    fold_out(); // as F8 leaves it, changes offered for writing
+    return;
+  }
+  if (!regular_file_exists(*name)) editor_error(error_cant_open_file);
+  enter_file(*name);
 }

@@ -22,6 +22,16 @@ std::string date_time(int64_t seconds) {
   return text;
 }
 
+// The question with the file's whole name when the line has room for both,
+// else with the name's last part: the question itself is never cut.
+std::string question_about(const std::string& name, const std::string& question) {
+  const std::size_t width = ed().terminal.screen_columns;
+  const std::size_t slash = name.rfind('/');
+  if (name.size() + question.size() + 8 <= width || slash == std::string::npos)
+    return name + question;
+  return name.substr(slash + 1) + question;
+}
+
 // Yes or no; Esc raises "aborted".
 bool ask(const std::string& question) {
   uint16_t answer = 0;
@@ -45,11 +55,13 @@ recovery_offer_outcome offer_recovery(buffer& b) {
   case recovery_found::nothing: break;
   case recovery_found::live_editor:
     outcome.keep_buffer =
-        ask(name + " is being edited by process " + std::to_string(found.pid) + ", edit anyway: ");
+        ask(question_about(name, " is being edited by process " + std::to_string(found.pid) +
+                                     ", edit anyway: "));
     if (!outcome.keep_buffer) return outcome;
     break;
   case recovery_found::unsaved:
-    if (ask(name + " has unsaved changes from " + date_time(found.time) + ", recover: ")) {
+    if (ask(question_about(name, " has unsaved changes from " + date_time(found.time) +
+                                     ", recover: "))) {
       uint64_t line = 0;
       if (recovery_restore(b, found, line)) {
         go_to_line(b, static_cast<decltype(b.line)>(line));

@@ -4,6 +4,7 @@
 
 #include "base/editor_error.h"
 #include "commands/cursor_line.h"
+#include "commands/error_walk.h"
 #include "commands/search_state.h"
 #include "commands/search_walk.h"
 #include "display/window.h"
@@ -215,15 +216,16 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
   buffer* list = find_buffer_by_name(match_list_name);
   if (!list) {
     language& lang = language_for_file_name(match_list_name);
-    list = make_buffer(match_list_name, int16_t(searched.number), &lang);
+    list = make_buffer(match_list_name, int64_t(searched.number), &lang);
     if (!list) editor_error(error_out_of_memory);
     history_pause not_recorded(*list);
     fill_tree(*list, lines);
   } else {
-    if (list != &searched) list->parent_number = int16_t(searched.number);
+    if (list != &searched) list->parent_number = int64_t(searched.number);
     empty_tree(*list);
     fill_tree(*list, lines);
   }
   list->modified = false;
   ed().text.current_buffer = list;
+  remember_message_buffer(*list); // F12 walks the matches
 }

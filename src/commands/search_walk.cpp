@@ -95,36 +95,87 @@ void enter_searched_virtual_fold(node& n) {
   show_notice(searching_message);
 }
 
+std::size_t encoded_length(char32_t code) {
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// Where each character of the line and of its folded copy starts in the other.
+void map_folded_positions(search_line& l) {
+  l.folded_length_differs = true;
+  l.searched_at.assign(l.text.size() + 1, search_no_position);
+  l.text_at.assign(l.lowered.size() + 1, search_no_position);
+  std::size_t folded = 0;
+  for (std::size_t at = 0; at < l.text.size();) {
+    const text_character c = character_at(l.text, at);
+    const std::size_t folded_length = c.decoded ? encoded_length(fold_character_case(c)) : c.length;
+    l.searched_at[at] = uint32_t(folded);
+    l.text_at[folded] = uint32_t(at);
+    folded += folded_length;
+    at += c.length;
+  }
+  l.searched_at[l.text.size()] = uint32_t(folded);
+  l.text_at[folded] = uint32_t(l.text.size());
+}
+
 // The line state's searched text. A plain search that ignores case looks in a
 // copy with every character folded, which may differ from the line in
 // length (the Kelvin sign folds to "k"): the copy's character starts are
 // then mapped to the line's. The work areas keep their capacity, so lines
 // seldom allocate.
+// The folded copy of the line; false when some character's folded form
+// differs from it in length. Written through a pointer into room enough for
+// the longest folding (two bytes to three), since this runs for every line.
+bool fold_line(search_line& l) {
+  const std::string_view text = l.text;
+  l.lowered.resize(text.size() + text.size() / 2 + 4);
+  char* out = l.lowered.data();
+  const char16_t* table = utf8_mode() ? bmp_fold_table() : nullptr;
+  bool lengths_kept = true;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = uint8_t(text[at]);
+    if (byte < 0x80) { // the common case, without decoding
+      *out++ = char(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte);
+      ++at;
+      continue;
+    }
+    if (table && byte >= 0xC2 && byte <= 0xDF && at + 1 < text.size() &&
+        (uint8_t(text[at + 1]) & 0xC0) == 0x80) {
+      const char32_t folded = table[char32_t(byte & 0x1F) << 6 | (uint8_t(text[at + 1]) & 0x3F)];
+      if (folded >= 0x80 && folded < 0x800) { // most alphabets: two bytes stay two
+        *out++ = char(0xC0 | (folded >> 6));
+        *out++ = char(0x80 | (folded & 0x3F));
+        at += 2;
+        continue;
+      }
+    }
+    const text_character c = character_at(text, at);
+    std::string encoded;
+    if (c.decoded)
+      append_utf8(encoded, fold_character_case(c));
+    else
+      encoded += char(byte);
+    lengths_kept = lengths_kept && encoded.size() == c.length;
+    const std::size_t written = std::size_t(out - l.lowered.data());
+    if (written + encoded.size() + (text.size() - at) * 2 > l.lowered.size()) {
+      l.lowered.resize(written + encoded.size() + (text.size() - at) * 2 + 4);
+      out = l.lowered.data() + written;
+    }
+    out = std::copy(encoded.begin(), encoded.end(), out);
+    at += c.length;
+  }
+  l.lowered.resize(std::size_t(out - l.lowered.data()));
+  return lengths_kept;
+}
+
 void fill_searched_text(search_line& l) {
   l.folded_length_differs = false;
   if (last().case_sensitive || last().compiled) {
     l.searched = l.text;
     return;
   }
-  l.lowered.clear();
-  l.text_at.clear();
-  l.searched_at.assign(l.text.size() + 1, search_no_position);
-  for (std::size_t at = 0; at < l.text.size();) {
-    const text_character c = character_at(l.text, at);
-    const std::size_t from = l.lowered.size();
-    l.searched_at[at] = uint32_t(from);
-    if (c.decoded)
-      append_utf8(l.lowered, fold_character_case(c));
-    else
-      l.lowered += char(fold_character_case(c));
-    l.text_at.resize(l.lowered.size(), search_no_position);
-    l.text_at[from] = uint32_t(at);
-    at += c.length;
-  }
-  l.searched_at[l.text.size()] = uint32_t(l.lowered.size());
-  l.text_at.push_back(uint32_t(l.text.size()));
-  l.folded_length_differs = l.lowered.size() != l.text.size();
+  const bool lengths_kept = fold_line(l);
   l.searched = l.lowered;
+  if (!lengths_kept) map_folded_positions(l);
 }
 
 // Positions between the line and its searched copy; search_no_position for

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "commands/cursor_line.h"
+#include "commands/error_walk.h"
 #include "display/window.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
@@ -18,20 +19,6 @@
 
 namespace {
 
-bool is_white_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// The file name of a message ends at white space or at "(" (file(12)), and at
-// ":" for this system's compilers (file:12:5: error).
-bool ends_file_name(char c) {
-  return is_white_space(c) || c == '(' || c == ':';
-}
-
 struct error_position {
   buffer* holder;
   uint16_t line; // 0-based
@@ -39,23 +26,15 @@ struct error_position {
 
 // Reads "name", blanks, "(" or ":", and a line number from the text.
 error_position parse_error_message(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && is_white_space(text[at])) ++at;
-  const std::size_t name_start = at;
-  while (at < text.size() && !ends_file_name(text[at])) ++at;
-  const std::string_view written = text.substr(name_start, at - name_start);
-  const std::optional<std::string> name = canonical_name(written);
-  if (written.empty() || !name) editor_error(error_bad_filename);
+  const error_message m = read_error_message(text);
+  const std::optional<std::string> name = canonical_name(m.file_name);
+  if (m.file_name.empty() || !name) editor_error(error_bad_filename);
   buffer* holder = find_buffer_by_name(*name);
-  if (!holder) editor_error(error_not_editing_file);
-  while (at < text.size() && ends_file_name(text[at])) ++at;
-  if (at == text.size() || !is_digit(text[at])) editor_error(error_no_line_number);
-  uint16_t number = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at)
-    number = uint16_t(number * 10 + (text[at] - '0'));
-  const auto line = uint16_t(number - 1);
-  if (line >= holder->top_fold->line_count) editor_error(error_bad_line_number);
-  return {holder, line};
+  if (!holder) editor_error_naming(error_not_editing_file, *name);
+  if (!m.has_line) editor_error(error_no_line_number);
+  if (m.line_number == 0 || m.line_number - 1 >= holder->top_fold->line_count)
+    editor_error(error_bad_line_number);
+  return {holder, uint16_t(m.line_number - 1)};
 }
 
 // The text of the cursor line from the cursor on; from the title's start when
@@ -168,4 +147,12 @@ void tag_goto() {
     walk_forward(current_buffer());
   else
     walk_backward(current_buffer());
+}
+
+void tag_next_error() {
+  walk_errors(true);
+}
+
+void tag_previous_error() {
+  walk_errors(false);
 }

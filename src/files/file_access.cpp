@@ -337,3 +337,11 @@ bool link_as(std::string_view name, std::string_view new_name) {
 void save_step_done(const char* step) {
   if (void (*hook)(const char*) = ed().files.after_save_step) hook(step);
 }
+
+bool same_file(std::string_view a, std::string_view b) {
+  struct stat first {}, second {};
+  if (a.empty() || b.empty()) return false;
+  if (::stat(std::string(a).c_str(), &first) != 0) return false;
+  if (::stat(std::string(b).c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

@@ -75,6 +75,8 @@ bool regular_file_exists(std::string_view name);
 // True when nothing at all has the name (not even a dangling link): the name
 // of a new file.
 bool file_is_missing(std::string_view name);
+// Both names lead to one file (the same device and inode), however written.
+bool same_file(std::string_view a, std::string_view b);
 
 // What tells one state of a file from another: which file has the name, its
 // size and its modification time. Compared, not looked into.

@@ -11,6 +11,8 @@
 #include "entry/editor_state.h"
 
 namespace {
+
+constexpr std::string_view nameless_buffer = "(no name)"; // how a buffer without a file is listed
 constexpr std::array<std::string_view, 3> fold_entry_mode_names = {"never", "if_open", "always"};
 
 std::string_view action() {
@@ -162,7 +164,8 @@ void ask_buffer(argument_value& slot, std::string_view prompt) {
   for (std::size_t i = 0; i < buffers.size(); ++i) {
     if (!buffers[i]) continue;
     if (buffers[i].get() == the_current_buffer()) initial = uint16_t(items.size());
-    items.push_back({buffers[i]->file_name, uint16_t(i)});
+    const std::string& name = buffers[i]->file_name;
+    items.push_back({name.empty() ? std::string_view(nameless_buffer) : std::string_view(name), uint16_t(i)});
   }
   if (items.empty()) editor_error(error_bad_buffer);
   slot.buffer = buffers[choose(prompt, items, initial)->value].get();

@@ -116,6 +116,10 @@ const std::array<command_descriptor, command_count> command_table = {{
    {{{as_string, "search for: "}, {as_yes_no, "case sensitive: "}, {as_yes_no, "regular expression: "},
      {as_fold_entry_mode, "when to enter folds: "},
      {as_fold_entry_mode, "when to enter virtual folds: "}, {as_yes_no, "forwards: "}}}},
+  {"tag_next_error", tag_next_error, 0, {}},
+  {"tag_previous_error", tag_previous_error, 0, {}},
+  {"other_shell_capture", other_shell_capture, 1, {{{as_string, "command: "}}}},
+  {"other_help", other_help, 1, {{{as_string, "filename: "}}}},
 }};
 // clang-format on
 

@@ -19,7 +19,7 @@ struct command_descriptor {
   std::array<argument_descriptor, argument_slots> arguments;
 };
 
-constexpr int command_count = 81;
+constexpr int command_count = 85;
 
 extern const std::array<command_descriptor, command_count> command_table;
 

@@ -84,3 +84,7 @@ void other_undo();
 void other_redo();
 void block_fold_outline();
 void search_list();
+void tag_next_error();
+void tag_previous_error();
+void other_shell_capture();
+void other_help();

@@ -14,6 +14,11 @@ struct classified {
 inline classified classify_at(const regex& re, std::string_view text, std::size_t position) {
   const auto byte = uint8_t(text[position]);
   if (!re.characters || byte < 0x80) return {re.cache.class_of_byte[byte], 1};
+  if (byte >= 0xC2 && byte <= 0xDF && position + 1 < text.size() &&
+      (uint8_t(text[position + 1]) & 0xC0) == 0x80) {
+    const char32_t code = char32_t(byte & 0x1F) << 6 | (uint8_t(text[position + 1]) & 0x3F);
+    return {re.cache.class_of_two_byte[code], 2};
+  }
   const regex_text_character c = regex_character_at(re, text, position);
   return {re.cache.class_of(c.code), c.length};
 }

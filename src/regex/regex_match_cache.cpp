@@ -58,6 +58,11 @@ void find_classes(regex_match_cache& cache, const regex_automaton& a, bool chara
     cache.class_sample[cls] = cache.interval_starts[i];
     cache.class_is_word[cls] = char_set_has(non_word, cache.interval_starts[i]) ? 0 : 1;
   }
+  if (characters) {
+    cache.class_of_two_byte.assign(0x800, 0);
+    for (char32_t code = 0x80; code < 0x800; ++code)
+      cache.class_of_two_byte[code] = cache.class_of(ignore_case ? fold_case(code) : code);
+  }
   const int bytes = characters ? 0x80 : 0x100;
   for (int c = 0; c < bytes; ++c) {
     char32_t code = char32_t(c);

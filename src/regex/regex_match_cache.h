@@ -46,6 +46,9 @@ struct regex_match_cache {
   // theirs in class_of_byte (after case folding); other code points by the
   // interval of `interval_starts` they fall in.
   std::array<uint16_t, 256> class_of_byte{};
+  // Matching characters: the class of each code point below U+0800, the
+  // characters of two bytes (after case folding), looked up without a search.
+  std::vector<uint16_t> class_of_two_byte;
   std::vector<char32_t> interval_starts;
   std::vector<uint16_t> interval_class;
   std::vector<char32_t> class_sample; // one code of each class

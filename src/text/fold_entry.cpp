@@ -165,8 +165,11 @@ std::string virtual_fold_file(const node& virtual_fold_node, std::string_view ho
 }
 
 void enter_virtual_fold(node& virtual_fold_node) {
+  enter_file(virtual_fold_file(virtual_fold_node, current_buffer()));
+}
+
+void enter_file(std::string_view name) {
   buffer& cur = current_buffer();
-  const std::string name = virtual_fold_file(virtual_fold_node, cur);
   language& lang = language_for_file_name(name);
   buffer* entered = make_buffer(name, int64_t(cur.number), &lang);
   if (!entered) editor_error(error_out_of_memory);

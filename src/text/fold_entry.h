@@ -31,6 +31,9 @@ std::string virtual_fold_file(const node& virtual_fold_node, std::string_view ho
 // Reads the file of the virtual-fold node under the cursor into a new buffer,
 // which becomes the current buffer (and stays so when the read fails).
 void enter_virtual_fold(node& virtual_fold_node);
+// The same for a canonical file name: a new buffer entered from the current
+// one, left again with leave_virtual_fold.
+void enter_file(std::string_view name);
 // Enters the virtual fold under the cursor, or, when its file is already in a
 // buffer and the user says to use that copy, makes that buffer current.
 void enter_virtual_fold_or_existing(node& virtual_fold_node);

@@ -279,7 +279,10 @@ uint16_t status_error() {
 
 namespace {
 
-// Builds the lines of one node in turn; a fold's with all it holds.
+// Builds the lines of one node in turn; a fold's with all it holds. A
+// language without a reserved comment stores no folds: a fold's lines are
+// written as they stand without its start and end lines, a virtual fold as a
+// line of its file name. Marker lines there could never be read back as folds.
 class written_lines {
 public:
   written_lines(uint16_t marker_indent, std::string_view comment_start,
@@ -292,18 +295,22 @@ public:
     return put_(line_);
   }
   bool fold_start(const fold& f) {
+    if (start_.empty()) return true;
     const bool put = heading(f, f.open ? 'S' : 's');
     indent_ = uint16_t(indent_ + f.indent);
     return put;
   }
   bool fold_end(const fold& f) {
+    if (start_.empty()) return true;
     indent_ = uint16_t(indent_ - f.indent);
     build_end_line(line_, start_, end_);
     return put_(line_);
   }
   bool single(const node& n) {
     if (n.is(node_kind::text_line)) return put_(n.text());
-    if (const virtual_fold* v = n.virtual_record()) return heading(*v, v->open ? 'V' : 'v');
+    const virtual_fold* v = n.virtual_record();
+    if (v && start_.empty()) return put_(v->file_name());
+    if (v) return heading(*v, v->open ? 'V' : 'v');
     return true;
   }
 

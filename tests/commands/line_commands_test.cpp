@@ -35,6 +35,7 @@ TEST_F(line_commands, insert_goes_before_the_cursor_line) {
 }
 
 TEST_F(line_commands, insert_a_fold_and_a_virtual_fold) {
+  lang->comment_start = "/*...";
   load({"a"});
   ASSERT_TRUE(run("line_insert... \"tag\" yes 4"));
   node& f = cursor_node();
@@ -92,6 +93,7 @@ TEST_F(line_commands, delete_takes_the_whole_line_onto_the_stack) {
 }
 
 TEST_F(line_commands, delete_of_a_large_fold_lowers_the_count_by_its_lines) {
+  lang->comment_start = "/*...";
   load({"a", "b"});
   place(1, 0);
   ASSERT_TRUE(run("line_insert... \"big\" no 0"));

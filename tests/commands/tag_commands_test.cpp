@@ -72,7 +72,7 @@ TEST_F(tag_commands, tag_error_reads_the_message_forms) {
       {"\t foo.c(3)", 0, 0, {3}},
       {"see foo.c(3)", 4, 0, {3}}, // from the cursor on
       {"foo.c(11)", 0, 0, {11}},   // the end marker of a 10-line buffer
-      {"foo.c(65539)", 0, 0, {3}}, // the number wraps at 16 bits
+      {"foo.c(65539)", 0, error_bad_line_number, {}}, // the number does not wrap
       {"foo.c(12)", 0, error_bad_line_number, {}},
       {"foo.c(0)", 0, error_bad_line_number, {}},
       {"foo.c(x)", 0, error_no_line_number, {}},
@@ -95,6 +95,12 @@ TEST_F(tag_commands, tag_error_reads_the_message_forms) {
     EXPECT_EQ(ed().text.current_buffer, buf);
     EXPECT_EQ(cur().cursor_column, c.column);
   }
+}
+
+TEST_F(tag_commands, not_editing_file_names_the_file) {
+  load({"src\\bar.c:1: error"});
+  EXPECT_FALSE(run("tag_error"));
+  EXPECT_EQ(message(), "not editing file src/bar.c");
 }
 
 TEST_F(tag_commands, tag_error_from_a_fold_line_reads_its_title_and_refuses_the_end_marker) {

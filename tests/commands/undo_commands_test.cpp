@@ -195,6 +195,7 @@ TEST_F(undo_keys, a_fold_closed_is_opened_again_and_the_change_is_a_change_of_th
 
 // Deleting a fold the cursor is not in, then undoing from inside another.
 TEST_F(undo_keys, undo_leaves_a_fold_that_an_undone_change_takes_away) {
+  lang->comment_start = "/*...";
   load({"top line"});
   ASSERT_TRUE(run("line_insert... \"new fold\" no 0 fold_in line_insert \"inside\""));
   close_step(*buf);

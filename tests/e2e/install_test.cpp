@@ -66,8 +66,7 @@ TEST_F(installed_editor, lays_out_the_executable_its_files_and_the_manual_page) 
 
   // F1 of the installed zu.ini names the installed key file, not the build's.
   std::string ini = file_text(program_directory() / "zu.ini");
-  EXPECT_NE(ini.find("buffer_create \\\"" + (program_directory() / "zu-keys.txt").string() +
-                     "\\\" yes yes"),
+  EXPECT_NE(ini.find("other_help \\\"" + (program_directory() / "zu-keys.txt").string() + "\\\""),
             std::string::npos);
   EXPECT_EQ(ini.find("@ZU_KEY_FILE@"), std::string::npos);
 }

@@ -162,9 +162,13 @@ const key_case key_cases[] = {
     {"F4",      "<Down><Down><^T><^Home>", "", "5 1", -1, nullptr},
     {"~F4",     "<^T><^End>", "",     "1 1", -1, nullptr},
     {"^F4",     "keys.c:9: x<Home>", "", nullptr, first_text_row + 6, "line 9", false, true},
+    // Compiler messages: into the buffer *output*, walked to the places they name.
+    {"^X ^D",   "", "echo keys.c:3:2: x<Enter>", nullptr, first_text_row, "keys.c:3:2: x", true},
+    {"F12",     "keys.c:9:3: x<Home>", "", "9 3", -1, nullptr},
+    {"~F12",    "keys.c:14:3: a<^M>keys.c:16:2: b<^M><Up><Up><F12><F12>", "", "14 3", -1, nullptr},
     // Buffers, languages and the screen.
     {"^X ^R",   "changed ", "y<Enter>", "1 1", first_text_row, "alpha beta gamma"},
-    {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "c++"},
+    {"^X ^L",   "", "<Right><Enter>", nullptr, 0, "css"},
     {"^X ^F",   "", "second.txt<Enter>", nullptr, first_text_row, "the second file"},
     {"^X ^B",   "<^X ^F>second.txt<Enter>", "<Left><Enter>", nullptr, first_text_row, "alpha beta gamma"},
     // Deleting the list of files: the file's buffer then has nothing to go back to.

@@ -169,7 +169,8 @@ std::string key_name(key_code key) {
 // The commands the menu may run: none that ends the editor, runs an external
 // command or changes the keys.
 bool menu_may_run(std::string_view command) {
-  for (std::string_view refused : {"other_shell", "other_exit", "other_abort", "block_filter"})
+  for (std::string_view refused :
+       {"other_shell", "other_exit", "other_abort", "block_filter", "other_shell_capture"})
     if (command == refused) return false;
   return !command.starts_with("key_");
 }

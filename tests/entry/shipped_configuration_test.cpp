@@ -17,6 +17,8 @@
 #include "entry/configuration.h"
 #include "entry/entry_fixture.h"
 #include "support/keys.h"
+#include "interpreter/action.h"
+#include "text/folded_file.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "commands/cursor_line.h"
@@ -73,6 +75,44 @@ struct sample_case {
   }
 };
 
+// A file of every type the shipped file names, with the language it gets.
+const sample_case shipped_samples[] = {
+    {"src/main.c", "c"},          {"include/list.h", "c"},
+    {"site.css", "css"},          {"editor.cpp", "c++"},
+    {"lib/x.hpp", "c++"},         {"a.cc", "c++"},
+    {"Main.java", "java"},        {"Program.cs", "c#"},
+    {"app.js", "js/ts"},          {"web/view.tsx", "js/ts"},
+    {"types.ts", "js/ts"},        {"cmd/zu/main.go", "go"},
+    {"src/lib.rs", "rust"},       {"App.kt", "kotlin/scala"},
+    {"main.dart", "swift/dart"},  {"index.php", "php"},
+    {"api.proto", "protobuf"},    {"setup.py", "python"},
+    {"scripts/build.sh", "shell"}, {"home/.bashrc", "shell"},
+    {"Makefile", "make"},         {"src/GNUmakefile", "make"},
+    {"rules.mk", "make"},         {"CMakeLists.txt", "cmake"},
+    {"tests/CMakeLists.txt", "cmake"}, {"Find.cmake", "cmake"},
+    {"tool.pl", "perl"},          {"Lib.pm", "perl"},
+    {"app.rb", "ruby"},           {"Rakefile", "ruby"},
+    {"plot.R", "r"},              {"sum.awk", "tcl/awk"},
+    {".ci/config.yaml", "yaml"},  {"compose.yml", "yaml"},
+    {"Cargo.toml", "toml"},       {"setup.cfg", "ini"},
+    {"php.ini", "ini"},           {"zu.service", "ini"},
+    {"etc/nginx.conf", "conf"},   {"my.cnf", "conf"},
+    {".gitignore", "conf"},       {"Dockerfile", "dockerfile"},
+    {"build/Containerfile.dev", "dockerfile"}, {"init.lua", "lua"},
+    {"schema.sql", "sql"},        {"Main.hs", "haskell"},
+    {"top.vhd", "ada/vhdl"},      {"init.el", "lisp"},
+    {"core.lisp", "lisp"},        {"paper.tex", "tex"},
+    {"refs.bib", "tex"},          {"src/app.erl", "erlang"},
+    {"solver.f90", "fortran"},    {"old.f", "fortran"},
+    {"plugin/x.vim", "vim"},      {".vimrc", "vim"},
+    {"doc/zu.1.in", "roff"},      {"ls.1", "roff"},
+    {"main.ml", "ocaml/pascal"},  {"unit.pas", "ocaml/pascal"},
+    {"index.html", "html/xml"},   {"pom.xml", "html/xml"},
+    {"README.md", "markdown"},    {"data.json", "text"},
+    {"table.csv", "text"},        {"build.log", "text"},
+    {"fix.patch", "text"},        {"outline.top", "top"},
+};
+
 class shipped_language_test : public shipped_configuration_test,
                               public ::testing::WithParamInterface<sample_case> {};
 
@@ -82,33 +122,66 @@ TEST_P(shipped_language_test, is_deduced_for_a_sample_name) {
   EXPECT_EQ(found->name, GetParam().language) << GetParam().file_name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    samples, shipped_language_test,
-    ::testing::Values(sample_case{"src/main.c", "c"}, sample_case{"include/list.h", "c"},
-                      sample_case{"editor.cpp", "c++"}, sample_case{"lib/x.hpp", "c++"},
-                      sample_case{"a.cc", "c++"}, sample_case{"Main.java", "java/c#"},
-                      sample_case{"Program.cs", "java/c#"}, sample_case{"app.js", "js/ts"},
-                      sample_case{"web/view.tsx", "js/ts"}, sample_case{"types.ts", "js/ts"},
-                      sample_case{"cmd/zu/main.go", "go"}, sample_case{"src/lib.rs", "rust"},
-                      sample_case{"setup.py", "python"}, sample_case{"scripts/build.sh", "shell"},
-                      sample_case{"Makefile", "make"}, sample_case{"src/GNUmakefile", "make"},
-                      sample_case{"rules.mk", "make"}, sample_case{"CMakeLists.txt", "cmake"},
-                      sample_case{"tests/CMakeLists.txt", "cmake"},
-                      sample_case{"Find.cmake", "cmake"}, sample_case{"tool.pl", "perl"},
-                      sample_case{"Lib.pm", "perl"}, sample_case{"app.rb", "ruby"},
-                      sample_case{"Rakefile", "ruby"}, sample_case{".ci/config.yaml", "yaml/toml"},
-                      sample_case{"compose.yml", "yaml/toml"},
-                      sample_case{"Cargo.toml", "yaml/toml"}, sample_case{"index.html", "html/xml"},
-                      sample_case{"pom.xml", "html/xml"}, sample_case{"README.md", "markdown"},
-                      sample_case{"schema.sql", "sql/lua"}, sample_case{"init.lua", "sql/lua"},
-                      sample_case{"Main.hs", "haskell"}, sample_case{"init.el", "lisp"},
-                      sample_case{"core.lisp", "lisp"}, sample_case{"outline.top", "top"}),
-    [](const auto& info) {
-      std::string label;
-      for (const char* c = info.param.file_name; *c; ++c)
-        label += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-      return label;
-    });
+// A fold made in a file of the type is written inside the language's own
+// comment and read back as the same fold; a type without comments takes no
+// fold at all.
+TEST_P(shipped_language_test, a_fold_is_written_and_read_back) {
+  const std::string name = write_file(std::string("sample/") + GetParam().file_name, "");
+  language* lang = deduce_language(GetParam().file_name);
+  ASSERT_NE(lang, nullptr);
+  buffer* b = make_buffer(name, -1, lang);
+  ed().text.current_buffer = b;
+  fold& top = *b->top_fold;
+  for (const char* line : {"before", "inside", "after"}) {
+    insert_node(top, make_text_node(line));
+    step_forward(top);
+  }
+  b->line = uint16_t(b->line + rewind_fold(top));
+  b->line = uint16_t(b->line + step_forward(top));
+  const bool folds = !lang->comment_start.empty();
+  const bool made = run_action("block_mark_1 line_down block_mark_2 line_up block_fold \"part\" no 0");
+  ASSERT_EQ(made, folds) << message();
+  if (!folds) {
+    EXPECT_EQ(message(), "this language has no fold markers");
+    return;
+  }
+  ASSERT_TRUE(write_buffer_file(*b, name, false));
+  std::ifstream in(name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "before");
+  EXPECT_EQ(lines[1], lang->comment_start + "spart:0:" + lang->comment_end); // s: closed
+  EXPECT_EQ(lines[2], "inside");
+  EXPECT_EQ(lines[3], lang->comment_start + "e" + lang->comment_end);
+
+  buffer* again = make_buffer(name, -1, lang);
+  ASSERT_TRUE(read_buffer_file(*again, name));
+  const node* f = again->top_fold->first->next;
+  ASSERT_TRUE(f && f->fold_record());
+  EXPECT_EQ(f->fold_record()->tag(), "part");
+  EXPECT_EQ(f->fold_record()->first->text(), "inside");
+  EXPECT_EQ(again->top_fold->line_count, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(samples, shipped_language_test, ::testing::ValuesIn(shipped_samples),
+                         [](const auto& info) {
+                           std::string label;
+                           for (const char* c = info.param.file_name; *c; ++c)
+                             label += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return label;
+                         });
+
+// A pattern too large for the expression compiler would match nothing,
+// silently: every language the file makes is picked by one of the samples.
+TEST_F(shipped_configuration_test, every_language_is_picked_for_some_file) {
+  for (const auto& slot : ed().text.languages) {
+    if (!slot) continue;
+    bool picked = false;
+    for (const sample_case& c : shipped_samples) picked = picked || c.language == slot->name;
+    EXPECT_TRUE(picked) << slot->name << " has no sample";
+  }
+}
 
 TEST_F(shipped_configuration_test, names_that_are_not_source_files_match_nothing) {
   for (const char* name : {"notes.txt", "photo.jpeg", "archive.c.orig", "Makefile.bak"})
@@ -121,17 +194,17 @@ TEST_F(shipped_configuration_test, every_language_comment_is_a_comment_of_its_ki
     const char* start;
     const char* end;
   };
-  const expected table[] = {{"c", "/*...", "*/"},
-                            {"c++", "//...", ""},
-                            {"go", "//...", ""},
-                            {"python", "#...", ""},
-                            {"make", "#...", ""},
-                            {"html/xml", "<!--...", "-->"},
-                            {"markdown", "<!--...", "-->"},
-                            {"sql/lua", "--...", ""},
-                            {"text", "", ""},
-                            {"haskell", "--...", ""},
-                            {"lisp", ";...", ""}};
+  const expected table[] = {{"c", "/*...", "*/"},      {"css", "/*...", "*/"},
+                            {"c++", "//...", ""},      {"go", "//...", ""},
+                            {"python", "#...", ""},    {"make", "#...", ""},
+                            {"yaml", "#...", ""},      {"ini", "#...", ""},
+                            {"html/xml", "<!--...", "-->"}, {"markdown", "<!--...", "-->"},
+                            {"lua", "--...", ""},      {"sql", "--...", ""},
+                            {"haskell", "--...", ""},  {"lisp", ";...", ""},
+                            {"tex", "%...", ""},       {"erlang", "%...", ""},
+                            {"fortran", "!...", ""},   {"vim", "\"...", ""},
+                            {"roff", ".\\\"...", ""},  {"ocaml/pascal", "(*...", "*)"},
+                            {"text", "", ""}};
   for (const expected& e : table) {
     language* found = find_language(e.language);
     ASSERT_NE(found, nullptr) << e.language;

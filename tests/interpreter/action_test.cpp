@@ -142,7 +142,7 @@ TEST_F(action_test, buffer_and_language_questions_list_the_tables_with_the_curre
   ed().command.scan_position = 0;
   read_argument(0, {argument_type::buffer, "select: "});
   read_argument(1, {argument_type::language, "select: "});
-  EXPECT_EQ(screen->messages_at_keys[0], "select:   b.c"); // the empty name as a blank
+  EXPECT_EQ(screen->messages_at_keys[0], "select: (no name) b.c"); // the buffer without a file
   EXPECT_EQ(argument(0).buffer, second);
   EXPECT_EQ(screen->messages_at_keys[1], "select: top c");
   EXPECT_EQ(argument(1).language, top);

@@ -327,16 +327,22 @@ TEST_F(folded_file_test, an_escaped_tag_longer_than_a_line_reads_back_intact) {
   EXPECT_EQ(b.top_fold->first->fold_record()->tag(), tag);
 }
 
-TEST_F(folded_file_test, an_empty_comment_start_writes_markers_that_read_back_as_text) {
+// Without a reserved comment no marker line could be read back as a fold, so
+// none is written: a fold's lines stand in its place and a virtual fold is its
+// file name, and the file reads back as the same lines.
+TEST_F(folded_file_test, an_empty_comment_start_stores_no_folds) {
   language bare;
   b.lang = &bare;
   node_ptr f = make_fold_node("x", 0, 0);
   append_node(*f->fold_record(), make_text_node("a"));
+  node_ptr inner = make_fold_node("y", 2, 1);
+  append_node(*inner->fold_record(), make_text_node("b"));
+  append_node(*f->fold_record(), std::move(inner));
   append_node(*b.top_fold, std::move(f));
   append_node(*b.top_fold, make_virtual_fold_node("v.c", 3, 1));
-  EXPECT_EQ(written_bytes(), "sx:0:\na\ne\nVv\\46\\c:3:\n");
+  EXPECT_EQ(written_bytes(), "a\nb\nv.c\n");
   ASSERT_TRUE(read_buffer_file(b, path("out")));
-  EXPECT_EQ(dump(*b.top_fold), "t sx:0:\nt a\nt e\nt Vv\\x5C46\\x5Cc:3:\n");
+  EXPECT_EQ(dump(*b.top_fold), "t a\nt b\nt v.c\n");
 }
 
 TEST_F(folded_file_test, the_whole_buffer_is_written_whichever_fold_is_current) {
