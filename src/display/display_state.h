@@ -12,10 +12,11 @@ struct node;
 
 // One row of a window table.
 struct screen_line {
-  node* shown = nullptr;     // null for an empty row; stale_line for a row to draw again
+  node* shown = nullptr;     // null for an empty row
   uint16_t start_column = 0; // display column at which the row's text begins
   bool marked = false;       // the row belongs to the block
   bool tagged = false;       // " T" is drawn at the right edge
+  bool stale = false; // what the row shows is not known: it is drawn again
 };
 
 // What the status lines show now, so that only changed fields are rewritten.

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int look_ahead = 3;
 
-// Only its address is used: it tells a row that must be drawn again.
-const unsigned char stale_line_marker = 0;
-
 display_state& display() {
   return ed().display;
 }
@@ -36,7 +33,7 @@ uint16_t screen_columns() {
 void window_tables_fit() {
   display_state& d = display();
   const size_t rows = screen_rows();
-  if (d.shown_lines.size() < rows) d.shown_lines.resize(rows, screen_line{stale_line(), 0, 0, 0});
+  if (d.shown_lines.size() < rows) d.shown_lines.resize(rows, screen_line{nullptr, 0, false, false, true});
   if (d.wanted_lines.size() < rows) d.wanted_lines.resize(rows);
 }
 
@@ -74,7 +71,7 @@ public:
   uint16_t row_index(uint16_t index) const { return depth_ > 0 ? stack_[0].index : index; }
 
   void show(int row, node* n, uint16_t start, uint16_t index, bool tagged) {
-    display().wanted_lines[row] = {n, start, marked(row_index(index)), tagged};
+    display().wanted_lines[row] = {n, start, marked(row_index(index)), tagged, false};
   }
 
   void build_downward() {
@@ -111,7 +108,7 @@ public:
       if (depth_ == 0) ++index;
     }
     if (reached_end && row < rows) {
-      display().wanted_lines[row++] = {f_.end_marker, 0, false, f_.end_marker->tagged()};
+      display().wanted_lines[row++] = {f_.end_marker, 0, false, f_.end_marker->tagged(), false};
     }
     for (; row < rows; ++row) display().wanted_lines[row] = {};
   }
@@ -175,6 +172,11 @@ uint16_t row_attribute(const node& n, bool marked) {
   return marked ? d.marked_fold_colour : d.fold_colour;
 }
 
+// Both rows show the same node (or nothing), and neither is to be drawn again.
+bool same_node(const screen_line& a, const screen_line& b) {
+  return !a.stale && !b.stale && a.shown == b.shown;
+}
+
 bool same_attributes(const screen_line& a, const screen_line& b) {
   return a.start_column == b.start_column && a.marked == b.marked && a.tagged == b.tagged;
 }
@@ -185,7 +187,7 @@ int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& t
   int rows = screen_rows();
   for (int k = 1; k <= look_ahead && r + k < rows; ++k) {
     const screen_line& there = table[r + k];
-    if (there.shown == wanted.shown) return same_attributes(there, wanted) ? k : -1;
+    if (same_node(there, wanted)) return same_attributes(there, wanted) ? k : -1;
   }
   return -1;
 }
@@ -210,7 +212,7 @@ void close_screen_lines(int r, int n) {
   terminal_set_attribute(display().text_colour);
   for (int k = 0; k < n; ++k) {
     terminal_delete_line();
-    shown[rows - 1 - k].shown = stale_line();
+    shown[rows - 1 - k].stale = true;
   }
 }
 
@@ -222,10 +224,6 @@ uint16_t offset_for_column(uint16_t column) {
 }
 
 } // namespace
-
-node* stale_line() {
-  return reinterpret_cast<node*>(const_cast<unsigned char*>(&stale_line_marker));
-}
 
 void build_wanted_lines() {
   window_tables_fit();
@@ -264,12 +262,13 @@ void draw_screen_line(uint16_t row) {
 
 void update_window() {
   build_wanted_lines();
+  read_departures();
   display_state& d = display();
   int rows = screen_rows();
   for (int r = first_window_row; r < rows;) {
     const screen_line& wanted = d.wanted_lines[r];
     const screen_line& shown = d.shown_lines[r];
-    if (wanted.shown == shown.shown) {
+    if (same_node(wanted, shown)) {
       if ((wanted.shown && wanted.shown->changed()) || !same_attributes(wanted, shown)) {
         draw_screen_line(uint16_t(r));
       }
@@ -338,21 +337,33 @@ void clear_screen_areas() {
 void invalidate_window() {
   window_tables_fit();
   auto& shown = display().shown_lines;
-  for (int r = first_window_row; r < screen_rows(); ++r) shown[r].shown = stale_line();
+  for (int r = first_window_row; r < screen_rows(); ++r) shown[r].stale = true;
 }
 
 int row_of_node(const node* n) {
   window_tables_fit();
+  read_departures();
   const auto& shown = display().shown_lines;
   for (int r = first_window_row; r < screen_rows(); ++r) {
-    if (shown[r].shown == n) return r;
+    if (!shown[r].stale && shown[r].shown == n) return r;
   }
   return -1;
 }
 
-void forget_node(const node* n) {
-  int row = row_of_node(n);
-  if (row >= 0) display().shown_lines[row].shown = stale_line();
+void read_departures() {
+  window_tables_fit();
+  node_departures& gone = ed().text.departures;
+  if (gone.overflowed) {
+    invalidate_window();
+  } else {
+    auto& shown = display().shown_lines;
+    for (std::size_t k = 0; k < gone.count; ++k) {
+      for (int r = first_window_row; r < screen_rows(); ++r)
+        if (shown[r].shown == gone.nodes[k]) shown[r].stale = true;
+    }
+  }
+  gone.count = 0;
+  gone.overflowed = false;
 }
 
 void anchor_row_above() {

@@ -1,5 +1,6 @@
 #pragma once
 // Buffers and languages: the two tables, the current buffer, language deduction.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,7 +54,19 @@ struct buffer {
 // The two tables grow as records are made. A slot emptied by a deletion stays
 // as a hole that the next record takes, so slot order is creation order with
 // reuse, as choice lists and deduction see it.
+// Nodes freed or taken out of a tree since the window last looked. The window
+// draws again any row that shows one, so that a new node made at a freed
+// node's address is never taken for the one on the screen. Past the room
+// only the overflow is kept, and every row is drawn again.
+struct node_departures {
+  static constexpr std::size_t room = 1024;
+  std::array<const node*, room> nodes{};
+  std::size_t count = 0;
+  bool overflowed = false;
+};
+
 struct text_state {
+  node_departures departures; // first: the trees go before it
   std::vector<std::unique_ptr<buffer>> buffers;
   uint64_t buffer_count = 0; // live records
   uint64_t next_buffer_number = 0;

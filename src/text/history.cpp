@@ -296,7 +296,7 @@ outcome unlink_held_node(change& c) {
   seek_index(f, c.index);
   if (f.current != c.held) return outcome::refused;
   node_ptr taken = remove_node(f);
-  forget_node(taken.get());
+  note_node_gone(taken.get());
   c.held = taken.release();
   c.owns_node = true;
   return outcome::applied;

@@ -51,7 +51,7 @@ struct node {
   explicit node(node_kind k) : content_word_(uintptr_t(k)) {}
   node(const node&) = delete;
   node& operator=(const node&) = delete;
-  ~node(); // frees the content; free_node also tells the window first
+  ~node(); // frees the content; free_node also notes its departure first
 
   // Nodes come from the node pool: three words each, no allocator header.
   static void* operator new(std::size_t size) { return node_pool().allocate(size); }
@@ -136,7 +136,10 @@ fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open);
 node_ptr make_fold_node(std::string_view tag, uint16_t indent, uint16_t open);
 node_ptr make_virtual_fold_node(std::string_view file_name, uint16_t indent, uint16_t open);
 node_ptr copy_node(const node& n);
-void free_node(node* n); // tells the window to forget it (and its subtree), then frees
+void free_node(node* n); // notes its departure (see note_node_gone), then frees
+// Records that the node left its tree (freed, or taken out and held), for the
+// window to read (text_state::departures).
+void note_node_gone(const node* n);
 void free_fold(fold* f); // forgets and frees the list; clears the search scope if it is f
 
 // A buffer holds at most 65535 lines. An insertion that would pass the limit

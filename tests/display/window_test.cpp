@@ -323,14 +323,14 @@ TEST_F(window_test, tagging_a_line_without_the_changed_flag_is_seen) {
   EXPECT_EQ(window_rows_written(), 1);
 }
 
-TEST_F(window_test, forgotten_node_row_is_drawn_again) {
+TEST_F(window_test, the_row_of_a_node_gone_from_the_tree_is_drawn_again) {
   append_lines(top(), 3);
   settle();
   node* second = top().current->next;
   EXPECT_EQ(row_of_node(second), 5);
-  forget_node(second);
+  note_node_gone(second);
   EXPECT_EQ(row_of_node(second), -1);
-  EXPECT_EQ(ed().display.shown_lines[5].shown, stale_line());
+  EXPECT_TRUE(ed().display.shown_lines[5].stale);
   redraw();
   EXPECT_EQ(window_rows_written(), 1);
   EXPECT_TRUE(window_row_written(5));
