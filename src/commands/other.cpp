@@ -1,7 +1,9 @@
 #include "interpreter/handlers.h"
 
-#include "commands/file_questions.h"
+#include <algorithm>
+#include <string_view>
 
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -112,12 +114,62 @@ void other_colours() {
   full_redraw();
 }
 
+namespace {
+
+// Where the window shows the cursor line: on its row when it is on the screen;
+// in the fold the user was in, as far from the old row as the line moved; in
+// another fold, mid-screen. Never so low that the rows above it stay empty.
+uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
+                        uint16_t old_row) {
+  const int bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
+  int row = row_of_node(f.current);
+  if (row < top_cursor_row || row > bottom) {
+    row = &f == old_fold ? old_row + (int(f.cursor_index) - int(old_index))
+                         : ed().terminal.screen_rows / 2;
+  }
+  row = std::min(row, top_cursor_row + int(f.cursor_index));
+  return uint16_t(std::clamp(row, int(top_cursor_row), bottom));
+}
+
+// Folds' cursors were moved to where the changes are: the cursor is placed
+// again from the top fold down, as a jump to the line would; then a step
+// that could not apply says why.
+void place_cursor_after_step(const step_result& result) {
+  buffer& b = current_buffer();
+  const fold* old_fold = b.current_fold;
+  const uint16_t old_index = old_fold->cursor_index, old_row = old_fold->window_row;
+  fold& top = *b.top_fold;
+  rewind_fold(top);
+  b.current_fold = &top;
+  b.line = 0;
+  go_to_line(b, result.line);
+  fold& f = *b.current_fold;
+  const node& n = *f.current;
+  const uint16_t length = uint16_t(text_start_column(n) + node_text(n).size());
+  set_cursor_column(std::min(result.column, length));
+  f.window_row = window_row_for(f, old_fold, old_index, old_row);
+  invalidate_window();
+  if (!result.refusal.empty()) editor_error_message(result.refusal);
+}
+
+// The step the key left open closes first; the history may have something to
+// say about that before the undo or redo runs.
+void close_current_step() {
+  buffer& b = current_buffer();
+  close_step(b);
+  if (const std::string_view notice = history_notice(b); !notice.empty()) show_message(notice);
+}
+
+} // namespace
+
 void other_undo() {
-  undo_step();
+  close_current_step();
+  place_cursor_after_step(undo_step());
 }
 
 void other_redo() {
-  redo_step();
+  close_current_step();
+  place_cursor_after_step(redo_step());
 }
 
 // ---- The undelete stack ----------------------------------------------------

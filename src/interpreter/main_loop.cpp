@@ -149,6 +149,13 @@ void update_recovery_files(bool idle) {
   if (!trouble.empty()) show_message(trouble);
 }
 
+void show_history_notices() {
+  for (auto& slot : ed().text.buffers)
+    if (slot)
+      if (const std::string_view notice = history_notice(*slot); !notice.empty())
+        show_message(notice);
+}
+
 void update_recovery_files_when_idle() {
   update_recovery_files(true);
 }
@@ -170,6 +177,7 @@ void main_loop_step() {
     dispatch_key(key);
   }
   end_key_changes(); // what the key changed is one step of each buffer's history
+  show_history_notices();
   update_recovery_files(false);
   redraw();
   ed().terminal.idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;

@@ -4,9 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/cursor_line.h"
-#include "display/prompt.h"
-#include "display/window.h"
 #include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
@@ -134,7 +131,7 @@ void keep_within_limits(history& h) {
   }
   if (dropped && !h.told_oldest_dropped) {
     h.told_oldest_dropped = true;
-    show_message("oldest changes can no longer be undone");
+    h.oldest_dropped_untold = true;
   }
 }
 
@@ -382,39 +379,6 @@ outcome apply_changes(history& h, std::size_t first, std::size_t count, bool bac
   return outcome::applied;
 }
 
-// Where the window shows the cursor line: on its row when it is on the screen;
-// in the fold the user was in, as far from the old row as the line moved; in
-// another fold, mid-screen. Never so low that the rows above it stay empty.
-uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
-                        uint16_t old_row) {
-  const int bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
-  int row = row_of_node(f.current);
-  if (row < top_cursor_row || row > bottom) {
-    row = &f == old_fold ? old_row + (int(f.cursor_index) - int(old_index))
-                         : ed().terminal.screen_rows / 2;
-  }
-  row = std::min(row, top_cursor_row + int(f.cursor_index));
-  return uint16_t(std::clamp(row, int(top_cursor_row), bottom));
-}
-
-// Folds' cursors were moved to where the changes are: the cursor is placed
-// again from the top fold down, as a jump to the line would.
-void place_cursor(buffer& b, uint16_t line, uint16_t column) {
-  const fold* old_fold = b.current_fold;
-  const uint16_t old_index = old_fold->cursor_index, old_row = old_fold->window_row;
-  fold& top = *b.top_fold;
-  rewind_fold(top);
-  b.current_fold = &top;
-  b.line = 0;
-  go_to_line(b, line);
-  fold& f = *b.current_fold;
-  const node& n = *f.current;
-  const uint16_t length = uint16_t(text_start_column(n) + node_text(n).size());
-  set_cursor_column(std::min(column, length));
-  f.window_row = window_row_for(f, old_fold, old_index, old_row);
-  invalidate_window();
-}
-
 // Whether any step between the two step counts changes what the file holds.
 bool content_differs(const history& h, long from, long to) {
   if (from < 0 || to < 0) return true;
@@ -423,21 +387,20 @@ bool content_differs(const history& h, long from, long to) {
   return false;
 }
 
-[[noreturn]] void refuse(outcome result, const char* what) {
+std::string refusal(outcome result, const char* what) {
   if (result == outcome::too_many_lines)
-    editor_error_message(std::string("can't ") + what + ": the buffer would pass 65535 lines");
-  editor_error_message(std::string("can't ") + what + " this change");
+    return std::string("can't ") + what + ": the buffer would pass 65535 lines";
+  return std::string("can't ") + what + " this change";
 }
 
-void finish(buffer& b, uint16_t line, uint16_t column) {
+void mark_modified_as_steps_say(buffer& b) {
   history& h = b.changes;
-  b.modified = content_differs(h, long(h.done_steps), h.saved_step) ? 1 : 0;
-  place_cursor(b, line, column);
+  b.modified = content_differs(h, long(h.done_steps), h.saved_step);
 }
 
 } // namespace
 
-void undo_step() {
+step_result undo_step() {
   buffer& b = current_buffer();
   close_step(b);
   history& h = b.changes;
@@ -446,16 +409,14 @@ void undo_step() {
   const uint16_t line = b.line, column = b.current_fold->cursor_column;
   const std::size_t first = h.done_changes - step.changes;
   outcome result = apply_changes(h, first, step.changes, true);
-  if (result != outcome::applied) {
-    place_cursor(b, line, column);
-    refuse(result, "undo");
-  }
+  if (result != outcome::applied) return {line, column, refusal(result, "undo")};
   --h.done_steps;
   h.done_changes = first;
-  finish(b, step.line_before, step.column_before);
+  mark_modified_as_steps_say(b);
+  return {step.line_before, step.column_before, {}};
 }
 
-void redo_step() {
+step_result redo_step() {
   buffer& b = current_buffer();
   close_step(b);
   history& h = b.changes;
@@ -463,11 +424,14 @@ void redo_step() {
   const history_step& step = h.steps[h.done_steps];
   const uint16_t line = b.line, column = b.current_fold->cursor_column;
   outcome result = apply_changes(h, h.done_changes, step.changes, false);
-  if (result != outcome::applied) {
-    place_cursor(b, line, column);
-    refuse(result, "redo");
-  }
+  if (result != outcome::applied) return {line, column, refusal(result, "redo")};
   ++h.done_steps;
   h.done_changes += step.changes;
-  finish(b, step.line_after, step.column_after);
+  mark_modified_as_steps_say(b);
+  return {step.line_after, step.column_after, {}};
+}
+
+std::string_view history_notice(buffer& b) {
+  if (!std::exchange(b.changes.oldest_dropped_untold, false)) return {};
+  return "oldest changes can no longer be undone";
 }

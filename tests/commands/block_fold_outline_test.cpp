@@ -258,7 +258,7 @@ TEST_F(block_fold_outline_test, sources_fold_by_their_structure_and_read_back) {
     EXPECT_EQ(tree_text(*again), folded) << "the file reads back as the same folds";
 
     ASSERT_EQ(buf->changes.steps.size(), 1u);
-    undo_step();
+    other_undo();
     EXPECT_EQ(tree_text(*buf), before) << "one undo takes every fold back";
     EXPECT_EQ(buf->modified, 0);
     expect_line_in_step();

@@ -11,6 +11,7 @@
 #include "support/scratch_directory.h"
 #include "support/tree_text.h"
 #include "terminal/terminal.h"
+#include "interpreter/handlers.h"
 #include "text/history.h"
 
 namespace {
@@ -376,11 +377,11 @@ TEST_P(undo_commands, undo_gives_back_the_tree_and_redo_the_change) {
   ASSERT_NE(after, before) << "the action changed nothing";
   ASSERT_EQ(buf->changes.steps.size(), 1u) << "one key, one step";
 
-  undo_step();
+  other_undo();
   EXPECT_EQ(tree_text(*buf), before);
   EXPECT_EQ(buf->modified, 0);
   expect_line_in_step();
-  redo_step();
+  other_redo();
   EXPECT_EQ(tree_text(*buf), after);
   expect_line_in_step();
 }

@@ -34,6 +34,7 @@
 #include "support/tree_text.h"
 #include "support/memory_screen.h"
 #include "text/buffer.h"
+#include "interpreter/handlers.h"
 #include "text/history.h"
 #include "text/node.h"
 #include "text/tree_checks.h"
@@ -647,7 +648,7 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
   ed().text.current_buffer = &b;
   while (undo || b.changes.done_steps < done) {
     try {
-      undo ? undo_step() : redo_step();
+      undo ? other_undo() : other_redo();
     } catch (const editor_exception& e) {
       if (undo && e.message() == "nothing to undo") break;
       return ::testing::AssertionFailure() << e.message();
