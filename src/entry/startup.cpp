@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/editor_error.h"
+#include "commands/file_questions.h"
 #include "commands/recovery_offer.h"
 #include "interpreter/main_loop.h"
 #include "display/prompt.h"

@@ -2,10 +2,9 @@
 
 #include <optional>
 
-#include "interpreter/arguments.h"
 #include "base/editor_error.h"
-#include "interpreter/handlers.h"
 #include "commands/cursor_line.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -188,7 +187,7 @@ void leave_virtual_fold(bool write_first) {
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
   if (write_first && cur.modified) {
-    save_buffer(cur);
+    save_buffer_shown(cur);
     show_message("");
   }
   ed().text.current_buffer = parent;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "commands/file_questions.h"
 #include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "support/editor_errors.h"
@@ -117,7 +118,7 @@ TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
   put_file("main.c", "old text\n");
   ASSERT_EQ(chmod(path("main.c").c_str(), 0604), 0);
   put_file("main.c.bak", "older backup\n");
-  save_buffer(b);
+  save_buffer_shown(b);
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
   EXPECT_EQ(file_bytes("main.c.bak"), "old text\n");
   EXPECT_EQ(mode_of("main.c"), 0604);
