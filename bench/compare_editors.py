@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
-"""Side by side: zu, vim and nano doing the same work on an 80x25 pseudo-terminal.
+"""Side by side: zu, vim, nano and kak doing the same work on pseudo-terminals
+of 80x25, 250x70 and 400x120.
 
 Each piece of work is run by every editor in turn, run after run (so a busy
 moment of the machine falls on all of them alike), and the medians are
-printed as a Markdown table with the ratios to vim:
+printed as Markdown tables with the ratios of zu to the others:
 
-  wall   time the editor took: from its start until its first screen is
-         complete, plus from the first key of the work until it has exited;
-         for the works sent one key at a time, the sum over the keys of the
-         time from sending a key to the last byte of the screen it caused
-  bytes  everything the editor wrote to the terminal, start to exit
-  RSS    peak resident set size of the editor's process (GNU time's %M)
+  CPU/key    CPU time of the editor's process (its scheduler run time) from
+             the first key of the work until its last screen, per key
+  bytes/key  what the editor wrote to the terminal in that time, per key
+  wall       open and quit: from its start until its first screen is
+             complete, plus from the quitting key until it has exited
+  RSS        peak resident set size of the editor's process (open and quit)
+
+Keys sent "at once" go in one write; "one at a time" waits for the screen of
+each key (until nothing has come for 3 ms) before the next.
 
 zu is the Release build in build-release/ (configured and built here when
-missing), vim runs as "vim -u NONE", nano as "nano -I" (no rc files either);
-nano and GNU time are installed with apt-get when they are missing.
+missing), vim runs as "vim -u NONE", nano as "nano -I", kak as "kak -n" (no rc
+files); nano and kakoune are installed with apt-get when they are missing.
 
-    bench/compare_editors.py [--runs 5] [--only down,typing] [--zu path]
+    bench/compare_editors.py [--runs 3] [--sizes 80x25,400x120] [--only down,typing]
+                             [--editors zu,vim] [--zu path]
 """
 
 import argparse
@@ -33,7 +38,7 @@ import tempfile
 import termios
 import time
 
-ROWS, COLUMNS = 25, 80
+SIZES = "80x25,250x70,400x120"
 FILE_LINES = 60000
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -95,20 +100,22 @@ def folded_file(lines):
 class run_result:
     def __init__(self):
         self.wall = 0.0
-        self.bytes = 0
+        self.cpu = 0.0  # seconds, during the work
+        self.bytes = 0  # during the work
+        self.keys = 0
         self.rss_kb = 0
 
 
 class session:
-    """An editor on a pseudo-terminal of ROWS x COLUMNS."""
+    """An editor on a pseudo-terminal of rows x columns."""
 
-    def __init__(self, argv, directory, environment):
+    def __init__(self, argv, directory, environment, rows, columns):
         self.output_bytes = 0
         self.started = time.perf_counter()
         pid, master = pty.fork()
         if pid == 0:
             try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
                 os.chdir(directory)
                 os.execvpe(argv[0], argv, environment)
             finally:
@@ -117,6 +124,25 @@ class session:
         # Never block on a full terminal: the editor may be blocked writing to us.
         fcntl.fcntl(master, fcntl.F_SETFL, fcntl.fcntl(master, fcntl.F_GETFL) | os.O_NONBLOCK)
         self.status, self.ended = None, None
+
+    def peak_rss_kb(self):
+        """The peak resident set of the editor's process so far (since its exec)."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return 0
+
+    def cpu_seconds(self):
+        """The scheduler's run time of the editor's process so far."""
+        try:
+            with open(f"/proc/{self.pid}/schedstat") as stat:
+                return int(stat.read().split()[0]) / 1e9
+        except OSError:
+            return 0.0
 
     def read_for(self, timeout):
         """Reads what is there within the timeout; the time of the last byte, or None."""
@@ -186,15 +212,17 @@ class session:
 
 class editor:
     def __init__(self, name, argv, environment, goto_line, quit_keys, search_keys,
-                 insert_start=b""):
+                 insert_start=b"", insert_end=b""):
         self.name, self.argv, self.environment = name, argv, environment
         self.goto_line, self.quit_keys, self.search_keys = goto_line, quit_keys, search_keys
-        self.insert_start = insert_start
+        # insert_end: sent on its own, not timed, before the quit after typing (an
+        # Esc followed at once by the quitting keys would read as Alt keys)
+        self.insert_start, self.insert_end = insert_start, insert_end
 
 
 def make_editors(zu_path, scratch):
     base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
-            "LANG": "C.UTF-8", "HOME": scratch}
+            "LANG": "C.UTF-8", "HOME": scratch, "XDG_RUNTIME_DIR": scratch}
     zu_env = dict(base, XDG_CONFIG_HOME=os.path.join(scratch, "no-config"))
     return [
         editor("zu", [zu_path], zu_env,
@@ -210,6 +238,11 @@ def make_editors(zu_path, scratch):
                goto_line=lambda n: b"\x1f" + str(n).encode() + b"\r",
                quit_keys=b"\x18n",  # "n": do not save, when asked
                search_keys=b"\x17" + MISSING_WORD + b"\r"),
+        editor("kak", ["kak", "-n"], base,
+               goto_line=lambda n: str(n).encode() + b"g",
+               quit_keys=b":q!\r",
+               search_keys=b"/" + MISSING_WORD + b"\r",
+               insert_start=b"i", insert_end=b"\x1b"),
     ]
 
 
@@ -222,18 +255,20 @@ def typed_text(characters):
 
 
 # The works: (name, file, keys before the work, the work's keys, one at a time?)
-def works(e):
+def works(e, rows):
     middle = FILE_LINES // 2
     typing = e.goto_line(middle) + e.insert_start
+    pages = FILE_LINES // (rows - 5) + 3  # to the end of the file and a little past
     return [
         ("open and quit", "plain.c", b"", b"", False),
         ("open and quit, folded", "folded.c", b"", b"", False),
-        ("3,000 Downs at once", "plain.c", b"", DOWN * 3000, False),
-        ("3,000 Downs one at a time", "plain.c", b"", DOWN * 3000, True),
-        ("PgDn to the end (3,063 keys)", "plain.c", b"", PAGE_DOWN * 3063, False),
-        ("search that finds nothing", "plain.c", b"", e.search_keys, False),
         ("2,000 characters typed at once", "plain.c", typing, typed_text(2000), False),
-        ("2,000 characters typed one at a time", "plain.c", typing, typed_text(2000), True),
+        ("1,000 characters typed one at a time", "plain.c", typing, typed_text(1000), True),
+        ("3,000 Downs at once", "plain.c", b"", DOWN * 3000, False),
+        ("1,000 Downs one at a time", "plain.c", b"", DOWN * 1000, True),
+        (f"PgDn to the end at once ({pages:,} keys)", "plain.c", b"", PAGE_DOWN * pages, False),
+        ("300 PgDn one at a time", "plain.c", b"", PAGE_DOWN * 300, True),
+        ("search that finds nothing", "plain.c", b"", e.search_keys, False),
     ]
 
 
@@ -253,47 +288,46 @@ def key_units(keys):
     return units
 
 
-def run_once(e, directory, file_name, before, keys, one_at_a_time):
-    rss_file = os.path.join(directory, "peak-rss")
-    measured = ["/usr/bin/time", "-f", "%M", "-o", rss_file] + e.argv + [file_name]
-    s = session(measured, directory, e.environment)
+def run_once(e, directory, file_name, before, keys, one_at_a_time, rows, columns):
+    s = session(e.argv + [file_name], directory, e.environment, rows, columns)
     opened = s.settle(0.3)
     if opened is None:
         raise RuntimeError(f"{e.name} showed nothing")
-    wall = opened - s.started
+    result = run_result()
+    result.wall = opened - s.started
     if before:
         s.send(before)
         s.settle(0.3)
+    units = key_units(keys)
+    cpu_before, bytes_before = s.cpu_seconds(), s.output_bytes
     if one_at_a_time:
-        for unit in key_units(keys):
-            sent = time.perf_counter()
+        for unit in units:
             s.send(unit)
-            last = s.settle(0.003, limit=2.0)
-            if last is not None:
-                wall += last - sent
+            s.settle(0.003, limit=2.0)
     elif keys:
         # Sent at once, the work ends with its last screen; only then the quit.
-        sent = time.perf_counter()
         s.send(keys)
-        last = s.settle(0.3, limit=20.0)
-        if last is not None:
-            wall += last - sent
+        s.settle(0.3, limit=30.0)
+    result.cpu = s.cpu_seconds() - cpu_before
+    result.bytes = s.output_bytes - bytes_before
+    result.keys = len(units)
+    result.rss_kb = s.peak_rss_kb()
+    if before and e.insert_end:
+        s.send(e.insert_end)
+        s.settle(0.2, limit=2.0)
     sent = time.perf_counter()
     s.send(e.quit_keys)
-    wall += s.wait_exit() - sent
-    result = run_result()
-    result.wall, result.bytes = wall, s.output_bytes
-    with open(rss_file) as peak:
-        result.rss_kb = int(peak.read().split()[-1])
+    result.wall += s.wait_exit() - sent
     return result
 
 
 # Setting up -----------------------------------------------------------------
 
-def ensure_packages():
-    """nano, and GNU time for the peak RSS, from apt-get when missing."""
-    missing = [package for package, program in (("nano", "nano"), ("time", "/usr/bin/time"))
-               if not shutil.which(program)]
+def ensure_packages(names):
+    """nano and kakoune from apt-get when missing."""
+    wanted = [(package, program) for package, program in (("nano", "nano"), ("kakoune", "kak"))
+              if program in names]
+    missing = [package for package, program in wanted if not shutil.which(program)]
     if not missing:
         return
     print("installing " + " ".join(missing), file=sys.stderr)
@@ -320,67 +354,91 @@ def ratio(value, reference):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--only", default="", help="comma-separated words of the works to run")
     parser.add_argument("--zu", default="", help="the zu executable (default: build-release/zu)")
-    parser.add_argument("--editors", default="zu,vim,nano")
+    parser.add_argument("--editors", default="zu,vim,nano,kak")
+    parser.add_argument("--sizes", default=SIZES, help="comma-separated COLUMNSxROWS")
     options = parser.parse_args()
 
-    ensure_packages()
+    names = options.editors.split(",")
+    ensure_packages(names)
     zu_path = ensure_zu(options.zu)
     scratch = tempfile.mkdtemp(prefix="zu-compare-")
     os.makedirs(os.path.join(scratch, "no-config"))
     files = {"plain.c": plain_file(FILE_LINES), "folded.c": folded_file(FILE_LINES)}
-    editors = [e for e in make_editors(zu_path, scratch) if e.name in options.editors.split(",")]
+    editors = [e for e in make_editors(zu_path, scratch) if e.name in names]
+    names = [e.name for e in editors]
+    sizes = [tuple(int(n) for n in size.split("x")) for size in options.sizes.split(",")]
     wanted = [w for w in options.only.split(",") if w]
 
-    results = {}  # (work, editor) -> [run_result]
+    results = {}  # (work, size, editor) -> [run_result]
     order = []
     for run in range(options.runs):
-        for index in range(len(works(editors[0]))):
-            for e in editors:
-                name, file_name, before, keys, one_at_a_time = works(e)[index]
-                if wanted and not any(w in name for w in wanted):
-                    continue
-                directory = os.path.join(scratch, f"{e.name}-{run}-{index}")
-                os.makedirs(directory)
-                with open(os.path.join(directory, file_name), "w") as out:
-                    out.write(files[file_name])
-                r = run_once(e, directory, file_name, before, keys, one_at_a_time)
-                print(f"  {name}, {e.name}: {r.wall * 1000:.0f} ms, {r.bytes} bytes, "
-                      f"{r.rss_kb} kB", file=sys.stderr)
-                results.setdefault((name, e.name), []).append(r)
-                if name not in order:
-                    order.append(name)
-                shutil.rmtree(directory)
+        for columns, rows in sizes:
+            for index in range(len(works(editors[0], rows))):
+                for e in editors:
+                    name, file_name, before, keys, one_at_a_time = works(e, rows)[index]
+                    if wanted and not any(w in name for w in wanted):
+                        continue
+                    directory = os.path.join(scratch, f"{e.name}-{run}-{index}")
+                    os.makedirs(directory)
+                    with open(os.path.join(directory, file_name), "w") as out:
+                        out.write(files[file_name])
+                    r = run_once(e, directory, file_name, before, keys, one_at_a_time,
+                                 rows, columns)
+                    print(f"  {columns}x{rows} {name}, {e.name}: {r.wall * 1000:.0f} ms wall, "
+                          f"{r.cpu * 1000:.1f} ms CPU, {r.bytes} bytes, {r.rss_kb} kB",
+                          file=sys.stderr)
+                    key = (name, f"{columns}x{rows}")
+                    results.setdefault(key + (e.name,), []).append(r)
+                    if key not in order:
+                        order.append(key)
+                    shutil.rmtree(directory)
         print(f"run {run + 1} of {options.runs} done", file=sys.stderr)
     shutil.rmtree(scratch)
 
-    names = [e.name for e in editors]
+    def median(key, editor_name, value):
+        return statistics.median(value(r) for r in results[key + (editor_name,)])
 
-    def medians(work, editor_name):
-        runs = results[(work, editor_name)]
-        return (statistics.median(r.wall for r in runs) * 1000,
-                statistics.median(r.bytes for r in runs),
-                statistics.median(r.rss_kb for r in runs) / 1024)
-
-    print(f"Medians of {options.runs} interleaved runs, {ROWS}x{COLUMNS}, "
-          f"a {FILE_LINES:,}-line C file, TERM=xterm-256color.\n")
-    header = "| work | " + " | ".join(f"{n} wall ms" for n in names)
-    header += " | " + " | ".join(f"{n} bytes" for n in names)
-    header += " | " + " | ".join(f"{n} RSS MB" for n in names)
-    if "vim" in names and "zu" in names:
-        header += " | zu/vim wall | zu/vim bytes | zu/vim RSS"
+    peers = [n for n in names if n != "zu"]
+    print(f"Medians of {options.runs} interleaved runs, a {FILE_LINES:,}-line C file, "
+          f"TERM=xterm-256color.\n")
+    header = "| work | size | " + " | ".join(f"{n} CPU µs/key" for n in names)
+    header += " | " + " | ".join(f"{n} bytes/key" for n in names)
+    if "zu" in names and peers:
+        header += " | " + " | ".join(f"zu/{n} CPU" for n in peers) + " | zu/best CPU"
+        header += " | " + " | ".join(f"zu/{n} bytes" for n in peers)
     print(header + " |")
-    print("|" + "---|" * (header.count("|")))
-    for work in order:
-        m = {n: medians(work, n) for n in names}
-        cells = [f"{m[n][0]:.0f}" for n in names]
-        cells += [f"{m[n][1]:,.0f}" for n in names]
-        cells += [f"{m[n][2]:.1f}" for n in names]
-        if "vim" in names and "zu" in names:
-            cells += [ratio(m["zu"][k], m["vim"][k]) for k in range(3)]
-        print(f"| {work} | " + " | ".join(cells) + " |")
+    print("|" + "---|" * (header.count("|") - 1))
+    for key in order:
+        if key[0].startswith("open and quit"):
+            continue
+        cpu = {n: median(key, n, lambda r: r.cpu / max(r.keys, 1) * 1e6) for n in names}
+        sent = {n: median(key, n, lambda r: r.bytes / max(r.keys, 1)) for n in names}
+        cells = [f"{cpu[n]:.1f}" for n in names] + [f"{sent[n]:,.1f}" for n in names]
+        if "zu" in names and peers:
+            cells += [ratio(cpu["zu"], cpu[n]) for n in peers]
+            cells += [ratio(cpu["zu"], min(cpu[n] for n in peers))]
+            cells += [ratio(sent["zu"], sent[n]) for n in peers]
+        print(f"| {key[0]} | {key[1]} | " + " | ".join(cells) + " |")
+
+    print()
+    header = "| work | size | " + " | ".join(f"{n} wall ms" for n in names)
+    header += " | " + " | ".join(f"{n} RSS MB" for n in names)
+    if "zu" in names and peers:
+        header += " | " + " | ".join(f"zu/{n} wall" for n in peers)
+    print(header + " |")
+    print("|" + "---|" * (header.count("|") - 1))
+    for key in order:
+        if not key[0].startswith("open and quit"):
+            continue
+        wall = {n: median(key, n, lambda r: r.wall * 1000) for n in names}
+        rss = {n: median(key, n, lambda r: r.rss_kb / 1024) for n in names}
+        cells = [f"{wall[n]:.1f}" for n in names] + [f"{rss[n]:.1f}" for n in names]
+        if "zu" in names and peers:
+            cells += [ratio(wall["zu"], wall[n]) for n in peers]
+        print(f"| {key[0]} | {key[1]} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

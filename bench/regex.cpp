@@ -55,7 +55,7 @@ int search_every_start(const regex* re, const std::string& line) {
   const size_t min = regex_min_length(re);
   int found = 0;
   for (size_t i = 0; i + min <= line.size(); ++i)
-    found += regex_match(re, line, static_cast<uint16_t>(i)) >= 0;
+    found += regex_match(re, line, i) >= 0;
   return found;
 }
 

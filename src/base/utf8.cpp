@@ -190,3 +190,29 @@ void append_utf8(std::string& out, char32_t code) {
     out += char(0x80 | (code & 0x3F));
   }
 }
+
+namespace {
+void append_escaped_byte(std::string& out, unsigned char byte) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += digits[byte >> 4];
+  out += digits[byte & 15];
+}
+} // namespace
+
+std::string escaped_for_terminal(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const text_character c = utf8_character_at(text, at);
+    const bool control = c.code < 0x20 || (c.code >= 0x7F && c.code <= 0x9F);
+    if (c.code == '\\') {
+      out += "\\\\";
+    } else if (control || (!c.decoded && c.code >= 0x80)) {
+      for (std::size_t k = 0; k < c.length; ++k) append_escaped_byte(out, (unsigned char)text[at + k]);
+    } else {
+      out += text.substr(at, c.length);
+    }
+    at += c.length;
+  }
+  return out;
+}

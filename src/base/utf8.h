@@ -39,6 +39,12 @@ bool is_printable_character(const text_character& c);
 
 void append_utf8(std::string& out, char32_t code);
 
+// The text as it may go to a terminal raw: control characters (C0, DEL and
+// C1, those last also in their UTF-8 form), bytes that are no UTF-8 character
+// and the backslash written as "\xHH" escapes ("\\" for the backslash);
+// every other UTF-8 character as it is.
+std::string escaped_for_terminal(std::string_view text);
+
 // Unicode simple case folding: the code point every case form of a letter
 // shares ("Σ", "σ" and "ς" all give "σ"); any other code comes back as it is.
 char32_t fold_case(char32_t code);

@@ -33,16 +33,16 @@ namespace {
 // A shift leaves an indent alone rather than let it wrap.
 constexpr auto max_shifted_indent = std::numeric_limits<decltype(fold_heading::indent)>::max();
 
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 
 void unset_marks(fold& f) {
   set_fold_marks(f, mark_unset, mark_unset);
 }
 
-void go_to_mark(uint16_t mark) {
+void go_to_mark(uint64_t mark) {
   if (mark == mark_unset) editor_error(error_not_found);
   go_to_index(mark);
 }
@@ -62,7 +62,7 @@ const language& language_for_block_file(std::string_view file_name) {
 // indent, or with real tabs one tab character and 8 columns.
 struct tab_stop {
   std::string text_prefix;
-  uint16_t fold_step;
+  uint64_t fold_step;
 };
 
 tab_stop tab_stop_of(const language& lang) {
@@ -70,64 +70,54 @@ tab_stop tab_stop_of(const language& lang) {
   return {std::string(lang.tab_size, ' '), lang.tab_size};
 }
 
-uint16_t reduced(uint16_t value, uint16_t by) {
-  return value > by ? uint16_t(value - by) : 0;
+uint64_t reduced(uint64_t value, uint64_t by) {
+  return value > by ? uint64_t(value - by) : 0;
 }
 
 // Entab of one line; returns the new cursor column for it.
-uint16_t shift_right(node& n, const tab_stop& stop, uint16_t column) {
+uint64_t shift_right(node& n, const tab_stop& stop, uint64_t column) {
   if (fold_heading* heading = n.heading()) {
-    if (uint64_t(heading->indent) + stop.fold_step <= max_shifted_indent)
-      set_node_indent(n, uint16_t(heading->indent + stop.fold_step));
-    return uint16_t(column + stop.fold_step);
+    if (heading->indent <= max_shifted_indent - stop.fold_step)
+      set_node_indent(n, uint64_t(heading->indent + stop.fold_step));
+    return uint64_t(column + stop.fold_step);
   }
   const std::string_view text = n.text();
   set_node_text(n, duplicate_text(stop.text_prefix + std::string(text)));
-  return uint16_t(column + stop.text_prefix.size());
+  return uint64_t(column + stop.text_prefix.size());
 }
 
 // Detab of one line; the cursor moves left by a stop whether or not the line
 // had one to give.
-uint16_t shift_left(node& n, const tab_stop& stop, uint16_t column) {
+uint64_t shift_left(node& n, const tab_stop& stop, uint64_t column) {
   if (fold_heading* heading = n.heading()) {
     if (heading->indent >= stop.fold_step)
-      set_node_indent(n, uint16_t(heading->indent - stop.fold_step));
+      set_node_indent(n, uint64_t(heading->indent - stop.fold_step));
     return reduced(column, stop.fold_step);
   }
   const std::string_view text = n.text();
   if (text.starts_with(stop.text_prefix))
     set_node_text(n, duplicate_text(text.substr(stop.text_prefix.size())));
-  return reduced(column, uint16_t(stop.text_prefix.size()));
+  return reduced(column, uint64_t(stop.text_prefix.size()));
 }
 
 // The marks stay, so the same lines can be shifted again.
-void shift_block(uint16_t (*shift_line)(node&, const tab_stop&, uint16_t)) {
+void shift_block(uint64_t (*shift_line)(node&, const tab_stop&, uint64_t)) {
   fold& f = current_fold();
   require_block(f);
   const tab_stop stop = tab_stop_of(current_language());
-  const uint16_t k = f.cursor_index;
-  uint16_t column = f.cursor_column;
+  const uint64_t k = f.cursor_index;
+  uint64_t column = f.cursor_column;
   add_to_line(seek_index(f, f.mark_1));
   current_buffer().modified = true;
-  for (uint16_t i = f.mark_1; i < f.mark_2; ++i) {
+  for (uint64_t i = f.mark_1; i < f.mark_2; ++i) {
     node& n = *f.current;
-    const uint16_t shifted = shift_line(n, stop, column);
+    const uint64_t shifted = shift_line(n, stop, column);
     if (i == k) column = shifted;
     n.set_changed(true);
     add_to_line(step_forward(f));
   }
   add_to_line(seek_index(f, k));
   set_cursor_column(column);
-}
-
-// The output of a filter takes the block's place when the buffer has room for
-// it once the block is gone.
-bool room_for_replacement(const fold& f, const fold& output) {
-  const fold* top = &f;
-  while (top->parent) top = top->parent;
-  const uint32_t after =
-      top->line_count - block_line_count(f, f.mark_1, f.mark_2) + (uint32_t(output.line_count) - 1);
-  return after <= max_buffer_lines;
 }
 
 } // namespace
@@ -160,8 +150,7 @@ void block_fold() {
   require_fold_markers();
   fold& f = current_fold();
   require_block(f);
-  ensure_room_for_lines(2); // the fold's start and end lines
-  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number);
+  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number ? 1 : 0);
   move_lines_to_fold(f, f.mark_1, f.mark_2, *made);
   insert_node(f, std::move(made));
   line_end();
@@ -181,7 +170,6 @@ void block_fold_outline() {
     show_message("no folds made");
     return;
   }
-  ensure_room_for_lines(uint32_t(std::min<uint64_t>(2 * plan.fold_count, UINT32_MAX)));
   const outline_outcome outcome = apply_outline(f, plan);
   add_to_line(decltype(step_forward(f))(outcome.line_change));
   if (outcome.cursor_went_into_fold) set_cursor_column(0);
@@ -195,10 +183,10 @@ void block_unfold() {
   fold& f = current_fold();
   if (!f.current->is(node_kind::fold)) editor_error(error_expected_fold_line);
   node_ptr fold_node = remove_node(f);
-  const uint16_t k = f.cursor_index;
-  const uint16_t moved = move_children(*fold_node, f);
+  const uint64_t k = f.cursor_index;
+  const uint64_t moved = move_children(*fold_node, f);
   fold_node.reset();
-  set_fold_marks(f, k, uint16_t(k + moved));
+  set_fold_marks(f, k, uint64_t(k + moved));
   set_cursor_column(0);
   current_buffer().modified = true;
 }
@@ -300,13 +288,12 @@ void block_filter() {
     if (error == error_fold_structure_corrupt) raise_read_error();
     editor_error(error);
   }
-  if (!room_for_replacement(f, *output_lines->fold_record())) editor_error(error_out_of_memory);
 
   move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);
   push_block(std::move(holding));
-  const uint16_t k = f.cursor_index;
-  const uint16_t read = move_children(*output_lines, f);
-  set_fold_marks(f, k, uint16_t(k + read));
+  const uint64_t k = f.cursor_index;
+  const uint64_t read = move_children(*output_lines, f);
+  set_fold_marks(f, k, uint64_t(k + read));
   set_cursor_column(0);
   current_buffer().modified = true;
   remember_message_buffer(current_buffer()); // the output may be a compiler's messages

@@ -12,16 +12,16 @@
 
 namespace {
 
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 
 // The node at an index, walking from the cursor, which is usually near.
-const node* node_at(const fold& f, uint16_t index) {
+const node* node_at(const fold& f, uint64_t index) {
   const node* n = f.current;
-  for (uint16_t i = f.cursor_index; i < index; ++i) n = n->next;
-  for (uint16_t i = f.cursor_index; i > index; --i) n = n->prev;
+  for (uint64_t i = f.cursor_index; i < index; ++i) n = n->next;
+  for (uint64_t i = f.cursor_index; i > index; --i) n = n->prev;
   return n;
 }
 
@@ -30,10 +30,10 @@ void append_to(fold& into, node_ptr n) {
   step_forward(into);
 }
 
-bool write_lines(const fold& f, uint16_t first, uint16_t end, const language& lang) {
+bool write_lines(const fold& f, uint64_t first, uint64_t end, const language& lang) {
   set_marker_language(&lang);
   const node* n = node_at(f, first);
-  for (uint16_t i = first; i < end; ++i, n = n->next)
+  for (uint64_t i = first; i < end; ++i, n = n->next)
     if (!write_node(*n)) return false;
   return true;
 }
@@ -63,27 +63,27 @@ node_ptr make_holding_fold() {
   return make_fold_node("", 0, 0);
 }
 
-uint32_t block_line_count(const fold& f, uint16_t first, uint16_t end) {
-  uint32_t lines = 0;
+uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end) {
+  uint64_t lines = 0;
   const node* n = node_at(f, first);
-  for (uint16_t i = first; i < end; ++i, n = n->next) lines += node_lines(*n);
+  for (uint64_t i = first; i < end; ++i, n = n->next) lines += node_lines(*n);
   return lines;
 }
 
-void move_lines_to_fold(fold& f, uint16_t first, uint16_t end, node& holding) {
-  const uint16_t k = f.cursor_index;
-  const uint16_t after = k <= first ? k : k <= end ? first : uint16_t(k - (end - first));
+void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding) {
+  const uint64_t k = f.cursor_index;
+  const uint64_t after = k <= first ? k : k <= end ? first : uint64_t(k - (end - first));
   fold& into = *holding.fold_record();
   add_to_line(seek_index(f, first));
-  for (uint16_t i = first; i < end; ++i) append_to(into, remove_node(f));
+  for (uint64_t i = first; i < end; ++i) append_to(into, remove_node(f));
   add_to_line(seek_index(f, after));
   if (first <= k && k < end) set_cursor_column(0);
 }
 
-int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holding) {
+int copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding) {
   fold& into = *holding.fold_record();
   const node* n = node_at(f, first);
-  for (uint16_t i = first; i < end; ++i, n = n->next) {
+  for (uint64_t i = first; i < end; ++i, n = n->next) {
     if (nested_line_count(*n) > large_copy_lines)
       show_notice("copying large number of lines, please wait ...");
     node_ptr copy;
@@ -99,14 +99,14 @@ int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holdin
   return 1;
 }
 
-uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint16_t first,
-                             uint16_t end, const language& lang) {
+uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint64_t first,
+                             uint64_t end, const language& lang) {
   folded_file_scope file = open_folded_file_for_writing(file_name, append, line_end_style::lf);
   if (!file) return error_cant_write_file;
   return finish_writing(file, write_lines(f, first, end, lang));
 }
 
-uint16_t write_lines_to_descriptor(int fd, const fold& f, uint16_t first, uint16_t end,
+uint16_t write_lines_to_descriptor(int fd, const fold& f, uint64_t first, uint64_t end,
                                    const language& lang) {
   folded_file_scope file = open_folded_descriptor_for_writing(fd);
   if (!file) return error_cant_write_file;
@@ -120,17 +120,17 @@ uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language
   folded_file_scope file = open_folded_file_for_reading(file_name);
   if (!file) return error_cant_open_file;
   set_marker_language(&lang);
-  const uint16_t k = f.cursor_index;
-  const uint16_t count_before = f.node_count;
+  const uint64_t k = f.cursor_index;
+  const uint64_t count_before = f.node_count;
   const bool clean = read_into_fold(f);
   file.close();
-  const auto read = uint16_t(f.node_count - count_before);
+  const auto read = uint64_t(f.node_count - count_before);
   seek_index(f, k);
   if (clean) {
-    set_fold_marks(f, k, uint16_t(k + read));
+    set_fold_marks(f, k, uint64_t(k + read));
     return 0;
   }
-  for (uint16_t i = 0; i < read; ++i) remove_node(f);
+  for (uint64_t i = 0; i < read; ++i) remove_node(f);
   set_fold_marks(f, mark_unset, mark_unset);
   return status_error();
 }

@@ -18,20 +18,20 @@ void require_block(const fold& f); // error 38 "no block"
 // A closed fold without a tag, to carry lines onto the undelete stack.
 node_ptr make_holding_fold();
 // Lines the block's nodes occupy, nested lines included.
-uint32_t block_line_count(const fold& f, uint16_t first, uint16_t end);
+uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end);
 
 // Moves the lines, in order, to the end of the holding fold; the fold's cursor
 // stays on the line it was on, or on the line after the range when it was
 // inside it (column 0 then).
-void move_lines_to_fold(fold& f, uint16_t first, uint16_t end, node& holding);
+void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding);
 // Appends copies of the lines to the holding fold; 0 when memory ran out.
-int copy_lines_to_fold(const fold& f, uint16_t first, uint16_t end, node& holding);
+int copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding);
 
 // The lines in the folded file format, as if they stood at the top level of a
 // file; 0 on success, else error 19.
-uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint16_t first,
-                             uint16_t end, const language& lang);
-uint16_t write_lines_to_descriptor(int fd, const fold& f, uint16_t first, uint16_t end,
+uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint64_t first,
+                             uint64_t end, const language& lang);
+uint16_t write_lines_to_descriptor(int fd, const fold& f, uint64_t first, uint64_t end,
                                    const language& lang);
 
 // Reads a folded file in before the fold's cursor line; the lines read become

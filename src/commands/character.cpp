@@ -22,9 +22,9 @@ bool insert_mode() {
   return ed().command.insert_mode != 0;
 }
 
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 
 std::string joined(std::string_view first, std::string_view second) {
@@ -44,10 +44,10 @@ void join_with_previous(fold& f, node& n) {
   node& m = *n.prev;
   std::string_view upper = node_text(m);
   line_text result = duplicate_text(joined(upper, n.text()));
-  uint16_t join_point = uint16_t(text_start_column(m) + upper.size());
+  uint64_t join_point = uint64_t(text_start_column(m) + upper.size());
 
   set_node_text(m, std::move(result));
-  if (f.mark_1 == f.cursor_index) set_fold_marks(f, uint16_t(f.mark_1 - 1), f.mark_2);
+  if (f.mark_1 == f.cursor_index) set_fold_marks(f, uint64_t(f.mark_1 - 1), f.mark_2);
   remove_and_free(f);
   add_to_line(step_back(f));
   set_cursor_column(join_point);
@@ -91,23 +91,23 @@ void push_deleted_character(std::string_view character, undelete_kind kind) {
 
 // What character_tab puts: how many fill characters and which.
 struct tab_fill {
-  uint16_t count;
+  uint64_t count;
   char character;
 };
 
-tab_fill tab_fill_at(const node& n, uint16_t column) {
+tab_fill tab_fill_at(const node& n, uint64_t column) {
   uint8_t tab_size = current_language().tab_size;
   if (tab_size == 0) return {1, '\t'};
-  uint16_t display = column_of_position(node_text(n), text_start_column(n), column);
+  uint64_t display = column_of_position(node_text(n), text_start_column(n), column);
   return {uint16_t(tab_size - display % tab_size), ' '};
 }
 
 void tab_on_indentation_insert(fold& f, node& n) {
   uint8_t tab_size = current_language().tab_size;
   uint16_t stop = tab_size == 0 ? 8 : tab_size;
-  uint16_t k = uint16_t(stop - f.cursor_column % stop);
-  set_node_indent(n, uint16_t(n.heading()->indent + k));
-  set_cursor_column(uint16_t(f.cursor_column + k));
+  uint64_t k = uint64_t(stop - f.cursor_column % stop);
+  set_node_indent(n, uint64_t(n.heading()->indent + k));
+  set_cursor_column(uint64_t(f.cursor_column + k));
 }
 
 void tab_in_text(fold& f, node& n, bool replace) {
@@ -120,7 +120,7 @@ void tab_in_text(fold& f, node& n, bool replace) {
   work.append(fill.count, fill.character);
   work.append(text.substr(p + replaced));
   set_node_text(n, duplicate_text(work));
-  set_cursor_column(uint16_t(f.cursor_column + fill.count));
+  set_cursor_column(uint64_t(f.cursor_column + fill.count));
 }
 
 } // namespace
@@ -181,17 +181,17 @@ void character_type() {
 void character_delete_left() {
   node& n = editable_current_node();
   fold& f = current_fold();
-  uint16_t column = f.cursor_column;
-  uint16_t start = text_start_column(n);
+  uint64_t column = f.cursor_column;
+  uint64_t start = text_start_column(n);
   if (column == 0) {
     join_with_previous(f, n);
     return;
   }
   if (column <= start) {
-    const uint16_t indent = n.heading()->indent;
+    const uint64_t indent = n.heading()->indent;
     if (indent > 0) {
-      set_node_indent(n, uint16_t(indent - 1));
-      set_cursor_column(uint16_t(column - 1));
+      set_node_indent(n, uint64_t(indent - 1));
+      set_cursor_column(uint64_t(column - 1));
     }
   } else {
     std::size_t p = position_in_text(f, n);
@@ -202,7 +202,7 @@ void character_delete_left() {
     line_text result = duplicate_text(without_character(text, q, p - q));
     push_deleted_character(removed, undelete_kind::left_character);
     set_node_text(n, std::move(result));
-    set_cursor_column(uint16_t(start + q));
+    set_cursor_column(uint64_t(start + q));
   }
   mark_line_edited(n);
 }
@@ -210,16 +210,16 @@ void character_delete_left() {
 void character_delete_right() {
   node& n = editable_current_node();
   fold& f = current_fold();
-  uint16_t column = f.cursor_column;
-  uint16_t start = text_start_column(n);
+  uint64_t column = f.cursor_column;
+  uint64_t start = text_start_column(n);
   std::string_view text = node_text(n);
   if (column >= start + text.size()) {
     join_with_next(f, n);
     return;
   }
   if (column < start) {
-    const uint16_t indent = n.heading()->indent;
-    if (indent > 0) set_node_indent(n, uint16_t(indent - 1));
+    const uint64_t indent = n.heading()->indent;
+    if (indent > 0) set_node_indent(n, uint64_t(indent - 1));
   } else {
     std::size_t p = column - start;
     std::size_t length = character_length(text, p);
@@ -256,7 +256,7 @@ void character_tab() {
       tab_in_text(f, n, false);
   } else {
     if (on_indentation)
-      set_cursor_column(uint16_t(f.cursor_column + 1));
+      set_cursor_column(uint64_t(f.cursor_column + 1));
     else
       tab_in_text(f, n, true);
   }

@@ -29,8 +29,8 @@ void replace_text(node& n, std::string_view head, std::string_view middle, std::
   set_node_text(n, duplicate_text(work));
 }
 
-void finish_put(node& n, uint16_t column, std::size_t length, int advance) {
-  if (advance) set_cursor_column(uint16_t(column + length));
+void finish_put(node& n, uint64_t column, std::size_t length, int advance) {
+  if (advance) set_cursor_column(uint64_t(column + length));
   mark_line_edited(n);
 }
 
@@ -51,10 +51,10 @@ void insert_character_text(std::string_view character, int advance) {
   ensure_text_line();
   fold& f = current_fold();
   node& n = *f.current;
-  uint16_t column = f.cursor_column;
+  uint64_t column = f.cursor_column;
   if (column < text_start_column(n)) {
     refuse_non_blank_on_indentation(put);
-    set_node_indent(n, uint16_t(n.heading()->indent + 1)); // the whole fold line moves right
+    set_node_indent(n, uint64_t(n.heading()->indent + 1)); // the whole fold line moves right
   } else {
     std::string_view text = node_text(n);
     std::size_t p = text_position(f, n, text);
@@ -68,7 +68,7 @@ void overtype_character_text(std::string_view character, int advance) {
   ensure_text_line();
   fold& f = current_fold();
   node& n = *f.current;
-  uint16_t column = f.cursor_column;
+  uint64_t column = f.cursor_column;
   if (column < text_start_column(n)) {
     refuse_non_blank_on_indentation(put);
     finish_put(n, column, 1, advance);
@@ -85,7 +85,7 @@ namespace {
 template <class Put>
 void put_string(std::string_view text, int advance, Put put) {
   std::string characters(text); // the text may live in a line this changes
-  uint16_t column = current_fold().cursor_column;
+  uint64_t column = current_fold().cursor_column;
   for (std::size_t i = 0; i < characters.size();) {
     const std::size_t length = character_length(characters, i);
     put(std::string_view(characters).substr(i, length), 1);

@@ -14,20 +14,20 @@ std::string_view node_text(const node& n) {
   return n.text();
 }
 
-uint16_t text_start_column(const node& n) {
+uint64_t text_start_column(const node& n) {
   const fold_heading* heading = n.heading();
-  return heading ? uint16_t(heading->indent + fold_mark_width) : 0;
+  return heading ? uint64_t(heading->indent + fold_mark_width) : 0;
 }
 
 // A position inside a character (two stray bytes a join or an insertion has
 // made one) goes back to where that character starts.
-void set_cursor_column(uint16_t position) {
+void set_cursor_column(uint64_t position) {
   fold& f = current_fold();
   const node& n = *f.current;
-  const uint16_t start = text_start_column(n);
+  const uint64_t start = text_start_column(n);
   if (position > start && utf8_mode()) {
     const std::string_view text = node_text(n);
-    position = uint16_t(start + boundary_at_or_before(text, position - start));
+    position = uint64_t(start + boundary_at_or_before(text, position - start));
   }
   f.cursor_column = position;
   f.wanted_column = cursor_display_column();
@@ -42,17 +42,17 @@ node& editable_current_node() {
 uint8_t character_at_cursor() {
   const fold& f = current_fold();
   const node& n = *f.current;
-  uint16_t start = text_start_column(n);
+  uint64_t start = text_start_column(n);
   if (f.cursor_column < start) return ' ';
   std::string_view text = node_text(n);
-  uint16_t position = f.cursor_column - start;
+  uint64_t position = f.cursor_column - start;
   return position < text.size() ? uint8_t(text[position]) : 0;
 }
 
 std::string_view character_text_at_cursor() {
   const fold& f = current_fold();
   const node& n = *f.current;
-  uint16_t start = text_start_column(n);
+  uint64_t start = text_start_column(n);
   if (f.cursor_column < start) return " ";
   std::string_view text = node_text(n);
   std::size_t position = f.cursor_column - start;
@@ -60,18 +60,18 @@ std::string_view character_text_at_cursor() {
   return text.substr(position, character_length(text, position));
 }
 
-uint16_t column_after_character(const node& n, uint16_t column) {
-  const uint16_t start = text_start_column(n);
-  if (column < start) return uint16_t(column + 1);
+uint64_t column_after_character(const node& n, uint64_t column) {
+  const uint64_t start = text_start_column(n);
+  if (column < start) return uint64_t(column + 1);
   std::string_view text = node_text(n);
   const std::size_t length = character_length(text, column - start);
-  return uint16_t(column + (length ? length : 1));
+  return uint64_t(column + (length ? length : 1));
 }
 
-uint16_t column_before_character(const node& n, uint16_t column) {
-  const uint16_t start = text_start_column(n);
-  if (column <= start) return uint16_t(column - 1);
-  return uint16_t(start + previous_character_start(node_text(n), column - start));
+uint64_t column_before_character(const node& n, uint64_t column) {
+  const uint64_t start = text_start_column(n);
+  if (column <= start) return uint64_t(column - 1);
+  return uint64_t(start + previous_character_start(node_text(n), column - start));
 }
 
 namespace {
@@ -119,10 +119,6 @@ line_text duplicate_text(std::string_view text) {
 void mark_line_edited(node& n) {
   n.set_changed(true);
   current_buffer().modified = true;
-}
-
-void ensure_room_for_lines(uint32_t lines) {
-  if (!fold_has_room(current_fold(), lines)) editor_error(error_out_of_memory);
 }
 
 void require_fold_markers() {

@@ -12,10 +12,10 @@
 constexpr uint16_t fold_mark_width = 4;
 
 std::string_view node_text(const node& n);   // "" for an end marker
-uint16_t text_start_column(const node& n);
+uint64_t text_start_column(const node& n);
 
 // Sets the cursor column and makes its display column the wanted column.
-void set_cursor_column(uint16_t position);
+void set_cursor_column(uint64_t position);
 
 // The cursor line, or error 5 when the cursor is on the end marker.
 node& editable_current_node();
@@ -35,8 +35,8 @@ bool is_word_character(std::string_view character);
 // Byte positions of the neighbouring characters in the cursor line: the
 // cursor column after the character at the cursor, and before the one that
 // ends at it. Positions on a fold line's indentation and mark step by one.
-uint16_t column_after_character(const node& n, uint16_t column);
-uint16_t column_before_character(const node& n, uint16_t column);
+uint64_t column_after_character(const node& n, uint64_t column);
+uint64_t column_before_character(const node& n, uint64_t column);
 
 line_text duplicate_text(std::string_view text); // error 1 when memory runs out
 
@@ -46,7 +46,3 @@ void mark_line_edited(node& n);
 // A fold or virtual fold can be stored in the language's files; refused with
 // "this language has no fold markers" when it has no reserved comment.
 void require_fold_markers();
-
-// Raises error 1 when the current buffer cannot take lines more lines
-// without its 16-bit line count running over.
-void ensure_room_for_lines(uint32_t lines);

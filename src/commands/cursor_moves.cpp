@@ -7,9 +7,9 @@
 #include "text/node.h"
 
 namespace {
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 } // namespace
 
@@ -21,10 +21,10 @@ void ensure_text_line() {
   current_buffer().modified = true;
 }
 
-void go_to_index(uint16_t index) {
+void go_to_index(uint64_t index) {
   if (index == mark_unset) return;
   fold& f = current_fold();
-  if (index >= f.node_count) index = uint16_t(f.node_count - 1);
+  if (index >= f.node_count) index = uint64_t(f.node_count - 1);
   add_to_line(seek_index(f, index));
   f.cursor_column = position_for_goal(f.wanted_column);
 }

@@ -6,7 +6,7 @@
 // On the end marker: an empty text line is made there and becomes the cursor line.
 void ensure_text_line();
 // Moves the cursor to node index i of the current fold; 0xFFFF does nothing.
-void go_to_index(uint16_t index);
+void go_to_index(uint64_t index);
 // Nudge the current fold's window row after a move to the neighbouring line,
 // keeping it between row 4 and the last row but one.
 void window_row_up();

@@ -91,11 +91,11 @@ bool step_message_line(buffer& b, bool forwards) {
   fold& f = *b.current_fold;
   if (forwards) {
     if (f.current == f.end_marker) return false;
-    b.line = uint16_t(b.line + step_forward(f));
+    b.line = uint64_t(int64_t(b.line) + step_forward(f));
     return f.current != f.end_marker;
   }
   if (f.current == f.first) return false;
-  b.line = uint16_t(b.line + step_back(f));
+  b.line = uint64_t(int64_t(b.line) + step_back(f));
   return true;
 }
 
@@ -109,10 +109,10 @@ bool starts_at_cursor(const buffer& messages) {
   return messages.line != (w.landed_in_messages ? w.landed_line : w.taken_line);
 }
 
-void put_cursor_back(buffer& b, uint16_t line, const fold* f, uint16_t index, uint16_t column) {
+void put_cursor_back(buffer& b, uint64_t line, const fold* f, uint64_t index, uint64_t column) {
   go_to_line(b, line);
   if (b.current_fold != f) return;
-  b.line = uint16_t(b.line + seek_index(*b.current_fold, index));
+  b.line = uint64_t(int64_t(b.line) + seek_index(*b.current_fold, index));
   b.current_fold->cursor_column = column;
 }
 
@@ -121,10 +121,10 @@ void put_cursor_back(buffer& b, uint16_t line, const fold* f, uint16_t index, ui
 // back and "no more errors".
 error_target find_message(buffer& messages, bool forwards) {
   const fold* was_fold = messages.current_fold;
-  const uint16_t was_line = messages.line, was_index = was_fold->cursor_index,
+  const uint64_t was_line = messages.line, was_index = was_fold->cursor_index,
                  was_column = was_fold->cursor_column;
   const bool at_cursor = starts_at_cursor(messages);
-  if (!at_cursor) go_to_line(messages, uint16_t(walk().taken_line));
+  if (!at_cursor) go_to_line(messages, uint64_t(walk().taken_line));
   bool look_here = forwards && at_cursor;
   for (;;) {
     if (!look_here && !step_message_line(messages, forwards)) {
@@ -161,11 +161,11 @@ buffer& go_to_target(const error_target& target, bool forwards) {
   const bool was_shown = &holder == ed().text.current_buffer;
   ed().text.current_buffer = &holder;
   const uint64_t last = uint64_t(holder.top_fold->line_count) - 1;
-  go_to_line(holder, uint16_t(std::min(target.line, last)));
+  go_to_line(holder, uint64_t(std::min(target.line, last)));
   const node& n = *holder.current_fold->current;
   if (n.is(node_kind::text_line) && target.column > 0) {
     const uint64_t column = std::min<uint64_t>(target.column - 1, 0xFFFF);
-    set_cursor_column(position_for_goal(uint16_t(column)));
+    set_cursor_column(position_for_goal(uint64_t(column)));
   } else {
     set_cursor_column(0);
   }

@@ -15,14 +15,14 @@
 
 void fold_start() {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + rewind_fold(*b.current_fold));
+  b.line = uint64_t(b.line + rewind_fold(*b.current_fold));
   set_cursor_column(0);
   anchor_row_above();
 }
 
 void fold_end() {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + go_to_fold_end(*b.current_fold));
+  b.line = uint64_t(b.line + go_to_fold_end(*b.current_fold));
   show_message("");
   set_cursor_column(0);
   anchor_row_below();

@@ -21,7 +21,7 @@ bool language_in_use(const language& l) {
 
 void language_create() {
   // The tab size is kept in 8 bits: a larger one is refused rather than cut.
-  const uint16_t tab_size = argument(5).number;
+  const uint64_t tab_size = argument(5).number;
   if (tab_size > 255) editor_error(error_bad_number);
   language* l =
       make_language(argument(0).text(), argument(1).text(), argument(2).text(), argument(3).text(),

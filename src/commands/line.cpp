@@ -16,9 +16,9 @@
 
 namespace {
 
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 
 bool on_end_marker(const fold& f) {
@@ -36,8 +36,8 @@ void insert_new_line(node_ptr n) {
   current_buffer().modified = true;
 }
 
-uint16_t leading_blanks(std::string_view text) {
-  uint16_t k = 0;
+uint64_t leading_blanks(std::string_view text) {
+  uint64_t k = 0;
   while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
   return k;
 }
@@ -59,13 +59,13 @@ void line_insert() {
 
 void line_insert_fold() {
   require_fold_markers();
-  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).number));
+  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).number ? 1 : 0));
 }
 
 void line_insert_virtual_fold() {
   require_fold_markers();
   insert_new_line(
-      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).number));
+      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).number ? 1 : 0));
 }
 
 void line_delete() {
@@ -109,17 +109,17 @@ void line_start() {
 void line_end() {
   fold& f = current_fold();
   const node& n = *f.current;
-  f.cursor_column = uint16_t(text_start_column(n) + node_text(n).size());
+  f.cursor_column = uint64_t(text_start_column(n) + node_text(n).size());
   f.wanted_column = wanted_column_end;
 }
 
 void line_goto() {
-  uint16_t number = argument(0).number;
+  uint64_t number = argument(0).number;
   std::string message = "going to line " + std::to_string(number);
   show_message(message);
   buffer& b = current_buffer();
-  uint16_t last = uint16_t(b.top_fold->line_count - 1);
-  uint16_t target = number == 0 || number - 1 > last ? last : uint16_t(number - 1);
+  uint64_t last = uint64_t(b.top_fold->line_count - 1);
+  uint64_t target = number == 0 || number - 1 > last ? last : uint64_t(number - 1);
   go_to_line(b, target);
   set_cursor_column(0);
   show_message("");
@@ -132,14 +132,14 @@ void line_split() {
     return;
   }
   node& n = *f.current;
-  uint16_t start = text_start_column(n);
-  uint16_t column = f.cursor_column;
+  uint64_t start = text_start_column(n);
+  uint64_t column = f.cursor_column;
   if (column < start) return;
   std::string_view text = node_text(n);
   std::size_t cut = std::min<std::size_t>(column - start, text.size());
   std::string_view head = text.substr(0, cut);
   std::string_view tail = text.substr(cut);
-  uint16_t k = 0;
+  uint64_t k = 0;
   // Pasted text brings its own indentation: copying the blanks again would
   // push every pasted line further right.
   if (n.is(node_kind::text_line) && current_language().autoindent &&
@@ -148,7 +148,6 @@ void line_split() {
 
   // The head is replaced before the tail's line is linked in: make sure the
   // link cannot fail on the buffer's line limit.
-  ensure_room_for_lines(1);
   line_text new_head = duplicate_text(head);
   std::string new_line(head.substr(0, k));
   new_line.append(tail);

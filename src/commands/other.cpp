@@ -63,7 +63,7 @@ buffer& make_output_buffer(node& lines) {
   move_children(lines, top);
   b->line = uint16_t(b->line + rewind_fold(top));
   clear_history(*b);
-  b->modified = 0;
+  b->modified = false;
   return *b;
 }
 
@@ -119,16 +119,16 @@ namespace {
 // Where the window shows the cursor line: on its row when it is on the screen;
 // in the fold the user was in, as far from the old row as the line moved; in
 // another fold, mid-screen. Never so low that the rows above it stay empty.
-uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
+uint16_t window_row_for(const fold& f, const fold* old_fold, uint64_t old_index,
                         uint16_t old_row) {
-  const int bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
-  int row = row_of_node(f.current);
+  const int64_t bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
+  int64_t row = row_of_node(f.current);
   if (row < top_cursor_row || row > bottom) {
-    row = &f == old_fold ? old_row + (int(f.cursor_index) - int(old_index))
+    row = &f == old_fold ? old_row + (int64_t(f.cursor_index) - int64_t(old_index))
                          : ed().terminal.screen_rows / 2;
   }
-  row = std::min(row, top_cursor_row + int(f.cursor_index));
-  return uint16_t(std::clamp(row, int(top_cursor_row), bottom));
+  row = std::min(row, int64_t(top_cursor_row) + int64_t(f.cursor_index));
+  return uint16_t(std::clamp(row, int64_t(top_cursor_row), bottom));
 }
 
 // Folds' cursors were moved to where the changes are: the cursor is placed
@@ -137,7 +137,8 @@ uint16_t window_row_for(const fold& f, const fold* old_fold, uint16_t old_index,
 void place_cursor_after_step(const step_result& result) {
   buffer& b = current_buffer();
   const fold* old_fold = b.current_fold;
-  const uint16_t old_index = old_fold->cursor_index, old_row = old_fold->window_row;
+  const uint64_t old_index = old_fold->cursor_index;
+  const uint16_t old_row = old_fold->window_row;
   fold& top = *b.top_fold;
   rewind_fold(top);
   b.current_fold = &top;
@@ -145,7 +146,7 @@ void place_cursor_after_step(const step_result& result) {
   go_to_line(b, result.line);
   fold& f = *b.current_fold;
   const node& n = *f.current;
-  const uint16_t length = uint16_t(text_start_column(n) + node_text(n).size());
+  const uint64_t length = text_start_column(n) + node_text(n).size();
   set_cursor_column(std::min(result.column, length));
   f.window_row = window_row_for(f, old_fold, old_index, old_row);
   invalidate_window();
@@ -176,13 +177,6 @@ void other_redo() {
 
 namespace {
 
-// Lines an entry of lines adds to the fold it goes into: a line entry its
-// node's lines, a block entry its holding fold's lines without the end line.
-uint32_t lines_added(const undelete_entry& entry) {
-  if (entry.kind == undelete_kind::block) return entry.lines->fold_record()->line_count - 1u;
-  return node_lines(*entry.lines);
-}
-
 // Characters go in whole or not at all: on a fold line's indentation only
 // blanks can be put, elsewhere the line must have room for all of them.
 void check_text_fits(std::string_view text) {
@@ -200,7 +194,7 @@ void check_text_fits(std::string_view text) {
 void check_entry_fits(const undelete_entry& entry) {
   switch (entry.kind) {
   case undelete_kind::line:
-  case undelete_kind::block: ensure_room_for_lines(lines_added(entry)); break;
+  case undelete_kind::block: break; // lines always go in
   case undelete_kind::left_character:
   case undelete_kind::right_character: check_text_fits(character_entry_text(entry)); break;
   case undelete_kind::text: check_text_fits(entry.text.view()); break;
@@ -230,8 +224,8 @@ void put_line(node_ptr line) {
 // The holding fold's lines go in before the cursor line and become the block.
 void put_block(node& holding_fold) {
   fold& f = current_fold();
-  const uint16_t moved = move_children(holding_fold, f);
-  set_fold_marks(f, f.cursor_index, uint16_t(f.cursor_index + moved));
+  const uint64_t moved = move_children(holding_fold, f);
+  set_fold_marks(f, f.cursor_index, uint64_t(f.cursor_index + moved));
   set_cursor_column(0);
 }
 

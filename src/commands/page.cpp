@@ -25,19 +25,19 @@ void page_up() {
     return;
   }
   buffer& b = current_buffer();
-  for (uint16_t k = 0; k < page; ++k) b.line = uint16_t(b.line + step_back(f));
+  for (uint64_t k = 0; k < page; ++k) b.line = uint64_t(b.line + step_back(f));
   f.cursor_column = position_for_goal(f.wanted_column);
 }
 
 void page_down() {
   fold& f = current_fold();
   uint16_t page = page_lines();
-  if (uint32_t(f.cursor_index) + page >= f.node_count) {
+  if (f.cursor_index + page >= f.node_count) {
     fold_end();
     return;
   }
   buffer& b = current_buffer();
-  for (uint16_t k = 0; k < page; ++k) b.line = uint16_t(b.line + step_forward(f));
+  for (uint64_t k = 0; k < page; ++k) b.line = uint64_t(b.line + step_forward(f));
   f.cursor_column = position_for_goal(f.wanted_column);
 }
 

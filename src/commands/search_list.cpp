@@ -160,10 +160,9 @@ private:
     const std::string_view text = node_text(n);
     matches_.clear();
     find_matches_in_text(text, matches_);
-    const uint16_t start = text_start_column(n);
+    const uint64_t start = text_start_column(n);
     for (const text_match& m : matches_) {
-      const uint32_t column =
-          uint32_t(column_of_position(text, start, uint16_t(start + m.start))) + 1;
+      const uint64_t column = column_of_position(text, start, start + m.start) + 1;
       std::string entry = files_[file].name;
       entry += ':';
       entry += std::to_string(line + 1);
@@ -212,7 +211,6 @@ std::vector<std::string> list_matches(const buffer& searched) {
 }
 
 void show_match_list(const std::vector<std::string>& lines, const buffer& searched) {
-  if (lines.size() >= max_buffer_lines) editor_error(error_out_of_memory);
   buffer* list = find_buffer_by_name(match_list_name);
   if (!list) {
     language& lang = language_for_file_name(match_list_name);

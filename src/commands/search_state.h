@@ -17,45 +17,43 @@ constexpr uint16_t fold_entry_always = 2;
 struct search_record {
   std::string pattern;         // case-folded for a plain search that ignores case
   regex_ptr compiled;          // present exactly when the search uses a regular expression
-  uint16_t pattern_length = 0; // plain: the pattern's length; else the shortest match
+  uint64_t pattern_length = 0; // plain: the pattern's length; else the shortest match
   bool case_sensitive = false;
   bool forwards = false;
   uint16_t fold_mode = fold_entry_never;
   uint16_t virtual_fold_mode = fold_entry_never;
-  uint16_t times = 0; // matches after which a run stops; 0 given is kept as 65535
+  uint64_t times = 0; // matches after which a run stops; 0: no limit
   bool confirm = false;
   bool replacing = false;
   std::string replacement;
   bool pattern_given = false;
   bool last_match_empty = false; // the next run first moves one position on
   uint64_t scope_buffer = 0;     // number of the buffer holding the scope fold
-  uint16_t match_count = 0;      // matches met in the current run
+  uint64_t match_count = 0;      // matches met in the current run
 };
 
-// Room for a line of 240 characters and more.
-constexpr std::size_t search_work_size = 242;
 
 // The cursor line as the search sees it. Positions count from the start of
 // the node's text (a text line's characters, a fold's tag, a virtual fold's
 // file name); the match covers match_start <= i < match_end.
 struct search_line {
   std::string_view text;
-  uint16_t text_start = 0; // text_start_column of the node
-  uint16_t length = 0;
-  uint16_t position = 0;     // the cursor's position in the text
+  uint64_t text_start = 0; // text_start_column of the node
+  uint64_t length = 0;
+  uint64_t position = 0;     // the cursor's position in the text
   std::string_view searched; // the text, or its case-folded copy in `lowered`
-  uint16_t match_start = 0;
-  uint16_t match_end = 0;
+  uint64_t match_start = 0;
+  uint64_t match_end = 0;
   // Work areas reserved once for a whole line: a line's copy reuses them.
   std::string lowered;
   // When the folded copy's length differs from the line's: for each
   // character start of the one, the position in the other.
   bool folded_length_differs = false;
-  std::vector<uint32_t> searched_at; // indexed by line positions
-  std::vector<uint32_t> text_at;     // indexed by copy positions
+  std::vector<uint64_t> searched_at; // indexed by line positions
+  std::vector<uint64_t> text_at;     // indexed by copy positions
 };
 
-constexpr uint32_t search_no_position = UINT32_MAX;
+constexpr uint64_t search_no_position = UINT64_MAX;
 
 struct search_state {
   search_record last_search;

@@ -32,9 +32,9 @@ fold* scope_fold() {
   return ed().text.search_scope;
 }
 
-void add_to_line(int16_t change) {
+void add_to_line(int64_t change) {
   buffer& b = current_buffer();
-  b.line = uint16_t(b.line + change);
+  b.line = uint64_t(b.line + change);
 }
 
 // The pattern of a plain search that ignores case: every character folded.
@@ -52,7 +52,7 @@ std::string folded_text(std::string_view text) {
   return out;
 }
 
-bool entry_allowed(uint16_t mode, const node& n) {
+bool entry_allowed(uint64_t mode, const node& n) {
   if (mode == fold_entry_always) return true;
   return mode == fold_entry_if_open && n.heading()->open == 1;
 }
@@ -180,19 +180,19 @@ void fill_searched_text(search_line& l) {
 
 // Positions between the line and its searched copy; search_no_position for
 // a place inside a character of the other.
-uint32_t searched_position(const search_line& l, std::size_t text_position) {
-  return l.folded_length_differs ? l.searched_at[text_position] : uint32_t(text_position);
+uint64_t searched_position(const search_line& l, std::size_t text_position) {
+  return l.folded_length_differs ? l.searched_at[text_position] : uint64_t(text_position);
 }
-uint32_t text_position(const search_line& l, std::size_t searched_position) {
-  return l.folded_length_differs ? l.text_at[searched_position] : uint32_t(searched_position);
+uint64_t text_position(const search_line& l, std::size_t searched_position) {
+  return l.folded_length_differs ? l.text_at[searched_position] : uint64_t(searched_position);
 }
 
 // A plain match found in the searched copy, taken when both its ends are
 // character starts of the line.
 bool accept_plain_match(const search_line& l, std::size_t start, std::size_t end) {
-  const uint32_t line_start = text_position(l, start), line_end = text_position(l, end);
+  const uint64_t line_start = text_position(l, start), line_end = text_position(l, end);
   if (line_start == search_no_position || line_end == search_no_position) return false;
-  return accept_match(uint16_t(line_start), uint16_t(line_end));
+  return accept_match(uint64_t(line_start), uint64_t(line_end));
 }
 
 bool plain_forwards(const search_line& l) {
@@ -211,8 +211,8 @@ bool regex_forwards(search_line& l) {
        i += character_length(l.text, i)) {
     const int64_t end = regex_match(s.compiled.get(), l.text, i);
     if (end >= 0) {
-      l.match_start = uint16_t(i);
-      l.match_end = uint16_t(end);
+      l.match_start = uint64_t(i);
+      l.match_end = uint64_t(end);
       return true;
     }
   }
@@ -257,8 +257,8 @@ bool regex_backwards(search_line& l) {
   for (std::size_t i = l.position; i >= s.pattern_length;) {
     const int64_t start = regex_match(s.compiled.get(), l.text, i);
     if (start >= 0) {
-      l.match_start = uint16_t(start);
-      l.match_end = uint16_t(i);
+      l.match_start = uint64_t(start);
+      l.match_end = uint64_t(i);
       return true;
     }
     if (i == 0) break;
@@ -296,7 +296,7 @@ void put_replacement() {
   const search_record& s = last();
   search_line& l = line();
   node& n = *current_fold().current;
-  const uint16_t match_length = uint16_t(l.match_end - l.match_start);
+  const uint64_t match_length = uint64_t(l.match_end - l.match_start);
   const std::string replacement = expanded_replacement(l);
   std::string work;
   work.reserve(l.length - match_length + replacement.size());
@@ -306,7 +306,7 @@ void put_replacement() {
   set_node_text(n, duplicate_text(work));
   n.set_changed(true);
   if (s.forwards)
-    set_cursor_column(uint16_t(current_fold().cursor_column - match_length + replacement.size()));
+    set_cursor_column(uint64_t(current_fold().cursor_column - match_length + replacement.size()));
   load_search_line();
   current_buffer().modified = true;
 }
@@ -388,13 +388,13 @@ void search_setup(std::string_view pattern, const search_options& options) {
     s.compiled = std::move(compiled);
   } else {
     if (!options.case_sensitive) text = folded_text(text);
-    s.pattern_length = uint16_t(text.size());
+    s.pattern_length = uint64_t(text.size());
     s.compiled.reset();
   }
   s.pattern = std::move(text);
   s.case_sensitive = options.case_sensitive ? 1 : 0;
   s.forwards = options.forwards ? 1 : 0;
-  s.times = options.times == 0 ? 0xFFFF : options.times;
+  s.times = options.times; // 0: no limit
   s.fold_mode = options.fold_mode;
   s.virtual_fold_mode = options.virtual_fold_mode;
   s.confirm = options.confirm ? 1 : 0;
@@ -412,8 +412,7 @@ void search_run() {
   s.match_count = 0;
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
   show_notice(searching_message);
-  line().lowered.reserve(search_work_size);
-  for (uint16_t handled = 0; handled < s.times; ++handled) {
+  for (uint64_t handled = 0; s.times == 0 || handled < s.times; ++handled) {
     const bool found = s.forwards ? next_match_forwards() : next_match_backwards();
     if (!found) return;
   }
@@ -431,10 +430,10 @@ bool load_search_line() {
   search_line& l = line();
   l.text = node_text(n);
   l.text_start = text_start_column(n);
-  l.length = uint16_t(l.text.size());
+  l.length = uint64_t(l.text.size());
   // On a fold line the search starts at the tag's first character.
   if (f.cursor_column < l.text_start) set_cursor_column(l.text_start);
-  l.position = uint16_t(std::min<int>(f.cursor_column - l.text_start, l.length));
+  l.position = std::min<uint64_t>(f.cursor_column - l.text_start, l.length);
   fill_searched_text(l);
   return true;
 }
@@ -451,7 +450,7 @@ bool search_line_backwards() {
 
 // A plain search compares bytes, so its match counts only when it starts and
 // ends on character boundaries and the cursor always lands on a character.
-bool accept_match(uint16_t start, uint16_t end) {
+bool accept_match(uint64_t start, uint64_t end) {
   search_line& l = line();
   if (!is_character_boundary(l.text, start) || !is_character_boundary(l.text, end)) return false;
   l.match_start = start;
@@ -465,14 +464,14 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
   search_line& l = line();
   l.text = text;
   l.text_start = 0;
-  l.length = uint16_t(text.size());
+  l.length = uint64_t(text.size());
   fill_searched_text(l);
   const bool forwards = last().forwards;
   l.position = forwards ? 0 : l.length;
   for (bool after_empty = false;;) {
     if (after_empty) {
       if (forwards ? l.position >= l.length : l.position == 0) return;
-      l.position = uint16_t(forwards ? l.position + character_length(text, l.position)
+      l.position = uint64_t(forwards ? l.position + character_length(text, l.position)
                                      : previous_character_start(text, l.position));
     }
     const bool found = forwards ? (last().compiled ? regex_forwards(l) : plain_forwards(l))
@@ -547,14 +546,14 @@ bool search_previous_line() {
   return true;
 }
 
-void search_found(uint16_t position) {
+void search_found(uint64_t position) {
   search_record& s = last();
   ++s.match_count;
   if (s.forwards)
     anchor_row_below();
   else
     anchor_row_above();
-  set_cursor_column(uint16_t(position + line().text_start));
+  set_cursor_column(uint64_t(position + line().text_start));
   const bool replace = s.confirm ? confirmed() && s.replacing : s.replacing != 0;
   if (replace) put_replacement();
   if (s.confirm && s.replacing) redraw();
@@ -562,7 +561,7 @@ void search_found(uint16_t position) {
 }
 
 void report_matches() {
-  const uint16_t count = last().match_count;
+  const uint64_t count = last().match_count;
   if (count == 0) editor_error(error_not_found);
   show_message(std::to_string(count) + " matches");
 }

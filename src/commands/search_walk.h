@@ -13,7 +13,7 @@ struct search_options {
   uint16_t fold_mode = 0;
   uint16_t virtual_fold_mode = 0;
   bool forwards = true;
-  uint16_t times = 1; // 0: no limit
+  uint64_t times = 1; // 0: no limit
   bool confirm = false;
 };
 
@@ -38,7 +38,7 @@ bool search_next_line();
 bool search_previous_line();
 // Handles the match in the line state: counts it, moves the cursor to it,
 // asks when confirming and puts the replacement in place when replacing.
-void search_found(uint16_t position);
+void search_found(uint64_t position);
 void report_matches(); // "not found" when no match was met, else the count
 bool in_search_scope();
 
@@ -46,12 +46,12 @@ bool in_search_scope();
 // them: from the start forwards, from the end backwards. Each is the byte
 // range start <= i < end; a run steps past an empty match one position on.
 struct text_match {
-  uint16_t start;
-  uint16_t end;
+  uint64_t start;
+  uint64_t end;
 };
 void find_matches_in_text(std::string_view text, std::vector<text_match>& matches);
 
 // Whether the line's characters start..end count as a match; every candidate
 // the line searches find goes through here, and an accepted one is recorded
 // as the line's match.
-bool accept_match(uint16_t start, uint16_t end);
+bool accept_match(uint64_t start, uint64_t end);

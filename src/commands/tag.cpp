@@ -12,6 +12,7 @@
 #include "display/window.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
+#include "interpreter/text_scan.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
@@ -21,7 +22,7 @@ namespace {
 
 struct error_position {
   buffer* holder;
-  uint16_t line; // 0-based
+  uint64_t line; // 0-based
 };
 
 // Reads "name", blanks, "(" or ":", and a line number from the text.
@@ -34,7 +35,7 @@ error_position parse_error_message(std::string_view text) {
   if (!m.has_line) editor_error(error_no_line_number);
   if (m.line_number == 0 || m.line_number - 1 >= holder->top_fold->line_count)
     editor_error(error_bad_line_number);
-  return {holder, uint16_t(m.line_number - 1)};
+  return {holder, m.line_number - 1};
 }
 
 // The text of the cursor line from the cursor on; from the title's start when
@@ -43,17 +44,18 @@ std::string_view text_from_cursor() {
   const node& n = editable_current_node();
   const fold& f = current_fold();
   const std::string_view text = node_text(n);
-  const uint16_t start = text_start_column(n);
+  const uint64_t start = text_start_column(n);
   const std::size_t position = f.cursor_column < start ? 0 : f.cursor_column - start;
   return text.substr(std::min(position, text.size()));
 }
 
 // Goes to the line, tags it and comes back, the buffer's cursor and window
 // row as they were.
-void tag_line_of_buffer(buffer& b, uint16_t line) {
-  const uint16_t back = b.line;
+void tag_line_of_buffer(buffer& b, uint64_t line) {
+  const uint64_t back = b.line;
   fold* const was = b.current_fold;
-  const uint16_t row = was->window_row, column = was->cursor_column, wanted = was->wanted_column;
+  const uint16_t row = was->window_row;
+  const uint64_t column = was->cursor_column, wanted = was->wanted_column;
   go_to_line(b, line);
   set_node_tagged(*b.current_fold->current, true);
   go_to_line(b, back);
@@ -63,12 +65,12 @@ void tag_line_of_buffer(buffer& b, uint16_t line) {
   was->wanted_column = wanted;
 }
 
-void add(uint16_t& line, int change) {
-  line = uint16_t(line + change);
+void add(uint64_t& line, int64_t change) {
+  line = uint64_t(int64_t(line) + change);
 }
 
 // Where a walk ended: the buffer's cursor, column 0, the window row placed.
-void settle(buffer& b, fold* f, uint16_t line, bool forwards) {
+void settle(buffer& b, fold* f, uint64_t line, bool forwards) {
   b.current_fold = f;
   b.line = line;
   set_cursor_column(0);
@@ -82,7 +84,7 @@ void settle(buffer& b, fold* f, uint16_t line, bool forwards) {
 // open or closed; a virtual fold is one line.
 void walk_forward(buffer& b) {
   fold* f = b.current_fold;
-  uint16_t line = b.line;
+  uint64_t line = b.line;
   do {
     node& n = *f->current;
     if (&n == f->end_marker) {
@@ -107,7 +109,7 @@ void walk_forward(buffer& b) {
 // Backwards a fold's contents are met before its line, its end line first.
 void walk_backward(buffer& b) {
   fold* f = b.current_fold;
-  uint16_t line = b.line;
+  uint64_t line = b.line;
   do {
     if (f->current == f->first) {
       if (!f->parent) {

@@ -13,10 +13,10 @@ struct node;
 // One row of a window table.
 struct screen_line {
   node* shown = nullptr;     // null for an empty row
-  uint16_t start_column = 0; // display column at which the row's text begins
+  uint64_t start_column = 0; // display column at which the row's text begins
   bool marked = false;       // the row belongs to the block
   bool tagged = false;       // " T" is drawn at the right edge
-  bool stale = false; // what the row shows is not known: it is drawn again
+  bool stale = false;        // what the row shows is not known: it is drawn again
 };
 
 // What the status lines show now, so that only changed fields are rewritten.
@@ -27,9 +27,10 @@ struct status_memory {
   uint16_t file_name_width = 0;
   uint16_t language_width = 0;
   uint16_t fold_tag_width = 0;
-  // -1: nothing shown yet, matches no real value
-  int32_t line = -1;
-  int32_t column = -1;
+  // -1 (the largest value): nothing shown yet, matches no real value
+  uint64_t line = UINT64_MAX;
+  uint64_t column = UINT64_MAX;
+  uint16_t position_start = 0; // where the line and column field begins now
   int16_t autoindent = -1;
   int16_t tab_size = -1;
   int32_t insert_mode = -1;
@@ -45,7 +46,7 @@ struct display_state {
   uint16_t marked_fold_colour = 30;
   uint16_t marked_status_colour = 112;
 
-  uint16_t horizontal_offset = 0; // always a multiple of 20
+  uint64_t horizontal_offset = 0; // always a multiple of 20
   bool visible_mode = false;
   uint8_t space_glyph = ' ';
   uint8_t tab_end_glyph = ' ';

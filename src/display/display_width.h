@@ -9,16 +9,16 @@
 
 constexpr uint16_t tab_stop = 8;
 
-inline uint16_t display_width(uint8_t character, uint16_t column) {
+inline uint16_t display_width(uint8_t character, uint64_t column) {
   return character == '\t' ? uint16_t(tab_stop - column % tab_stop) : 1;
 }
 
-inline uint16_t display_width(const text_character& character, uint16_t column) {
+inline uint16_t display_width(const text_character& character, uint64_t column) {
   if (character.code == '\t' && !character.decoded) return uint16_t(tab_stop - column % tab_stop);
   return character_columns(character);
 }
 
 // The character that starts at the byte position of the text.
-inline uint16_t display_width_at(std::string_view text, std::size_t position, uint16_t column) {
+inline uint16_t display_width_at(std::string_view text, std::size_t position, uint64_t column) {
   return display_width(character_at(text, position), column);
 }

@@ -40,7 +40,7 @@ public:
   offset_zero& operator=(const offset_zero&) = delete;
 
 private:
-  uint16_t saved_;
+  uint64_t saved_;
 };
 
 // The line editor of prompt_string: the answer is laid out from the column
@@ -307,7 +307,7 @@ bool prompt_character(std::string_view prompt, uint8_t& character) {
   return key != key_escape;
 }
 
-bool prompt_number(std::string_view prompt, uint16_t& value) {
+bool prompt_number(std::string_view prompt, uint64_t& value) {
   std::string answer;
   if (!prompt_string(prompt, answer)) return false;
   read_number(answer, 0, value);

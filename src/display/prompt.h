@@ -19,7 +19,7 @@ void redraw_message_line();
 // The answer may be of any length; the row scrolls sideways over a long one.
 bool prompt_string(std::string_view prompt, std::string& answer);
 bool prompt_character(std::string_view prompt, uint8_t& character);
-bool prompt_number(std::string_view prompt, uint16_t& value);
+bool prompt_number(std::string_view prompt, uint64_t& value);
 
 struct choice_item {
   std::string_view text;

@@ -2,6 +2,7 @@
 // stroke writes only what changed: usually the line and column numbers.
 #include "display/status_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "interpreter/command_state.h"
@@ -25,7 +26,6 @@ constexpr uint16_t language_margin = 21;
 constexpr uint16_t language_width = 10;
 constexpr uint16_t fold_tag_margin = 23;
 constexpr uint16_t line_blank_margin = 10;
-constexpr uint16_t line_end_margin = 6;
 constexpr uint16_t column_margin = 4;
 constexpr uint16_t autoindent_margin = 22;
 constexpr uint16_t mode_margin = 11;
@@ -39,19 +39,48 @@ void put_in_row(std::string_view text, uint16_t row, uint16_t column) {
   terminal_put_string(text.substr(0, columns - column));
 }
 
-void update_position(uint16_t columns) {
+// Where the line and column numbers go. They have their ten columns at the
+// right edge; numbers too long for them move the field left, and the fields
+// to its left give way (they are cut where it begins).
+struct position_layout {
+  std::string line, column;
+  int line_start, column_start, field_start;
+};
+
+position_layout layout_position(uint16_t columns, uint64_t line, uint64_t column) {
+  position_layout p{std::to_string(line + 1), std::to_string(column + 1), 0, 0, 0};
+  const int right = columns;
+  p.column_start = std::min(right - int(column_margin), right - int(p.column.size()));
+  p.line_start = p.column_start - 1 - int(p.line.size());
+  p.field_start = std::max(0, std::min(right - int(line_blank_margin), p.line_start));
+  p.line_start = std::max(p.line_start, 0);
+  p.column_start = std::max(p.column_start, 0);
+  return p;
+}
+
+position_layout current_position(uint16_t columns) {
+  return layout_position(columns, current_buffer().line, cursor_display_column());
+}
+
+void update_position(const position_layout& p, bool moved) {
   status_memory& st = ed().display.status;
-  uint16_t line = current_buffer().line;
-  uint16_t column = cursor_display_column();
+  const uint64_t line = current_buffer().line, column = cursor_display_column();
   if (line == st.line && column == st.column) return;
-  put_in_row("    ", 0, uint16_t(columns - line_blank_margin));
+  if (p.line_start > p.field_start)
+    put_in_row(std::string(std::size_t(p.line_start - p.field_start), ' '), 0, uint16_t(p.field_start));
   st.line = line;
-  std::string number = std::to_string(uint32_t(line) + 1);
-  put_in_row(number, 0, uint16_t(columns - line_end_margin + 1 - number.size()));
+  put_in_row(p.line, 0, uint16_t(p.line_start));
+  if (moved) put_in_row(" ", 0, uint16_t(p.column_start - 1)); // may hold a digit of before
   st.column = column;
-  number = std::to_string(uint32_t(column) + 1);
-  put_in_row(number, 0, uint16_t(columns - column_margin));
-  if (number.size() < column_margin) terminal_clear_to_eol();
+  put_in_row(p.column, 0, uint16_t(p.column_start));
+  if (p.column_start + int(p.column.size()) < ed().terminal.screen_columns) terminal_clear_to_eol();
+  st.position_start = uint16_t(p.field_start);
+}
+
+// A field of the given width from start, cut so that it ends before the
+// column that separates it from the position field.
+uint16_t width_before(int position_start, int start, uint16_t width) {
+  return uint16_t(std::clamp(position_start - 1 - start, 0, int(width)));
 }
 
 void update_language_settings(uint16_t left, uint16_t right, const language& lang) {
@@ -105,21 +134,34 @@ void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint
 void update_status() {
   display_state& d = ed().display;
   status_memory& st = d.status;
-  uint16_t saved_offset = d.horizontal_offset;
+  const uint64_t saved_offset = d.horizontal_offset;
   d.horizontal_offset = 0;
   terminal_set_attribute(d.status_colour);
   const uint16_t left = layout_columns;
   const uint16_t right = ed().terminal.screen_columns;
   const buffer& b = current_buffer();
   const language& lang = current_language();
-  draw_status_field(st.file_name, st.file_name_width, uint16_t(left - file_name_margin),
+  const position_layout position = current_position(right);
+  const bool moved = position.field_start != st.position_start;
+  if (moved) {
+    // The field moved: what it covered is blank until the fields are drawn again.
+    if (st.position_start > 0 && st.position_start < position.field_start)
+      put_in_row(std::string(std::size_t(position.field_start - st.position_start), ' '),
+                 0, st.position_start);
+    st.line = UINT64_MAX;
+    st.modified = -1;
+    st.language_name.clear(); // drawn again at its width
+  }
+  draw_status_field(st.file_name, st.file_name_width,
+                    width_before(position.field_start, 0, uint16_t(left - file_name_margin)),
                     b.file_name, 0, 0);
-  update_modified_mark(left, b);
-  draw_status_field(st.language_name, st.language_width, language_width, lang.name, 0,
-                    uint16_t(left - language_margin));
+  if (position.field_start > left - modified_margin) update_modified_mark(left, b);
+  draw_status_field(st.language_name, st.language_width,
+                    width_before(position.field_start, left - language_margin, language_width),
+                    lang.name, 0, uint16_t(left - language_margin));
   draw_status_field(st.fold_tag, st.fold_tag_width, uint16_t(left - fold_tag_margin),
                     current_fold().tag(), 1, 0);
-  update_position(right);
+  update_position(position, moved);
   update_language_settings(left, right, lang);
   update_mode(right);
   d.horizontal_offset = saved_offset;
@@ -130,8 +172,9 @@ void forget_status() {
   st.file_name.clear();
   st.language_name.clear();
   st.fold_tag.clear();
-  st.line = -1;
-  st.column = -1;
+  st.line = UINT64_MAX;
+  st.column = UINT64_MAX;
+  st.position_start = 0;
   st.autoindent = -1;
   st.tab_size = -1;
   st.insert_mode = -1;

@@ -48,29 +48,29 @@ std::string_view editable_text(const node& n) {
   return n.text();
 }
 
-uint16_t editable_start(const node& n) {
-  if (const fold_heading* h = n.heading()) return uint16_t(h->indent + 4);
+uint64_t editable_start(const node& n) {
+  if (const fold_heading* h = n.heading()) return h->indent + 4;
   return 0;
 }
 
 // Builds the rows from the cursor row down to the bottom of the screen.
 struct open_level {
   node* fold_node;
-  uint16_t index;
+  uint64_t index;
 };
 
 class row_walk {
 public:
   explicit row_walk(fold& f) : f_(f), stack_(screen_rows()) {}
 
-  bool marked(uint16_t index) const {
+  bool marked(uint64_t index) const {
     return f_.mark_1 != mark_unset && f_.mark_2 != mark_unset && f_.mark_1 <= index &&
            index < f_.mark_2;
   }
   // The index in the current fold of the node that encloses the walk.
-  uint16_t row_index(uint16_t index) const { return depth_ > 0 ? stack_[0].index : index; }
+  uint64_t row_index(uint64_t index) const { return depth_ > 0 ? stack_[0].index : index; }
 
-  void show(int row, node* n, uint16_t start, uint16_t index, bool tagged) {
+  void show(int row, node* n, uint64_t start, uint64_t index, bool tagged) {
     display().wanted_lines[row] = {n, start, marked(row_index(index)), tagged, false};
   }
 
@@ -78,8 +78,8 @@ public:
     int rows = screen_rows();
     int row = f_.window_row;
     node* n = f_.current;
-    uint16_t index = f_.cursor_index;
-    uint16_t s = 0;
+    uint64_t index = f_.cursor_index;
+    uint64_t s = 0;
     depth_ = 0;
     bool reached_end = false;
     while (row < rows) {
@@ -90,20 +90,20 @@ public:
         }
         show(row++, n, s, index, n->tagged());
         open_level left = stack_[--depth_];
-        s = uint16_t(s - left.fold_node->fold_record()->indent);
+        s = uint64_t(s - left.fold_node->fold_record()->indent);
         n = left.fold_node->next;
-        if (depth_ == 0) index = uint16_t(left.index + 1);
+        if (depth_ == 0) index = uint64_t(left.index + 1);
         continue;
       }
       if (fold* inner = n->fold_record(); inner && inner->open) {
-        s = uint16_t(s + inner->indent);
+        s = uint64_t(s + inner->indent);
         show(row++, n, s, index, n->tagged());
         stack_[depth_++] = {n, index};
         n = inner->first;
         continue;
       }
       const fold_heading* h = n->heading();
-      show(row++, n, uint16_t(s + (h ? h->indent : 0)), index, n->tagged());
+      show(row++, n, uint64_t(s + (h ? h->indent : 0)), index, n->tagged());
       n = n->next;
       if (depth_ == 0) ++index;
     }
@@ -116,8 +116,8 @@ public:
   void build_upward() {
     int row = std::min(f_.window_row - 1, screen_rows() - 1);
     node* n = f_.current->prev;
-    uint16_t index = uint16_t(f_.cursor_index - 1);
-    uint16_t s = 0;
+    uint64_t index = uint64_t(f_.cursor_index - 1);
+    uint64_t s = 0;
     depth_ = 0;
     while (row >= first_window_row) {
       if (!n) {
@@ -125,20 +125,20 @@ public:
         open_level left = stack_[depth_ - 1];
         show(row--, left.fold_node, s, index, left.fold_node->tagged());
         --depth_;
-        s = uint16_t(s - left.fold_node->fold_record()->indent);
+        s = uint64_t(s - left.fold_node->fold_record()->indent);
         n = left.fold_node->prev;
-        if (depth_ == 0) index = uint16_t(left.index - 1);
+        if (depth_ == 0) index = uint64_t(left.index - 1);
         continue;
       }
       if (fold* inner = n->fold_record(); inner && inner->open) {
-        s = uint16_t(s + inner->indent);
+        s = uint64_t(s + inner->indent);
         stack_[depth_++] = {n, index};
         show(row--, inner->end_marker, s, index, n->tagged());
         n = inner->end_marker->prev;
         continue;
       }
       const fold_heading* h = n->heading();
-      show(row--, n, uint16_t(s + (h ? h->indent : 0)), index, n->tagged());
+      show(row--, n, uint64_t(s + (h ? h->indent : 0)), index, n->tagged());
       n = n->prev;
       if (depth_ == 0) --index;
     }
@@ -217,10 +217,10 @@ void close_screen_lines(int r, int n) {
 }
 
 // The smallest multiple of 20 that keeps the cursor left of the last two columns.
-uint16_t offset_for_column(uint16_t column) {
-  int limit = screen_columns() - 2;
+uint64_t offset_for_column(uint64_t column) {
+  const uint64_t limit = uint64_t(std::max(screen_columns() - 2, 0));
   if (column < limit) return 0;
-  return uint16_t(((column - limit) / horizontal_step + 1) * horizontal_step);
+  return ((column - limit) / horizontal_step + 1) * horizontal_step;
 }
 
 } // namespace
@@ -291,8 +291,8 @@ void update_window() {
 
 void redraw() {
   display_state& d = display();
-  uint16_t column = cursor_display_column();
-  uint16_t offset = offset_for_column(column);
+  const uint64_t column = cursor_display_column();
+  const uint64_t offset = offset_for_column(column);
   if (offset != d.horizontal_offset) {
     d.horizontal_offset = offset;
     invalidate_window();
@@ -405,7 +405,7 @@ glyph placeholder_glyph() {
   return unicode_glyph(U'\uFFFD');
 }
 
-void expand_character(std::u32string& out, const text_character& character, uint16_t column) {
+void expand_character(std::u32string& out, const text_character& character, uint64_t column) {
   const display_state& d = display();
   if (character.decoded) {
     if (!is_printable_character(character)) {
@@ -432,7 +432,7 @@ void expand_character(std::u32string& out, const text_character& character, uint
 namespace {
 // Part of a character's expansion: the columns [from, to). A wide character
 // cut by an edge shows its remaining column as a placeholder.
-void append_columns(std::u32string& out, const text_character& character, uint16_t column,
+void append_columns(std::u32string& out, const text_character& character, uint64_t column,
                     std::size_t from, std::size_t to) {
   std::u32string expansion;
   expand_character(expansion, character, column);
@@ -445,90 +445,89 @@ void append_columns(std::u32string& out, const text_character& character, uint16
 }
 } // namespace
 
-uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width) {
-  int offset = display().horizontal_offset;
+uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width) {
+  const uint64_t offset = display().horizontal_offset;
   if (start >= offset + width) {
     terminal_clear_to_eol();
     return 0;
   }
   std::u32string out;
-  int column = start;
-  int written = 0;
+  uint64_t column = start;
+  uint64_t written = 0;
   std::size_t i = 0;
-  int lead = start - offset;
-  if (lead > 0) {
-    out.append(std::size_t(lead), U' ');
-    written = lead;
-  } else if (lead < 0) {
+  if (start > offset) {
+    written = start - offset;
+    out.append(std::size_t(written), U' ');
+  } else if (start < offset) {
     for (; i < text.size(); i += character_length(text, i)) {
-      int w = display_width_at(text, i, uint16_t(column));
+      const uint64_t w = display_width_at(text, i, column);
       if (column + w > offset) break;
       column += w;
     }
     if (i < text.size() && column < offset) {
       // A tab or a wide character begins left of the offset and ends right of it.
       const text_character c = character_at(text, i);
-      const int w = display_width(c, uint16_t(column));
-      append_columns(out, c, uint16_t(column), std::size_t(offset - column), std::size_t(w));
-      written = int(out.size());
+      const uint64_t w = display_width(c, column);
+      append_columns(out, c, column, std::size_t(offset - column), std::size_t(w));
+      written = out.size();
       column += w;
       i += c.length;
     }
   }
   for (; i < text.size();) {
     const text_character c = character_at(text, i);
-    int w = display_width(c, uint16_t(column));
+    const uint64_t w = display_width(c, column);
     if (written + w > width) break;
-    expand_character(out, c, uint16_t(column));
+    expand_character(out, c, column);
     column += w;
     written += w;
     i += c.length;
   }
   if (i < text.size()) {
-    append_columns(out, character_at(text, i), uint16_t(column), 0, std::size_t(width - written));
+    append_columns(out, character_at(text, i), column, 0, std::size_t(width - written));
     written = width;
   }
   terminal_put_glyphs(out);
   return uint16_t(written);
 }
 
-uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t position) {
+uint64_t column_of_position(std::string_view text, uint64_t start, uint64_t position) {
   if (position < start) return position;
   std::size_t end = std::min<std::size_t>(position - start, text.size());
-  uint16_t column = start;
+  uint64_t column = start;
   for (std::size_t i = 0; i < end; i += character_length(text, i)) {
-    column = uint16_t(column + display_width_at(text, i, column));
+    column += display_width_at(text, i, column);
   }
   return column;
 }
 
-uint16_t position_of_column(std::string_view text, uint16_t start, uint16_t column) {
+uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t column) {
   if (column < start) return column;
-  uint32_t x = start;
+  uint64_t x = start;
   std::size_t i = 0;
   while (i < text.size()) {
     const text_character c = character_at(text, i);
-    uint32_t w = display_width(c, uint16_t(x));
+    uint64_t w = display_width(c, x);
     if (x + w > column) break;
     x += w;
     i += c.length;
   }
-  return uint16_t(start + i);
+  return start + i;
 }
 
-uint16_t position_for_goal(uint16_t goal_column) {
+uint64_t position_for_goal(uint64_t goal_column) {
   const node& n = *current_fold().current;
   return position_of_column(editable_text(n), editable_start(n), goal_column);
 }
 
-uint16_t cursor_display_column() {
+uint64_t cursor_display_column() {
   const fold& f = current_fold();
   const node& n = *f.current;
   if (n.is(node_kind::end_marker)) return 0;
   return column_of_position(editable_text(n), editable_start(n), f.cursor_column);
 }
 
-uint16_t line_length() {
+uint64_t line_length() {
   const node& n = *current_fold().current;
-  return uint16_t(editable_start(n) + editable_text(n).size());
+  return editable_start(n) + editable_text(n).size();
 }

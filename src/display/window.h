@@ -44,17 +44,17 @@ void set_visible_mode(bool flag);
 // Draws text whose first character stands at display column start, showing
 // display columns from horizontal_offset on, at most width screen columns
 // from the terminal's position. Returns the screen columns written.
-uint16_t draw_text(std::string_view text, uint16_t start, uint16_t width);
+uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width);
 // Appends what a character drawn at a display column looks like on screen,
 // one glyph a column.
-void expand_character(std::u32string& out, const text_character& character, uint16_t column);
+void expand_character(std::u32string& out, const text_character& character, uint64_t column);
 // The glyph of a character that cannot be shown, or of a wide character's
 // column cut off by an edge.
 glyph placeholder_glyph();
 
 // Conversions between character positions and display columns.
-uint16_t column_of_position(std::string_view text, uint16_t start, uint16_t position);
-uint16_t position_of_column(std::string_view text, uint16_t start, uint16_t column);
-uint16_t position_for_goal(uint16_t goal_column);
-uint16_t cursor_display_column(); // before horizontal_offset
-uint16_t line_length();           // character positions in the current line
+uint64_t column_of_position(std::string_view text, uint64_t start, uint64_t position);
+uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t column);
+uint64_t position_for_goal(uint64_t goal_column);
+uint64_t cursor_display_column(); // before horizontal_offset
+uint64_t line_length();           // character positions in the current line

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "base/utf8.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "entry/startup.h"
@@ -36,12 +38,18 @@ namespace {
   const emergency_outcome outcome = emergency_save_all();
   remove_temporary_files();
   shut_down();
+  std::string report;
+  for (const emergency_failure& failure : outcome.failed)
+    report += std::string(program_name) + ": could not save to " +
+              escaped_for_terminal(failure.place) + " (" + std::strerror(failure.error) + ")\n";
   for (const std::string& name : outcome.written)
-    std::fprintf(stderr, "%s: unsaved changes written to %s\n", program_name, name.c_str());
+    report += std::string(program_name) + ": unsaved changes written to " +
+              escaped_for_terminal(name) + "\n";
   for (const std::string& name : outcome.lost)
-    std::fprintf(stderr, "%s: unsaved changes lost: %s\n", program_name,
-                 name.empty() ? "buffer without a file" : name.c_str());
-  std::fflush(stderr);
+    report += std::string(program_name) + ": unsaved changes lost: " +
+              (name.empty() ? std::string("buffer without a file") : escaped_for_terminal(name)) +
+              "\n";
+  write_unless_stalled(2, report);
   std::_Exit(session_lost_status);
 }
 

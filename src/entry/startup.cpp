@@ -57,9 +57,9 @@ void list_argument_files(buffer& top, int count, char** words) {
       continue;
     }
     insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
-    top.line = uint16_t(top.line + step_forward(list));
+    top.line = uint64_t(int64_t(top.line) + step_forward(list));
   }
-  top.line = uint16_t(top.line + rewind_fold(list));
+  top.line = uint64_t(int64_t(top.line) + rewind_fold(list));
 }
 
 bool language_in_table(const language* wanted) {

@@ -72,7 +72,7 @@ void read_written_character(argument_value& slot) {
     return;
   }
   if (!is_decimal_digit(uint8_t(current_character()))) editor_error(error_bad_character);
-  uint16_t code = 0;
+  uint64_t code = 0;
   scan() = read_number(action(), scan(), code);
   slot.character = uint8_t(code & 0xFF);
 }
@@ -200,7 +200,12 @@ void ask_argument(int position, const argument_descriptor& descriptor) {
   case argument_type::buffer: ask_buffer(slot, prompt); break;
   case argument_type::language: ask_language(slot, prompt); break;
   case argument_type::character: asked_or_aborted(prompt_character(prompt, slot.character)); break;
-  case argument_type::yes_no: asked_or_aborted(prompt_yes_no(prompt, slot.number)); break;
+  case argument_type::yes_no: {
+    uint16_t answer = 0;
+    asked_or_aborted(prompt_yes_no(prompt, answer));
+    slot.number = answer;
+    break;
+  }
   case argument_type::fold_entry_mode: ask_fold_entry_mode(slot, prompt); break;
   }
 }

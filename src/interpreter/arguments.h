@@ -22,7 +22,7 @@ constexpr int argument_slots = 9;
 
 // One slot per argument position; which member is valid follows the type.
 struct argument_value {
-  uint16_t number = 0;          // number, yes_no (1/0), fold_entry_mode (0/1/2)
+  uint64_t number = 0;          // number, yes_no (1/0), fold_entry_mode (0/1/2)
   uint8_t character = 0;        // character
   const char* string = nullptr; // string: the area of this position
   std::size_t string_length = 0; // string: its length (it may hold NUL bytes)

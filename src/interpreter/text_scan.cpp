@@ -12,11 +12,11 @@ std::size_t read_word(std::string_view text, std::size_t position, std::string& 
   return end;
 }
 
-std::size_t read_number(std::string_view text, std::size_t position, uint16_t& value) {
+std::size_t read_number(std::string_view text, std::size_t position, uint64_t& value) {
   value = 0;
-  while (position < text.size() && is_decimal_digit(uint8_t(text[position]))) {
-    value = uint16_t(value * 10 + (text[position] - '0'));
-    ++position;
+  for (; position < text.size() && is_decimal_digit(uint8_t(text[position])); ++position) {
+    const uint64_t digit = uint64_t(text[position] - '0');
+    value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
   }
   return position;
 }
@@ -43,12 +43,12 @@ std::size_t append_text(std::string& out, std::string_view text) {
   return out.size();
 }
 
-std::size_t append_decimal(std::string& out, uint16_t value) {
-  char digits[5];
+std::size_t append_decimal(std::string& out, uint64_t value) {
+  char digits[20];
   int count = 0;
   do {
     digits[count++] = char('0' + value % 10);
-    value = uint16_t(value / 10);
+    value /= 10;
   } while (value != 0);
   while (count > 0) out.push_back(digits[--count]);
   return out.size();

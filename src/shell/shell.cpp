@@ -238,17 +238,29 @@ void wait_for_return() {
 class interrupt_held {
 public:
   interrupt_held() {
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_BLOCK, &interrupt, &before_);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &interrupt_only(), &before);
+    was_blocked_ = sigismember(&before, SIGINT) == 1;
   }
-  ~interrupt_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  // Only Ctrl-C's own state comes back: what the terminal's handing over
+  // changed meanwhile (the session's end let in) stays.
+  ~interrupt_held() {
+    if (!was_blocked_) sigprocmask(SIG_UNBLOCK, &interrupt_only(), nullptr);
+  }
   interrupt_held(const interrupt_held&) = delete;
   interrupt_held& operator=(const interrupt_held&) = delete;
 
 private:
-  sigset_t before_;
+  static const sigset_t& interrupt_only() {
+    static const sigset_t set = [] {
+      sigset_t made;
+      sigemptyset(&made);
+      sigaddset(&made, SIGINT);
+      return made;
+    }();
+    return set;
+  }
+  bool was_blocked_ = false;
 };
 
 // The terminal given back while this lives, with Ctrl-C only noted.

@@ -221,7 +221,14 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
     struct timespec delay = {};
     const bool unfinished = result == TERMKEY_RES_AGAIN;
-    if (!unfinished && before_waiting) before_waiting();
+    if (!unfinished && before_waiting) {
+      // More bytes already came: they are read before anything is shown.
+      if (poll(&input, 1, 0) > 0) {
+        termkey_advisereadable(termkey_);
+        continue;
+      }
+      before_waiting();
+    }
     const bool idle_timer = !unfinished && idle_at >= 0;
     if (unfinished) delay = span_of(termkey_get_waittime(termkey_));
     if (idle_timer) delay = span_of(std::max<int64_t>(0, idle_at - steady_ms()));

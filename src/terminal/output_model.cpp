@@ -326,8 +326,26 @@ void output_model::clear_everything(std::string& out, uint8_t attribute) {
   terminal_cleared(attribute);
 }
 
+namespace {
+// How an attribute looks on a terminal without colours: 1 standout (any
+// background), 2 bold (a bright foreground), or both.
+int monochrome_look(uint8_t attribute) {
+  return ((attribute & 0x70) != 0 ? 1 : 0) | ((attribute & 0x08) != 0 ? 2 : 0);
+}
+} // namespace
+
 void output_model::use_attribute(std::string& out, uint8_t attribute) {
   if (attribute_ == attribute) return;
+  if (!caps_.colours) {
+    const int look = monochrome_look(attribute);
+    const bool same = attribute_ != unknown && monochrome_look(uint8_t(attribute_)) == look;
+    attribute_ = attribute;
+    if (same) return;
+    out += caps_.attributes_off;
+    if (look & 1) out += caps_.standout;
+    if (look & 2) out += caps_.bold;
+    return;
+  }
   std::string parameters;
   if (attribute_ == unknown) {
     parameters = "0;" + std::to_string(foreground_code(attribute)) + ';' +

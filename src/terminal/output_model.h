@@ -22,6 +22,10 @@ struct output_capabilities {
   std::string insert_characters, delete_characters; // ich, dch: the rest of the row shifts
   bool background_erase = false; // bce: a clear takes the background colour in force
   bool utf8 = false;             // glyphs are sent as UTF-8
+  // A terminal without colours shows an attribute with a background as
+  // standout and one with a bright foreground as bold, after sgr0.
+  bool colours = true;
+  std::string attributes_off, standout, bold;
 };
 
 class output_model {

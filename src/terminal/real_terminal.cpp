@@ -18,9 +18,12 @@
 // Sent as they stand, since terminfo has no entry for them:
 //   CSI fg;bg m    colours of a PC attribute: fg 30-37 or bright 90-97, bg 40-47 or
 //                  bright 100-107 (the blink bit shows as a bright background); only
-//                  what changed, after one CSI 0;fg;bg m
-//   CSI n SP q     DECSCUSR cursor style: 2 steady block, 4 steady underline,
-//                  6 steady bar, 0 the terminal's own (unless terminfo has Ss/Se)
+//                  what changed, after one CSI 0;fg;bg m. Only on a terminal whose
+//                  entry has colors#8 or more; without, sgr0 then smso (or rev) for
+//                  an attribute with a background and bold for a bright foreground.
+// From terminfo only, never without it:
+//   Ss/Se          cursor style (DECSCUSR 2 steady block, 4 steady underline, 6 steady
+//                  bar) and back to the terminal's own
 //   CSI ?2004 h/l  bracketed paste on and off: pasted text then arrives between
 //                  CSI 200 ~ and CSI 201 ~, so it is not autoindented again
 //   CSI ?1036 h/l  xterm's "meta sends escape" on and off, on terminals whose
@@ -31,6 +34,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,8 +120,17 @@ constexpr int session_end_signals[] = {SIGHUP, SIGTERM};
 struct sigaction saved_session_end_actions[2];
 bool session_end_armed = false;
 
+// From the end of the session on, a timer interrupts every blocking call a
+// few times a second, so that a write to a terminal that no longer reads (or
+// a wait for a command) cannot hold up the emergency save and the exit.
+constexpr long session_end_tick_us = 50 * 1000;
+
+void on_interrupting_tick(int) {}
+
 void on_session_end_signal(int signal_number) {
   session_end_signal = signal_number;
+  const itimerval tick{{0, session_end_tick_us}, {0, session_end_tick_us}};
+  setitimer(ITIMER_REAL, &tick, nullptr);
 }
 
 sigset_t session_end_set() {
@@ -141,6 +154,10 @@ void arm_session_end() {
       if (saved_session_end_actions[k].sa_handler != SIG_IGN)
         sigaction(session_end_signals[k], &action, nullptr);
     }
+    struct sigaction tick = {};
+    tick.sa_handler = on_interrupting_tick; // no SA_RESTART: the call returns EINTR
+    sigemptyset(&tick.sa_mask);
+    sigaction(SIGALRM, &tick, nullptr);
   }
   const sigset_t set = session_end_set();
   sigprocmask(SIG_BLOCK, &set, nullptr);
@@ -282,6 +299,12 @@ output_capabilities output_capabilities_of_terminal(bool utf8) {
   caps.delete_characters = capability("dch");
   caps.background_erase = terminfo_flag("bce");
   caps.utf8 = utf8;
+  caps.colours = terminfo_number("colors") >= 8;
+  caps.attributes_off = capability("sgr0");
+  if (caps.attributes_off.empty()) caps.attributes_off = "\x1b[0m";
+  caps.standout = capability("smso");
+  if (caps.standout.empty()) caps.standout = capability("rev");
+  caps.bold = capability("bold");
   return caps;
 }
 
@@ -401,7 +424,7 @@ std::string real_terminal::restore_bytes() const {
   std::string bytes = caps_.attributes_off;
   bytes += with_parameters(caps_.scroll_region, 0, device_rows_ - 1);
   bytes += caps_.cursor_normal;
-  bytes += caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset;
+  bytes += caps_.cursor_style_reset;
   bytes += caps_.keypad_off;
   bytes += bracketed_paste_off;
   if (xterm_compatible_) bytes += meta_sends_escape_off;
@@ -482,7 +505,8 @@ void real_terminal::give_back() {
   bells_ = 0;
   keys_.reset(); // libtermkey sends rmkx as it stops
   write_all(restore_bytes());
-  tcsetattr(input_fd_, TCSADRAIN, &saved_termios_);
+  // Draining output a terminal no longer reads would never end.
+  tcsetattr(input_fd_, session_end_signal ? TCSANOW : TCSADRAIN, &saved_termios_);
   disarm_job_control();
   disarm_resize_signal();
   unblock_session_end();
@@ -528,32 +552,31 @@ void real_terminal::send_cursor_shape() {
     return;
   }
   emit(caps_.cursor_normal);
+  // A terminal whose entry has no Ss keeps its own cursor for every shape.
   if (shape < 0) {
-    emit(caps_.cursor_style_reset.empty() ? std::string("\x1b[0 q") : caps_.cursor_style_reset);
+    emit(caps_.cursor_style_reset);
     return;
   }
   static constexpr int decscusr_style[3] = {2, 4, 6};
-  if (!caps_.cursor_style.empty())
-    emit(with_parameters(caps_.cursor_style, decscusr_style[shape]));
-  else
-    emit("\x1b[" + std::to_string(decscusr_style[shape]) + " q");
+  if (!caps_.cursor_style.empty()) emit(with_parameters(caps_.cursor_style, decscusr_style[shape]));
 }
 
 void real_terminal::beep() {
   ++bells_;
 }
 
+// A hang-up or a termination is let in while the write waits, so that it ends
+// a write to a terminal that does not read; the write then gives up.
 void real_terminal::write_all(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(output_fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return; // the terminal is gone; nothing more to show
-    bytes.remove_prefix(size_t(written));
-  }
+  const sigset_t set = session_end_set();
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &set, &before);
+  write_unless_stalled(output_fd_, bytes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void real_terminal::flush() {
-  if (!taken_over_) {
+  if (!taken_over_ || session_end_signal) { // the session is over: nobody may be looking
     output_.clear();
     bells_ = 0;
     return;

@@ -2,7 +2,10 @@
 // their effect on the installed platform.
 #include "terminal/terminal.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -12,6 +15,23 @@
 
 std::atomic<int> break_pending{0};
 volatile sig_atomic_t session_end_signal = 0;
+
+void write_unless_stalled(int fd, std::string_view bytes) {
+  // Once the session has ended a timer interrupts a blocked write a few times
+  // a second; two interruptions without a byte written end the attempt.
+  constexpr int most_stalls = 2;
+  int stalls = 0;
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(std::size_t(written));
+      stalls = 0;
+      continue;
+    }
+    if (written < 0 && errno == EINTR && !(session_end_signal && ++stalls >= most_stalls)) continue;
+    return;
+  }
+}
 
 namespace {
 

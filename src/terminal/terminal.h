@@ -103,6 +103,10 @@ extern std::atomic<int> break_pending;
 // sees it and calls on_session_end.
 extern volatile sig_atomic_t session_end_signal;
 
+// Writes all the bytes to the descriptor, unless the session has ended and
+// the writes stall (a terminal that no longer reads): then it gives up.
+void write_unless_stalled(int fd, std::string_view bytes);
+
 // Ends the editor's session: on_session_end when one is set, else the
 // terminal given back and exit status 4. Does not return.
 [[noreturn]] void terminal_session_ended();

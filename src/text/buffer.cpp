@@ -120,7 +120,7 @@ int language_matches(std::string_view file_name, std::string_view pattern) {
   if (!name) return 0;
   const regex_ptr re(regex_compile(pattern, 1, ed().regex.regex_error));
   if (!re) return 0;
-  const int end = regex_match(re.get(), *name, 0);
+  const int64_t end = regex_match(re.get(), *name, 0);
   return end >= 0 && std::size_t(end) == file_name.size() ? 1 : 0;
 }
 

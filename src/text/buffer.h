@@ -33,7 +33,7 @@ struct buffer {
   bool modified = false;
   std::string file_name;       // canonical, or empty
   language* lang = nullptr;    // not owned
-  uint16_t line = 0;           // 0-based absolute line of the cursor
+  uint64_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so
   // Its file's last line had no line end: the buffer is written back without one.
   bool final_line_end_missing = false;

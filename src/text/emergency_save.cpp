@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "entry/editor_state.h"
 #include "files/file_access.h"
@@ -26,29 +27,39 @@ int create_numbered(const std::string& base, std::string& created) {
   return -1;
 }
 
-int create_for_unnamed(std::string& created) {
-  const int fd = create_numbered("zu.save", created);
-  if (fd >= 0) return fd;
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) return -1;
-  return create_numbered(std::string(home) + "/zu.save", created);
+std::string last_component(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// The file a buffer's changes go to, open for writing; -1 when none can be made.
-int create_save_file(const buffer& b, std::string& created) {
-  if (!b.file_name.empty()) {
-    const int fd = create_numbered(b.file_name + ".save", created);
-    if (fd >= 0) return fd;
+std::string directory_from(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value ? std::string(value) : std::string();
+}
+
+// Where a buffer's changes may go, in order: beside its file (a buffer without
+// one: the current directory), then $HOME, then $TMPDIR or /tmp.
+std::vector<std::string> save_places(const buffer& b) {
+  const std::string own = b.file_name.empty() ? std::string("zu") : last_component(b.file_name);
+  std::vector<std::string> places{b.file_name.empty() ? "zu.save" : b.file_name + ".save"};
+  if (const std::string home = directory_from("HOME"); !home.empty())
+    places.push_back(home + "/" + own + ".save");
+  const std::string temporary = directory_from("TMPDIR");
+  places.push_back((temporary.empty() ? std::string("/tmp") : temporary) + "/" + own + ".save");
+  return places;
+}
+
+// Writes the buffer to a new file at the place (or a numbered one beside it);
+// the file's name, or the failure with the name tried and why.
+bool save_at(buffer& b, const std::string& place, std::string& created, int& error) {
+  const int fd = create_numbered(place, created);
+  if (fd < 0) {
+    error = errno;
+    if (created.empty()) created = place;
+    return false;
   }
-  return create_for_unnamed(created);
-}
-
-bool save_one(buffer& b, std::string& created) {
-  const int fd = create_save_file(b, created);
-  if (fd < 0) return false;
-  int error = 0;
   if (write_buffer_to_descriptor(b, fd, error)) return true;
-  delete_file(created); // a part is no save: the next buffer may take the name
+  delete_file(created); // a part is no save: the next place gets the whole
   return false;
 }
 
@@ -59,15 +70,21 @@ emergency_outcome emergency_save_all() {
   for (auto& slot : ed().text.buffers) {
     buffer* b = slot.get();
     if (!b || !b->modified) continue;
-    std::string created;
+    bool saved = false;
     try {
-      if (save_one(*b, created)) {
-        outcome.written.push_back(created);
-        continue;
+      for (const std::string& place : save_places(*b)) {
+        std::string created;
+        int error = 0;
+        if (save_at(*b, place, created, error)) {
+          outcome.written.push_back(created);
+          saved = true;
+          break;
+        }
+        outcome.failed.push_back({created, error});
       }
     } catch (const std::bad_alloc&) {
     }
-    outcome.lost.push_back(b->file_name);
+    if (!saved) outcome.lost.push_back(b->file_name);
   }
   return outcome;
 }

@@ -16,10 +16,8 @@
 
 namespace {
 
-// Line numbers add in 16 bits: a change of more than 32767 lines wraps and
-// still lands on the right line.
-uint16_t add_lines(uint16_t line, int change) {
-  return uint16_t(line + change);
+uint64_t add_lines(uint64_t line, int64_t change) {
+  return uint64_t(int64_t(line) + change);
 }
 
 // The window redraws the end line of a fold entered or left.
@@ -32,7 +30,7 @@ void touch_end_marker(fold& f) {
 // parent buffer's line can be edited while another buffer is current. The
 // cursor is kept within the line it stands on.
 void keep_cursor_in_line(fold& f) {
-  const uint16_t length = uint16_t(text_start_column(*f.current) + node_text(*f.current).size());
+  const uint64_t length = text_start_column(*f.current) + node_text(*f.current).size();
   if (f.cursor_column > length) f.cursor_column = length;
 }
 
@@ -42,9 +40,9 @@ bool is_current_buffer(const buffer& b) {
 
 // go_to_line forward: out of every fold that ends before the target, then
 // down into the folds that hold it.
-uint16_t walk_forward(fold*& f, uint16_t a, uint16_t target) {
-  while (f->parent && uint32_t(target) >= uint32_t(a) - f->cursor_line + f->line_count) {
-    const int16_t d = rewind_fold(*f);
+uint64_t walk_forward(fold*& f, uint64_t a, uint64_t target) {
+  while (f->parent && target >= a - f->cursor_line + f->line_count) {
+    const int64_t d = rewind_fold(*f);
     touch_end_marker(*f);
     f = f->parent;
     a = add_lines(a, step_forward(*f) + d - 1);
@@ -53,7 +51,7 @@ uint16_t walk_forward(fold*& f, uint16_t a, uint16_t target) {
     node& n = *f->current;
     if (n.is(node_kind::end_marker)) break;
     if (fold* inner = n.fold_record();
-        inner && uint32_t(target) <= uint32_t(a) + inner->line_count) {
+        inner && target <= a + inner->line_count) {
       f = inner;
       rewind_fold(*f);
       touch_end_marker(*f);
@@ -67,9 +65,9 @@ uint16_t walk_forward(fold*& f, uint16_t a, uint16_t target) {
 
 // go_to_line backward: out of every fold that starts after the target, then
 // back into the folds that hold it, each entered from its end line.
-uint16_t walk_backward(fold*& f, uint16_t a, uint16_t target) {
-  while (f->parent && target < uint32_t(a) - f->cursor_line) {
-    const int16_t d = rewind_fold(*f);
+uint64_t walk_backward(fold*& f, uint64_t a, uint64_t target) {
+  while (f->parent && target < a - f->cursor_line) {
+    const int64_t d = rewind_fold(*f);
     touch_end_marker(*f);
     a = add_lines(a, d - 1);
     f = f->parent;
@@ -135,10 +133,10 @@ void leave_fold() {
   keep_cursor_in_line(*b.current_fold);
 }
 
-void go_to_line(buffer& b, uint16_t target) {
-  const uint16_t last = uint16_t(b.top_fold->line_count - 1);
+void go_to_line(buffer& b, uint64_t target) {
+  const uint64_t last = b.top_fold->line_count - 1;
   if (target > last) target = last;
-  const uint16_t a = b.line;
+  const uint64_t a = b.line;
   if (target == a) return;
   fold* f = b.current_fold;
   const bool forward = target > a;

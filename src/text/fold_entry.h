@@ -20,7 +20,7 @@ void enter_fold(node& fold_node);
 void leave_fold();
 // Moves the buffer's cursor to its 0-based absolute line target (at most the
 // top fold's line_count - 1); the innermost fold holding it becomes current.
-void go_to_line(buffer& b, uint16_t target);
+void go_to_line(buffer& b, uint64_t target);
 
 // The file a virtual-fold node names, as it is opened from the buffer holding
 // it: environment references expanded, taken relative to the directory of the

@@ -31,8 +31,8 @@ bool next_line(folded_file_state& s) {
 // A fold's indent in memory is relative to the enclosing fold; a marker line
 // that gives less than the enclosing indent would wrap it to a huge column,
 // so it is taken as 0 (the line then stands at its parent's indent).
-uint16_t relative_indent(uint16_t absolute, uint16_t marker_indent) {
-  return absolute >= marker_indent ? uint16_t(absolute - marker_indent) : 0;
+uint64_t relative_indent(uint64_t absolute, uint64_t marker_indent) {
+  return absolute >= marker_indent ? absolute - marker_indent : 0;
 }
 
 void append_to_fold(fold& f, node_ptr n) {
@@ -78,21 +78,21 @@ node_ptr read_top_level_node(folded_file_state& s) {
         made = std::move(open_folds.back());
         open_folds.pop_back();
         start_lines.pop_back();
-        s.marker_indent = uint16_t(s.marker_indent - made->fold_record()->indent);
+        s.marker_indent -= made->fold_record()->indent;
         break;
       case 'S':
       case 's': {
         decode_marker_fields(after_start.substr(1), s.fields);
-        const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
+        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
         open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
         start_lines.push_back(s.file_line);
-        s.marker_indent = uint16_t(s.marker_indent + indent);
+        s.marker_indent += indent;
         continue;
       }
       case 'V':
       case 'v': {
         decode_marker_fields(after_start.substr(1), s.fields);
-        const uint16_t indent = relative_indent(s.fields.indent, s.marker_indent);
+        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
         made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
         break;
       }
@@ -144,7 +144,7 @@ void set_marker_language(const language* lang) {
 
 node_ptr read_node() {
   folded_file_state& s = state();
-  const uint16_t indent_before = s.marker_indent;
+  const uint64_t indent_before = s.marker_indent;
   try {
     node_ptr n = read_top_level_node(s);
     if (!n) s.marker_indent = indent_before;
@@ -285,24 +285,24 @@ namespace {
 // line of its file name. Marker lines there could never be read back as folds.
 class written_lines {
 public:
-  written_lines(uint16_t marker_indent, std::string_view comment_start,
+  written_lines(uint64_t marker_indent, std::string_view comment_start,
                 std::string_view comment_end, const std::function<bool(std::string_view)>& put)
       : indent_(marker_indent), start_(comment_start), end_(comment_end), put_(put) {}
 
   bool heading(const fold_heading& heading, char letter) {
     build_start_line(line_, start_, letter, heading.title.view(),
-                     uint16_t(heading.indent + indent_), end_);
+                     heading.indent + indent_, end_);
     return put_(line_);
   }
   bool fold_start(const fold& f) {
     if (start_.empty()) return true;
     const bool put = heading(f, f.open ? 'S' : 's');
-    indent_ = uint16_t(indent_ + f.indent);
+    indent_ += f.indent;
     return put;
   }
   bool fold_end(const fold& f) {
     if (start_.empty()) return true;
-    indent_ = uint16_t(indent_ - f.indent);
+    indent_ -= f.indent;
     build_end_line(line_, start_, end_);
     return put_(line_);
   }
@@ -315,7 +315,7 @@ public:
   }
 
 private:
-  uint16_t indent_;
+  uint64_t indent_;
   std::string_view start_, end_;
   const std::function<bool(std::string_view)>& put_;
   std::string line_;
@@ -323,7 +323,7 @@ private:
 
 } // namespace
 
-bool for_each_written_line(const node& n, uint16_t marker_indent, std::string_view comment_start,
+bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_view comment_start,
                            std::string_view comment_end,
                            const std::function<bool(std::string_view)>& put) {
   written_lines lines(marker_indent, comment_start, comment_end, put);

@@ -82,7 +82,7 @@ bool write_node(const node& n);
 // Hands every line the node writes (a fold with all it holds) to put, in
 // order and without line ends, its marker lines made with that reserved
 // comment from that marker indent; stops, false, when put gives false.
-bool for_each_written_line(const node& n, uint16_t marker_indent, std::string_view comment_start,
+bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_view comment_start,
                            std::string_view comment_end,
                            const std::function<bool(std::string_view)>& put);
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append);

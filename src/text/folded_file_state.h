@@ -19,7 +19,7 @@ enum class read_status : uint8_t {
 struct folded_file_state {
   line_file file; // open only during one read or write
   read_status status = read_status::clean_end;
-  uint16_t marker_indent = 0;
+  uint64_t marker_indent = 0;
   std::string comment_start; // of the language in force; empty: no marker lines
   std::string comment_end;
 

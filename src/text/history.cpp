@@ -264,7 +264,7 @@ void forget_saved_state(buffer& b) {
 
 namespace {
 
-enum class outcome { applied, refused, too_many_lines };
+enum class outcome { applied, refused };
 
 // While a step is applied nothing is recorded.
 class applying_scope {
@@ -279,7 +279,6 @@ outcome link_held_node(change& c) {
   fold& f = *static_cast<fold*>(c.place);
   if (!c.owns_node || c.index >= f.node_count) return outcome::refused;
   node* n = static_cast<node*>(c.held);
-  if (!fold_has_room(f, node_lines(*n))) return outcome::too_many_lines;
   seek_index(f, c.index);
   node_ptr owned(n);
   c.owns_node = false;
@@ -299,7 +298,7 @@ outcome unlink_held_node(change& c) {
   return outcome::applied;
 }
 
-void swap_value(uint16_t& field, uint16_t& other) {
+void swap_value(uint64_t& field, uint64_t& other) {
   std::swap(field, other);
 }
 
@@ -309,7 +308,7 @@ outcome apply(change& c, bool backwards) {
   case change_kind::insert: return backwards ? unlink_held_node(c) : link_held_node(c);
   case change_kind::remove: {
     if (!backwards) return unlink_held_node(c);
-    const uint16_t mark_1 = c.first, mark_2 = c.second;
+    const uint64_t mark_1 = c.first, mark_2 = c.second;
     outcome linked = link_held_node(c);
     if (linked == outcome::applied) {
       fold& f = *static_cast<fold*>(c.place);
@@ -387,9 +386,7 @@ bool content_differs(const history& h, long from, long to) {
   return false;
 }
 
-std::string refusal(outcome result, const char* what) {
-  if (result == outcome::too_many_lines)
-    return std::string("can't ") + what + ": the buffer would pass 65535 lines";
+std::string refusal(const char* what) {
   return std::string("can't ") + what + " this change";
 }
 
@@ -406,10 +403,10 @@ step_result undo_step() {
   history& h = b.changes;
   if (h.done_steps == 0) editor_error_message("nothing to undo");
   const history_step& step = h.steps[h.done_steps - 1];
-  const uint16_t line = b.line, column = b.current_fold->cursor_column;
+  const uint64_t line = b.line, column = b.current_fold->cursor_column;
   const std::size_t first = h.done_changes - step.changes;
   outcome result = apply_changes(h, first, step.changes, true);
-  if (result != outcome::applied) return {line, column, refusal(result, "undo")};
+  if (result != outcome::applied) return {line, column, refusal("undo")};
   --h.done_steps;
   h.done_changes = first;
   mark_modified_as_steps_say(b);
@@ -422,9 +419,9 @@ step_result redo_step() {
   history& h = b.changes;
   if (h.done_steps == h.steps.size()) editor_error_message("nothing to redo");
   const history_step& step = h.steps[h.done_steps];
-  const uint16_t line = b.line, column = b.current_fold->cursor_column;
+  const uint64_t line = b.line, column = b.current_fold->cursor_column;
   outcome result = apply_changes(h, h.done_changes, step.changes, false);
-  if (result != outcome::applied) return {line, column, refusal(result, "redo")};
+  if (result != outcome::applied) return {line, column, refusal("redo")};
   ++h.done_steps;
   h.done_changes += step.changes;
   mark_modified_as_steps_say(b);

@@ -32,11 +32,11 @@ enum class key_kind : uint8_t { command, typed, pasted };
 struct change {
   change_kind kind = change_kind::text;
   bool owns_node = false; // held is a node out of the tree, owned here
-  uint16_t index = 0;     // insert, remove: the node's index in its fold
+  uint64_t index = 0;     // insert, remove: the node's index in its fold
   // indent, open, tagged: the other value; marks: the other two marks;
   // remove: the fold's marks before the node was taken out.
-  uint16_t first = 0;
-  uint16_t second = 0;
+  uint64_t first = 0;
+  uint64_t second = 0;
   void* place = nullptr; // the fold (insert, remove, marks) or the node changed
   // insert, remove: the node linked in or taken out; text: the storage of the
   // other text (a line_text handed over).
@@ -54,8 +54,8 @@ struct change {
 struct history_step {
   uint32_t changes = 0; // the step's changes follow those of the steps before it
   uint32_t bytes = 0;   // memory it holds, as counted for the limit
-  uint16_t line_before = 0, column_before = 0; // the cursor where the change began
-  uint16_t line_after = 0, column_after = 0;   // and where the step ended
+  uint64_t line_before = 0, column_before = 0; // the cursor where the change began
+  uint64_t line_after = 0, column_after = 0;   // and where the step ended
   key_kind run = key_kind::command;            // typed or pasted: a run that may go on
   bool content = false; // changes what the file holds, not only marks or tags
 };
@@ -108,7 +108,7 @@ struct history_keys {
   // The current buffer when the key came and its cursor then: where the
   // key's step begins. A step of another buffer begins at its first change.
   const buffer* began_in = nullptr;
-  uint16_t line = 0, column = 0;
+  uint64_t line = 0, column = 0;
 };
 
 // Step boundaries, marked by the main loop around every key.
@@ -137,8 +137,8 @@ void forget_saved_state(buffer& b);
 // step began or ended, or, when it could not apply, where the cursor was,
 // with the message the caller raises once the cursor is placed.
 struct step_result {
-  uint16_t line = 0;
-  uint16_t column = 0;
+  uint64_t line = 0;
+  uint64_t column = 0;
   std::string refusal; // empty when the step applied
 };
 // Takes the last step back, or applies the next one again, in the current

@@ -11,8 +11,8 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-void append_decimal(std::string& line, unsigned value) {
-  char digits[10];
+void append_decimal(std::string& line, uint64_t value) {
+  char digits[20];
   int count = 0;
   do {
     digits[count++] = char('0' + value % 10);
@@ -21,13 +21,17 @@ void append_decimal(std::string& line, unsigned value) {
   while (count > 0) line += digits[--count];
 }
 
-// Reads the digits at position, as many as there are, keeping the value modulo
-// 65536 (the caller narrows further when it needs to).
-uint16_t read_digits(std::string_view text, std::size_t& position) {
-  uint16_t value = 0;
-  while (position < text.size() && is_digit(text[position])) {
-    value = uint16_t(value * 10 + (text[position] - '0'));
-    ++position;
+// Reads the digits at position, as many as there are. An escape keeps its
+// value modulo 256 (wrapping in 64 bits keeps that); an indent past the
+// largest value stays at the largest.
+uint64_t read_digits(std::string_view text, std::size_t& position, bool saturating) {
+  uint64_t value = 0;
+  for (; position < text.size() && is_digit(text[position]); ++position) {
+    const uint64_t digit = uint64_t(text[position] - '0');
+    if (saturating && value > (UINT64_MAX - digit) / 10)
+      value = UINT64_MAX;
+    else
+      value = value * 10 + digit;
   }
   return value;
 }
@@ -56,7 +60,7 @@ void decode_marker_fields(std::string_view after_letter, marker_fields& fields) 
   while (at < after_letter.size() && after_letter[at] != ':') {
     char byte = after_letter[at++];
     if (byte == '\\') {
-      byte = char(uint8_t(read_digits(after_letter, at)));
+      byte = char(uint8_t(read_digits(after_letter, at, false)));
       if (at < after_letter.size()) ++at; // the closing character, whatever it is
     }
     if (byte == '\0') name_ended = true;
@@ -64,11 +68,11 @@ void decode_marker_fields(std::string_view after_letter, marker_fields& fields) 
   }
   if (at == after_letter.size()) return; // no indent field
   ++at;
-  fields.indent = read_digits(after_letter, at);
+  fields.indent = read_digits(after_letter, at, true);
 }
 
 void build_start_line(std::string& line, std::string_view comment_start, char letter,
-                      std::string_view name, uint16_t absolute_indent,
+                      std::string_view name, uint64_t absolute_indent,
                       std::string_view comment_end) {
   line.assign(comment_start);
   line += letter;

@@ -19,18 +19,12 @@ node_ptr make_node(node_kind kind, void* content) {
   return n;
 }
 
-fold& top_of(fold& f) {
-  fold* top = &f;
-  while (top->parent) top = top->parent;
-  return *top;
+void add_lines_up(fold* f, uint64_t lines) {
+  for (; f; f = f->parent) f->line_count += lines;
 }
 
-void add_lines_up(fold* f, uint16_t lines) {
-  for (; f; f = f->parent) f->line_count = uint16_t(f->line_count + lines);
-}
-
-void subtract_lines_up(fold* f, uint16_t lines) {
-  for (; f; f = f->parent) f->line_count = uint16_t(f->line_count - lines);
+void subtract_lines_up(fold* f, uint64_t lines) {
+  for (; f; f = f->parent) f->line_count -= lines;
 }
 
 // Freeing walks one list without recursion, however deep the folds nest: a
@@ -123,7 +117,7 @@ node_ptr make_text_node(std::string_view text) {
   return n;
 }
 
-fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open) {
+fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
   fold_ptr f(new fold);
   f->title = line_text(tag);
   f->indent = indent;
@@ -134,14 +128,14 @@ fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open) {
   return f;
 }
 
-node_ptr make_fold_node(std::string_view tag, uint16_t indent, uint16_t open) {
+node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open) {
   fold_ptr f = make_fold(tag, indent, open);
   node_ptr n = make_node(node_kind::fold, f.get());
   f.release();
   return n;
 }
 
-node_ptr make_virtual_fold_node(std::string_view file_name, uint16_t indent, uint16_t open) {
+node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open) {
   std::unique_ptr<virtual_fold> v(new virtual_fold);
   v->title = line_text(file_name);
   v->indent = indent;
@@ -244,24 +238,17 @@ void free_fold(fold* f) {
   delete f;
 }
 
-uint16_t nested_line_count(const node& n) {
+uint64_t nested_line_count(const node& n) {
   const fold* f = n.fold_record();
   return f ? f->line_count : 0;
 }
 
-uint32_t node_lines(const node& n) {
-  return uint32_t(nested_line_count(n)) + 1;
-}
-
-bool fold_has_room(const fold& f, uint32_t lines) {
-  const fold* top = &f;
-  while (top->parent) top = top->parent;
-  return top->line_count + uint64_t(lines) <= max_buffer_lines;
+uint64_t node_lines(const node& n) {
+  return nested_line_count(n) + 1;
 }
 
 void insert_node(fold& f, node_ptr&& n) {
-  const uint32_t lines = node_lines(*n);
-  if (!fold_has_room(f, lines)) throw line_limit_error();
+  const uint64_t lines = node_lines(*n);
   buffer* recorder = recording_buffer(f);
   change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
@@ -278,7 +265,7 @@ void insert_node(fold& f, node_ptr&& n) {
   if (f.mark_2 != mark_unset && f.mark_2 >= f.cursor_index) ++f.mark_2;
   f.current = added;
   ++f.node_count;
-  add_lines_up(&f, uint16_t(lines));
+  add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
   recovery_note_insert(f);
   if (record) {
@@ -329,7 +316,7 @@ node_ptr take_out_node(fold& f, bool copy_wanted) {
   if (f.mark_2 != mark_unset && f.mark_2 > f.cursor_index) --f.mark_2;
   f.current = nxt;
   --f.node_count;
-  subtract_lines_up(&f, uint16_t(node_lines(*cur)));
+  subtract_lines_up(&f, node_lines(*cur));
   if (fold* child = cur->fold_record()) child->parent = nullptr;
   cur->next = cur->prev = nullptr;
   forget_search_scope_within(*cur);
@@ -352,54 +339,51 @@ void delete_node(fold& f) {
   take_out_node(f, false);
 }
 
-int16_t step_forward(fold& f) {
-  const uint16_t d = uint16_t(node_lines(*f.current));
-  f.cursor_line = uint16_t(f.cursor_line + d);
+int64_t step_forward(fold& f) {
+  const uint64_t d = node_lines(*f.current);
+  f.cursor_line += d;
   f.current = f.current->next;
   ++f.cursor_index;
-  return int16_t(d);
+  return int64_t(d);
 }
 
-int16_t step_back(fold& f) {
+int64_t step_back(fold& f) {
   node* p = f.current->prev;
-  const uint16_t d = uint16_t(node_lines(*p));
-  f.cursor_line = uint16_t(f.cursor_line - d);
+  const uint64_t d = node_lines(*p);
+  f.cursor_line -= d;
   f.current = p;
   --f.cursor_index;
-  return int16_t(uint16_t(-d));
+  return -int64_t(d);
 }
 
-int16_t rewind_fold(fold& f) {
-  const uint16_t change = uint16_t(-f.cursor_line);
+int64_t rewind_fold(fold& f) {
+  const int64_t change = -int64_t(f.cursor_line);
   f.current = f.first;
   f.cursor_index = 0;
   f.cursor_line = 0;
-  return int16_t(change);
+  return change;
 }
 
-int16_t go_to_fold_end(fold& f) {
-  const uint16_t change = uint16_t(f.line_count - 1 - f.cursor_line);
+int64_t go_to_fold_end(fold& f) {
+  const int64_t change = int64_t(f.line_count - 1 - f.cursor_line);
   f.current = f.end_marker;
-  f.cursor_index = uint16_t(f.node_count - 1);
-  f.cursor_line = uint16_t(f.line_count - 1);
-  return int16_t(change);
+  f.cursor_index = f.node_count - 1;
+  f.cursor_line = f.line_count - 1;
+  return change;
 }
 
-int16_t seek_index(fold& f, uint16_t index) {
-  uint16_t change = 0;
-  while (f.cursor_index < index) change = uint16_t(change + step_forward(f));
-  while (f.cursor_index > index) change = uint16_t(change + step_back(f));
-  return int16_t(change);
+int64_t seek_index(fold& f, uint64_t index) {
+  int64_t change = 0;
+  while (f.cursor_index < index) change += step_forward(f);
+  while (f.cursor_index > index) change += step_back(f);
+  return change;
 }
 
-uint16_t move_children(node& source_fold_node, fold& destination) {
+uint64_t move_children(node& source_fold_node, fold& destination) {
   fold& source = *source_fold_node.fold_record();
-  const uint16_t count = uint16_t(source.node_count - 1);
-  if (&top_of(source) != &top_of(destination) &&
-      !fold_has_room(destination, uint32_t(source.line_count) - 1))
-    throw line_limit_error();
+  const uint64_t count = source.node_count - 1;
   go_to_fold_end(source);
-  for (uint16_t i = 0; i < count; ++i) {
+  for (uint64_t i = 0; i < count; ++i) {
     step_back(source);
     insert_node(destination, remove_node(source));
   }
@@ -503,7 +487,7 @@ buffer* recorder_for(const node& n, change_kind kind) {
   return b;
 }
 
-void record_value(node& n, change_kind kind, uint16_t old_value) {
+void record_value(node& n, change_kind kind, uint64_t old_value) {
   if (buffer* b = recorder_for(n, kind)) {
     change& record = new_change(*b, kind);
     record.place = &n;
@@ -532,7 +516,7 @@ void set_node_text(node& n, line_text text) {
   record->held = previous.release();
 }
 
-void set_node_indent(node& n, uint16_t indent) {
+void set_node_indent(node& n, uint64_t indent) {
   fold_heading* heading = n.heading();
   if (!heading || heading->indent == indent) return;
   record_value(n, change_kind::indent, heading->indent);
@@ -557,7 +541,7 @@ void set_node_tagged(node& n, bool tagged) {
   n.set_changed(true);
 }
 
-void set_fold_marks(fold& f, uint16_t mark_1, uint16_t mark_2) {
+void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2) {
   if (f.mark_1 == mark_1 && f.mark_2 == mark_2) return;
   buffer* b = recording_buffer(f);
   if (b && !changes_same_field(*b, change_kind::marks, &f)) {

@@ -5,7 +5,7 @@
 // marker, and keeps its own cursor, block marks and line counts. Line numbers
 // are those of the buffer written as a folded file: a fold adds a start and an
 // end line, a virtual fold is one line, open and closed folds count alike.
-// Counts are unsigned 16 bits.
+// Counts, indices, lines and columns are 64 bits and never wrap.
 #include <cassert>
 #include <cstdint>
 #include <memory>
@@ -19,8 +19,8 @@ enum class node_kind : uint8_t { text_line = 0, fold = 1, virtual_fold = 2, end_
 
 constexpr uint8_t node_tagged_flag = 0x40;
 constexpr uint8_t node_changed_flag = 0x80;
-constexpr uint16_t mark_unset = 0xFFFF;
-constexpr uint16_t wanted_column_end = 0xFFFF;
+constexpr uint64_t mark_unset = UINT64_MAX;
+constexpr uint64_t wanted_column_end = UINT64_MAX;
 
 struct node;
 struct fold;
@@ -29,7 +29,7 @@ struct fold;
 // (a fold's tag, a virtual fold's file name), the indent and the open flag.
 struct fold_heading {
   line_text title;
-  uint16_t indent = 0;
+  uint64_t indent = 0;
   bool open = false;
 };
 
@@ -102,15 +102,15 @@ struct node_deleter {
 using node_ptr = std::unique_ptr<node, node_deleter>;
 
 struct alignas(16) fold : fold_heading {
-  uint16_t node_count = 1;
-  uint16_t line_count = 1;
-  uint16_t cursor_index = 0;
-  uint16_t cursor_line = 0;
-  uint16_t cursor_column = 0;
-  uint16_t wanted_column = 0;
+  uint64_t node_count = 1;
+  uint64_t line_count = 1;
+  uint64_t cursor_index = 0;
+  uint64_t cursor_line = 0;
+  uint64_t cursor_column = 0;
+  uint64_t wanted_column = 0;
   uint16_t window_row = 4;
-  uint16_t mark_1 = mark_unset;
-  uint16_t mark_2 = mark_unset;
+  uint64_t mark_1 = mark_unset;
+  uint64_t mark_2 = mark_unset;
   node* current = nullptr;
   node* first = nullptr;
   node* end_marker = nullptr;
@@ -132,9 +132,9 @@ using fold_ptr = std::unique_ptr<fold, fold_deleter>;
 // Making and freeing. Allocation failure throws std::bad_alloc after freeing
 // the partial work; the recovery point turns it into error 1.
 node_ptr make_text_node(std::string_view text);
-fold_ptr make_fold(std::string_view tag, uint16_t indent, uint16_t open);
-node_ptr make_fold_node(std::string_view tag, uint16_t indent, uint16_t open);
-node_ptr make_virtual_fold_node(std::string_view file_name, uint16_t indent, uint16_t open);
+fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open);
+node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open);
+node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open);
 node_ptr copy_node(const node& n);
 void free_node(node* n); // notes its departure (see note_node_gone), then frees
 // Records that the node left its tree (freed, or taken out and held), for the
@@ -142,17 +142,7 @@ void free_node(node* n); // notes its departure (see note_node_gone), then frees
 void note_node_gone(const node* n);
 void free_fold(fold* f); // forgets and frees the list; clears the search scope if it is f
 
-// A buffer holds at most 65535 lines. An insertion that would pass the limit
-// throws line_limit_error (a kind of std::bad_alloc, so it ends as error 1) and
-// changes nothing.
-constexpr uint32_t max_buffer_lines = 0xFFFF;
-struct line_limit_error : std::bad_alloc {
-  const char* what() const noexcept override { return "too many lines"; }
-};
-uint32_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1
-// Whether the tree holding f (its top fold, or f itself when detached) has room
-// for that many more lines.
-bool fold_has_room(const fold& f, uint32_t lines);
+uint64_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1
 
 // An exact deep copy: texts, flags, marks and cursors as they are.
 node_ptr clone_node(const node& n);
@@ -165,19 +155,17 @@ fold* fold_holding(const node& n);
 // The editable text: a text line's text, a fold's tag, a virtual fold's file
 // name; never an end marker. The old text is freed and changed is set.
 void set_node_text(node& n, line_text text);
-void set_node_indent(node& n, uint16_t indent); // fold or virtual fold
+void set_node_indent(node& n, uint64_t indent); // fold or virtual fold
 void set_node_open(node& n, uint16_t open);     // fold or virtual fold
 void set_node_tagged(node& n, bool tagged);
-void set_fold_marks(fold& f, uint16_t mark_1, uint16_t mark_2);
+void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2);
 // The editable text swapped with another, unrecorded (undo and redo use it).
 line_text exchange_node_text(node& n, line_text text);
 
 // Queries and cursor operations on one fold. Moves return the signed change of
-// the fold's cursor_line, which the caller adds to the buffer's line number
-// (16-bit arithmetic: a change of more than 32767 lines wraps and still adds up).
-uint16_t nested_line_count(const node& n);
-// Links n before the current node and makes it current; n is taken (left empty)
-// on success and stays with the caller when line_limit_error is thrown.
+// the fold's cursor_line, which the caller adds to the buffer's line number.
+uint64_t nested_line_count(const node& n);
+// Links n before the current node and makes it current; n is taken (left empty).
 void insert_node(fold& f, node_ptr&& n);
 // Unlinks the current node (never the end marker). From a buffer's tree the
 // history keeps the node itself and the caller gets an exact copy of it.
@@ -185,11 +173,10 @@ node_ptr remove_node(fold& f);
 // The same for a node that is not wanted: it goes, and no copy is made for a
 // history that keeps it.
 void delete_node(fold& f);
-int16_t step_forward(fold& f); // never on the end marker
-int16_t step_back(fold& f);    // never on the first node
-int16_t rewind_fold(fold& f);
-int16_t go_to_fold_end(fold& f);
-int16_t seek_index(fold& f, uint16_t index);
-// Moves the children of a fold node into destination before its current node;
-// all or nothing when they would pass the line limit (line_limit_error).
-uint16_t move_children(node& source_fold_node, fold& destination);
+int64_t step_forward(fold& f); // never on the end marker
+int64_t step_back(fold& f);    // never on the first node
+int64_t rewind_fold(fold& f);
+int64_t go_to_fold_end(fold& f);
+int64_t seek_index(fold& f, uint64_t index);
+// Moves the children of a fold node into destination before its current node.
+uint64_t move_children(node& source_fold_node, fold& destination);

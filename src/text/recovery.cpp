@@ -108,9 +108,9 @@ uint64_t absolute_line(const fold& f, uint64_t line) {
 }
 
 // The marker indent the lines of f's list are written with.
-uint16_t marker_indent_inside(const fold& f) {
-  uint16_t indent = 0;
-  for (const fold* at = &f; at->parent; at = at->parent) indent = uint16_t(indent + at->indent);
+uint64_t marker_indent_inside(const fold& f) {
+  uint64_t indent = 0;
+  for (const fold* at = &f; at->parent; at = at->parent) indent += at->indent;
   return indent;
 }
 
@@ -121,7 +121,7 @@ std::string_view comment_end_of(const buffer& b) {
   return b.lang ? std::string_view(b.lang->comment_end) : std::string_view();
 }
 
-std::vector<std::string> lines_of(const buffer& b, const node& n, uint16_t marker_indent) {
+std::vector<std::string> lines_of(const buffer& b, const node& n, uint64_t marker_indent) {
   std::vector<std::string> lines;
   for_each_written_line(n, marker_indent, comment_start_of(b), comment_end_of(b),
                         [&lines](std::string_view line) {
@@ -476,10 +476,17 @@ std::vector<std::string> written_lines(const buffer& b, std::string_view start,
   return lines;
 }
 
-std::string read_whole_file(const std::string& path, bool& read) {
+// The bytes of a recovery file, which must be a regular file of this user:
+// one that someone else put there is not taken for this user's changes.
+std::string read_recovery_file(const std::string& path, bool& read) {
   read = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    ::close(fd);
+    return {};
+  }
   std::string bytes;
   char chunk[65536];
   for (;;) {
@@ -676,7 +683,7 @@ recovery_finding recovery_look(const buffer& b) {
   for (const std::string& path : candidate_paths(b.file_name)) {
     if (path_taken_by_another_buffer(b, path) || path == b.recovery.path) continue;
     bool read = false;
-    const std::string bytes = read_whole_file(path, read);
+    const std::string bytes = read_recovery_file(path, read);
     if (!read) continue; // none, or another user's
     const std::optional<journal_contents> journal = parse_journal(bytes);
     if (!journal || journal->header.uid != getuid() || is_this_process(journal->header)) continue;
@@ -702,7 +709,7 @@ recovery_finding recovery_look(const buffer& b) {
 
 bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor_line) {
   bool read = false;
-  const std::string bytes = read_whole_file(found.path, read);
+  const std::string bytes = read_recovery_file(found.path, read);
   const std::optional<journal_contents> journal = read ? parse_journal(bytes) : std::nullopt;
   if (!journal) return false;
   std::vector<std::string> storage;
@@ -749,7 +756,7 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
 
 std::string recovery_set_aside(const buffer& b, const recovery_finding& found) {
   bool read = false;
-  const std::string bytes = read_whole_file(found.path, read);
+  const std::string bytes = read_recovery_file(found.path, read);
   if (!read) return {};
   std::string text = bytes;
   if (const std::optional<journal_contents> journal = parse_journal(bytes)) {

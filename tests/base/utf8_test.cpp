@@ -110,3 +110,22 @@ TEST_F(utf8_test, columns_of_characters) {
 }
 
 } // namespace
+
+namespace {
+// What may reach a terminal raw: controls and stray bytes only as escapes.
+TEST(escaped_for_terminal, controls_and_stray_bytes_are_escaped) {
+  const struct {
+    std::string_view text;
+    std::string escaped;
+  } cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+      {"\x1b[2Jwiped", "\\x1b[2Jwiped"},
+      {"a\tb\nc\x7f", "a\\x09b\\x0ac\\x7f"},
+      {"\xc2\x9b" "31m", "\\xc2\\x9b31m"}, // C1 CSI in its UTF-8 form
+      {"\x9b" "31m", "\\x9b31m"},             // and as a stray byte
+      {"back\\slash", "back\\\\slash"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escaped_for_terminal(c.text), c.escaped) << c.escaped;
+}
+} // namespace

@@ -34,7 +34,7 @@ protected:
     buf->current_fold = buf->top_fold.get();
     load(tree);
   }
-  void mark(uint16_t first, uint16_t end) {
+  void mark(uint64_t first, uint64_t end) {
     cur().mark_1 = first;
     cur().mark_2 = end;
   }
@@ -94,7 +94,7 @@ TEST_F(block_commands, every_command_that_needs_a_block_refuses_without_one) {
       "block_fold \"t\" no 0", "block_entab",  "block_detab", "block_write \"out\" no",
       "block_filter \"sort\"", "block_delete", "block_yank"};
   struct marks_t {
-    uint16_t first, end;
+    uint64_t first, end;
   } no_blocks[] = {{mark_unset, mark_unset}, {1, mark_unset}, {mark_unset, 2}, {2, 1}};
   load({"a", "b", "c"});
   for (const char* action : actions) {
@@ -172,14 +172,17 @@ TEST_F(block_commands, fold_puts_the_new_fold_where_the_cursor_is) {
   }
 }
 
-TEST_F(block_commands, fold_refuses_when_the_buffer_has_no_room_for_the_fold_lines) {
+// Past the old 65,535-line border: a fold of 70,000 lines is made and its
+// lines counted whole.
+TEST_F(block_commands, a_fold_of_70000_lines_is_made_and_counted) {
   load({});
-  for (uint32_t k = 0; k < max_buffer_lines - 1; ++k) insert_node(cur(), make_text_node("x"));
-  mark(0, 1);
-  expect_error("block_fold \"full\" no 0", error_out_of_memory);
-  EXPECT_EQ(cur().node_count, max_buffer_lines);
-  EXPECT_TRUE(cursor_node().is(node_kind::text_line));
-  EXPECT_EQ(cur().mark_2, 1) << "the block is as it was";
+  for (uint32_t k = 0; k < 70000; ++k) insert_node(cur(), make_text_node("x"));
+  mark(0, 70000);
+  ASSERT_TRUE(run("block_fold \"big\" no 0")) << message();
+  EXPECT_EQ(cur().node_count, 2u);
+  EXPECT_EQ(cur().line_count, 70003u);
+  EXPECT_EQ(cursor_node().fold_record()->node_count, 70001u);
+  expect_line_in_step();
 }
 
 TEST_F(block_commands, unfold_turns_a_fold_into_a_block) {
@@ -252,7 +255,7 @@ TEST_F(block_commands, entab_shifts_long_lines_and_large_indents) {
   const std::string long_line(237, 'y');
   load({"short", "{{{F", "}}}", long_line, "{{{G", "}}}", "z"});
   cur().first->next->fold_record()->indent = 238;
-  const uint16_t near_wrap = std::numeric_limits<uint16_t>::max() - 2;
+  const uint64_t near_wrap = std::numeric_limits<uint64_t>::max() - 2;
   cur().first->next->next->next->fold_record()->indent = near_wrap;
   place(0, 2);
   mark(0, 4);
@@ -295,17 +298,18 @@ TEST_F(block_commands, a_failed_read_leaves_the_fold_as_it_was) {
   expect_line_in_step();
 }
 
-TEST_F(block_commands, a_read_past_the_line_limit_takes_everything_out_again) {
+// A block read that takes the buffer past 65,535 lines goes in whole.
+TEST_F(block_commands, a_read_past_65535_lines_goes_in_whole) {
   std::string thousand;
   for (int k = 0; k < 1000; ++k) thousand += "read\n";
   scratch.put_file("thousand.txt", thousand);
   load({"last"});
   for (int k = 0; k < 65000; ++k) insert_node(cur(), make_text_node("x"));
   mark(0, 1);
-  expect_error("block_read \"thousand.txt\"", error_out_of_memory);
-  EXPECT_EQ(cur().node_count, 65002);
-  EXPECT_EQ(buf->top_fold->line_count, 65002);
-  EXPECT_EQ(cur().mark_1, mark_unset);
+  ASSERT_TRUE(run("block_read \"thousand.txt\"")) << message();
+  EXPECT_EQ(cur().node_count, 66002u);
+  EXPECT_EQ(buf->top_fold->line_count, 66002u);
+  EXPECT_EQ(cur().mark_2 - cur().mark_1, 1000u);
   expect_line_in_step();
 }
 
@@ -386,7 +390,6 @@ TEST_F(block_commands, a_failed_filter_leaves_the_buffer_as_it_was) {
       {"echo replaced; kill -9 $$", "command failure (killed by signal 9 (SIGKILL))"},
       // A fold line sorted after its end line: the output's folds do not pair up.
       {"LC_ALL=C sort", "fold structure of file corrupt at line 1"},
-      {"yes | head -n 70000", error_table[error_out_of_memory]},
   };
   for (const case_t& c : cases) {
     reload({"b", "{{{x", "a", "}}}", "c"});
@@ -413,16 +416,16 @@ TEST_F(block_commands, filter_errors_never_go_into_the_block) {
   EXPECT_EQ(lines(), (lines_t{"a", "b", "^"}));
 }
 
-TEST_F(block_commands, filter_output_must_fit_in_the_room_the_block_leaves) {
+// Filter output of any size replaces the block: 70,000 lines go in whole.
+TEST_F(block_commands, filter_output_past_65535_lines_replaces_the_block) {
   load({"replaced"});
   for (int k = 0; k < 1000; ++k) insert_node(cur(), make_text_node("other"));
   rewind_fold(cur());
   mark(0, 1);
-  expect_error("block_filter \"yes | head -n 65000\"", error_out_of_memory);
-  EXPECT_EQ(cur().node_count, 1002);
-  EXPECT_EQ(cur().first->text(), "other");
-  ASSERT_TRUE(run("block_filter \"yes | head -n 64000\"")) << message();
-  EXPECT_EQ(cur().node_count, 64000 + 1000 + 1);
+  ASSERT_TRUE(run("block_filter \"yes | head -n 70000\"")) << message();
+  EXPECT_EQ(cur().node_count, 70000u + 1000u + 1u);
+  EXPECT_EQ(cur().first->text(), "y");
+  expect_line_in_step();
 }
 
 TEST_F(block_commands, delete_and_yank_put_the_block_on_the_undelete_stack) {

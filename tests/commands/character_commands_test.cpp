@@ -254,8 +254,8 @@ TEST_F(character_commands, joins_past_240_bytes_keep_the_whole_text) {
 struct join_mark_case {
   const char* command;
   uint16_t index, column;
-  uint16_t mark_1, mark_2;
-  uint16_t mark_1_after, mark_2_after;
+  uint64_t mark_1, mark_2;
+  uint64_t mark_1_after, mark_2_after;
 };
 
 TEST_F(character_commands, joins_follow_the_mark_rules) {

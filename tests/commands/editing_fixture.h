@@ -66,7 +66,7 @@ protected:
   node& cursor_node() { return *cur().current; }
 
   // Puts the cursor on node index i of the current fold, at a column.
-  void place(uint16_t index, uint16_t column) {
+  void place(uint64_t index, uint64_t column) {
     buf->line = uint16_t(buf->line + seek_index(cur(), index));
     set_cursor_column(column);
   }
@@ -98,7 +98,7 @@ protected:
       ASSERT_TRUE(run(std::string("key_bind \"") + key + "\" \"" + action + "\""));
   }
 
-  uint16_t line_from_tree() const { return uint16_t(::line_from_tree(*buf)); }
+  uint64_t line_from_tree() const { return ::line_from_tree(*buf); }
   void expect_line_in_step() { EXPECT_EQ(buf->line, line_from_tree()); }
 
   memory_screen* screen = nullptr;

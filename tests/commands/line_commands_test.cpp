@@ -237,6 +237,32 @@ TEST_F(line_commands, goto_goes_to_file_lines) {
   }
 }
 
+// Past the old 16-bit border: line 70000 is line 70000, and a number past any
+// line count goes to the end marker, as any number past the last line does.
+TEST_F(line_commands, goto_past_65535) {
+  load({"first"});
+  go_to_fold_end(cur());
+  for (int k = 2; k <= 80000; ++k) {
+    insert_node(cur(), make_text_node("line " + std::to_string(k)));
+    step_forward(cur());
+  }
+  rewind_fold(cur());
+  const struct {
+    const char* number;
+    uint64_t line_after;
+  } cases[] = {{"70000", 69999}, {"65536", 65535}, {"80000", 79999}, {"80001", 80000},
+               {"99999999999999999999999", 80000}, {"1", 0}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(run(std::string("line_goto ") + c.number)) << screen->row_text(2);
+    EXPECT_EQ(buf->line, c.line_after) << c.number;
+    if (c.line_after < 80000) {
+      EXPECT_EQ(cursor_node().text(),
+                c.line_after ? "line " + std::to_string(c.line_after + 1) : "first");
+    }
+    expect_line_in_step();
+  }
+}
+
 // line_split: head stays, tail goes to a new line, with autoindent on text lines.
 struct split_case {
   const char* name;
@@ -355,16 +381,17 @@ TEST_F(line_commands, window_row_nudges_stop_at_their_bounds) {
   }
 }
 
-TEST_F(line_commands, split_at_the_line_limit_changes_nothing) {
+// Past 65,535 lines nothing is refused: the 65,536th line and more go in.
+TEST_F(line_commands, lines_go_in_past_65535) {
   load({"{{{big", "}}}", "hello"});
   fold& big = *buf->top_fold->first->fold_record();
-  while (fold_has_room(big, 1)) insert_node(big, make_text_node(""));
+  while (buf->top_fold->line_count < 65535) insert_node(big, make_text_node(""));
   place(1, 2);
-  EXPECT_FALSE(run("line_split"));
-  EXPECT_EQ(screen->row_text(2), "out of memory");
-  EXPECT_EQ(node_text(cursor_node()), "hello");
-  EXPECT_FALSE(run("line_insert \"x\""));
-  EXPECT_EQ(lines(), (lines_t{"{{{big", "hello", "^"}));
+  ASSERT_TRUE(run("line_split")) << screen->row_text(2);
+  EXPECT_EQ(buf->top_fold->line_count, 65536u);
+  ASSERT_TRUE(run("line_insert \"x\""));
+  EXPECT_EQ(buf->top_fold->line_count, 65537u);
+  EXPECT_EQ(lines(), (lines_t{"{{{big", "he", "x", "llo", "^"}));
   expect_line_in_step();
 }
 

@@ -289,6 +289,22 @@ TEST_F(search_commands, replacing_in_tags_and_file_names) {
   EXPECT_TRUE(cur().first->changed());
 }
 
+// Times 0 has no limit: 70,000 matches are all replaced, none left over at 65,535.
+TEST_F(search_commands, times_0_replaces_every_match_past_65535) {
+  load({"first"});
+  for (int k = 0; k < 70000; ++k) insert_node(cur(), make_text_node("a"));
+  rewind_fold(cur());
+  ASSERT_TRUE(run(replace("a", "b", "yes no never never yes 0 no"))) << message();
+  std::size_t replaced = 0, left = 0;
+  for (const node* n = cur().first; n != cur().end_marker; n = n->next) {
+    replaced += n->text() == "b";
+    left += n->text() == "a";
+  }
+  EXPECT_EQ(replaced, 70000u);
+  EXPECT_EQ(left, 0u);
+  expect_line_in_step();
+}
+
 TEST_F(search_commands, replacements_grow_a_line_past_240_characters) {
   const std::string start = std::string(230, 'x') + "aaaaaa";
   load({start});

@@ -72,7 +72,8 @@ TEST_F(tag_commands, tag_error_reads_the_message_forms) {
       {"\t foo.c(3)", 0, 0, {3}},
       {"see foo.c(3)", 4, 0, {3}}, // from the cursor on
       {"foo.c(11)", 0, 0, {11}},   // the end marker of a 10-line buffer
-      {"foo.c(65539)", 0, error_bad_line_number, {}}, // the number does not wrap
+      {"foo.c(65539)", 0, error_bad_line_number, {}}, // no wrap: past the last line
+      {"foo.c(99999999999999999999999)", 0, error_bad_line_number, {}},
       {"foo.c(12)", 0, error_bad_line_number, {}},
       {"foo.c(0)", 0, error_bad_line_number, {}},
       {"foo.c(x)", 0, error_no_line_number, {}},
@@ -152,8 +153,8 @@ TEST_F(tag_commands, tag_error_reads_the_c_compilers_messages) {
   load({});
   cur().mark_1 = cur().mark_2 = 0;
   ASSERT_TRUE(run("block_filter \"LC_ALL=C cc -fsyntax-only broken.c 2>&1 || true\"")) << message();
-  uint16_t error_line = mark_unset;
-  uint16_t index = 0;
+  uint64_t error_line = mark_unset;
+  uint64_t index = 0;
   for (const node* n = cur().first; n != cur().end_marker; n = n->next, ++index)
     if (n->text().find(": error:") != std::string_view::npos && error_line == mark_unset)
       error_line = index;

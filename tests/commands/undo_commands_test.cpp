@@ -316,23 +316,22 @@ TEST_F(undo_keys, an_undo_that_cannot_apply_changes_nothing) {
   expect_line_in_step();
 }
 
-// Undoing the deletion of two lines would pass the buffer's line limit, which
-// was filled unrecorded in the meantime: the first line back is taken out again.
-TEST_F(undo_keys, an_undo_that_would_pass_the_line_limit_says_so) {
+// Undoing the deletion of two lines in a buffer that has passed 65,535 lines
+// in the meantime puts them back: there is no line limit to refuse it.
+TEST_F(undo_keys, an_undo_past_65535_lines_puts_the_lines_back) {
   load({"one", "two", "three"});
   keys({"^L"});
   ASSERT_EQ(lines(), (std::vector<std::string>{"three", "^"}));
   {
     history_pause unrecorded(*buf);
     fold& top = cur();
-    while (top.line_count < max_buffer_lines - 1) insert_node(top, make_text_node("filler"));
+    while (top.line_count < 65535) insert_node(top, make_text_node("filler"));
   }
-  buf->line = uint16_t(line_from_tree());
-  const uint16_t lines_before = cur().line_count;
+  buf->line = line_from_tree();
+  const uint64_t lines_before = cur().line_count;
   keys({"^Z"});
-  EXPECT_EQ(message(), "can't undo: the buffer would pass 65535 lines");
-  EXPECT_EQ(cur().line_count, lines_before);
-  EXPECT_EQ(cur().node_count, lines_before);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(cur().line_count, lines_before + 2);
   expect_line_in_step();
 }
 

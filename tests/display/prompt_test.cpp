@@ -143,7 +143,7 @@ TEST_F(prompt_test, line_editor_keys) {
     for (key_code k : c.keys) rec->push_key(k);
     rec->push_key(key_enter);
     std::string answer;
-    EXPECT_EQ(prompt_string("edit: ", answer), 1) << c.name;
+    EXPECT_TRUE(prompt_string("edit: ", answer)) << c.name;
     EXPECT_EQ(answer, c.answer) << c.name;
     EXPECT_FALSE(rec->keys_left()) << c.name;
   }
@@ -244,18 +244,18 @@ TEST_F(prompt_test, character_question_skips_extended_keys) {
 TEST_F(prompt_test, number_question) {
   struct number_case {
     const char* typed;
-    uint16_t value;
+    uint64_t value;
   };
-  const number_case cases[] = {{"123", 123}, {"", 0}, {"70000", 4464}, {"12abc", 12}, {"x9", 0}};
+  const number_case cases[] = {{"123", 123}, {"", 0}, {"70000", 70000}, {"12abc", 12}, {"x9", 0}};
   for (const number_case& c : cases) {
     rec->push_text(c.typed);
     keys({key_enter});
-    uint16_t value = 999;
-    EXPECT_EQ(prompt_number("line: ", value), 1) << c.typed;
+    uint64_t value = 999;
+    EXPECT_TRUE(prompt_number("line: ", value)) << c.typed;
     EXPECT_EQ(value, c.value) << c.typed;
   }
   keys({'5', key_escape});
-  uint16_t value = 7;
+  uint64_t value = 7;
   EXPECT_FALSE(prompt_number("line: ", value));
 }
 

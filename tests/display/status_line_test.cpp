@@ -56,11 +56,12 @@ TEST_F(status_line_test, moving_along_a_line_writes_only_the_numbers) {
 
 TEST_F(status_line_test, line_numbers_of_every_width) {
   struct number_case {
-    uint16_t line;
+    uint64_t line;
     const char* shown; // columns 70 to 74
   };
   const number_case cases[] = {
-      {0, "    1"}, {9, "   10"}, {1233, " 1234"}, {65534, "65535"}, {65535, "65536"}};
+      {0, "    1"}, {9, "   10"}, {1233, " 1234"}, {65534, "65535"}, {65535, "65536"},
+      {69999, "70000"}};
   settle();
   for (const number_case& c : cases) {
     buf->line = c.line;
@@ -69,13 +70,23 @@ TEST_F(status_line_test, line_numbers_of_every_width) {
   }
 }
 
-TEST_F(status_line_test, column_number_never_leaves_row_0) {
+// Numbers too long for their columns move the field left, whole; the fields
+// to its left are cut where it begins and come back when it moves back.
+TEST_F(status_line_test, long_numbers_take_the_digits_they_need) {
+  plain->name = "language";
   // A fold line indented far to the right puts the cursor past column 9999.
   append(top(), make_fold_node("t", 20000, 0));
   top().cursor_column = 12344;
   settle();
-  EXPECT_EQ(columns_of(0, 76, 79), "1234");
+  EXPECT_EQ(columns_of(0, 70, 79), "   1 12345");
   EXPECT_EQ(glyph(1, 0), ' ');
+  buf->line = 9999999;
+  redraw();
+  EXPECT_EQ(columns_of(0, 59, 79), "langua 10000000 12345");
+  buf->line = 0;
+  top().cursor_column = 4;
+  redraw();
+  EXPECT_EQ(columns_of(0, 59, 79), "language" + std::string(7, ' ') + "1 5   ");
 }
 
 TEST_F(status_line_test, long_file_name_is_cut_and_a_shorter_one_blanks_the_rest) {

@@ -216,6 +216,20 @@ bool pty_session::wait_for_exit(std::chrono::milliseconds timeout) {
   return done;
 }
 
+bool pty_session::wait_for_exit_unread(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!exited_ && std::chrono::steady_clock::now() < deadline) {
+    struct pollfd error_output = {stderr_read_, POLLIN, 0};
+    if (poll(&error_output, 1, 10) > 0 && (error_output.revents & POLLIN)) {
+      char buffer[4096];
+      const ssize_t got = read(stderr_read_, buffer, sizeof buffer);
+      if (got > 0) stderr_.append(buffer, size_t(got));
+    }
+    check_exit();
+  }
+  return exited_;
+}
+
 std::string pty_session::row(int row) const {
   std::string text;
   for (int column = 0; column < columns_; ++column) {

@@ -41,6 +41,9 @@ public:
   bool wait_for_text(std::string_view text,
                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The same without reading anything the editor writes to the terminal, as
+  // a terminal that no longer reads; standard error is still taken.
+  bool wait_for_exit_unread(std::chrono::milliseconds timeout);
 
   bool screen_contains(std::string_view text) const;
   std::string row(int row) const; // as UTF-8, trailing blanks cut

@@ -381,6 +381,43 @@ TEST_F(real_terminal_screen, cursor_position_and_shape) {
   EXPECT_NE(written_.find("\x1b[?1049l"), std::string::npos);
 }
 
+// Only what the terminal's entry lists goes out: a cursor style only with Ss,
+// colours only with colors#8 or more; without colours the status colour
+// shows as standout and bold.
+TEST_F(real_terminal_screen, sends_only_what_terminfo_lists) {
+  struct term_case {
+    const char* term;
+    bool cursor_style, colours;
+  };
+  const term_case cases[] = {
+      {"xterm", true, true}, {"linux", false, true}, {"vt100", false, false}};
+  for (const term_case& c : cases) {
+    setenv("TERM", c.term, 1);
+    open_terminal(25, 80);
+    ASSERT_TRUE(terminal_init(0x0AFF)) << c.term;
+    terminal_set_attribute(78); // the status colour: bright yellow on red
+    terminal_move(0, 0);
+    terminal_put_string("status");
+    terminal_set_cursor_shape(1);
+    show();
+    EXPECT_EQ(row(0).rfind("status", 0), 0u) << c.term;
+    terminal_restore();
+    pump();
+    const bool has_style = written_.find(" q") != std::string::npos;
+    EXPECT_EQ(has_style, c.cursor_style) << c.term;
+    EXPECT_EQ(written_.find("93;41m") != std::string::npos, c.colours) << c.term;
+    if (!c.colours) {
+      EXPECT_NE(written_.find("\x1b[7m\x1b[1m"), std::string::npos) << c.term << ": standout, bold";
+      EXPECT_EQ(written_.find("\x1b[3"), std::string::npos) << c.term << ": no colour at all";
+    }
+    TearDown();
+    SetUp();
+    written_.clear();
+    master_ = slave_ = -1;
+    vterm_ = nullptr;
+  }
+}
+
 TEST_F(real_terminal_screen, output_waits_for_a_flush_or_a_key_read) {
   open_terminal(25, 80);
   ASSERT_TRUE(terminal_init(0x0AFF));

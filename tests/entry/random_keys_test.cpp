@@ -264,14 +264,14 @@ private:
   // fold key: plain random moves seldom stop on one.
   void to_a_fold_line(std::vector<key_code>& keys) {
     const fold& f = current_fold();
-    std::vector<uint16_t> fold_lines;
-    uint16_t index = 0;
+    std::vector<uint64_t> fold_lines;
+    uint64_t index = 0;
     for (const node* n = f.first; n != f.end_marker; n = n->next, ++index)
       if (n->heading()) fold_lines.push_back(index);
     if (!fold_lines.empty()) {
-      uint16_t target = fold_lines[std::size_t(pick(int(fold_lines.size())))];
-      for (int k = f.cursor_index; k < target; ++k) push_name(keys, "Down");
-      for (int k = f.cursor_index; k > target; --k) push_name(keys, "Up");
+      uint64_t target = fold_lines[std::size_t(pick(int(fold_lines.size())))];
+      for (uint64_t k = f.cursor_index; k < target; ++k) push_name(keys, "Down");
+      for (uint64_t k = f.cursor_index; k > target; --k) push_name(keys, "Up");
     }
     push_name(keys, one_of({"F7", "F7", "F7", "F5", "F6", "F10", "Home", "End", "Tab", "Backspace",
                             "Del", "Enter", "^Y", "^E", "^Right"}));
@@ -467,8 +467,8 @@ screen_picture full_redraw_picture() {
 // The fold reached from the top fold through the current nodes must be the
 // buffer's current fold, and its line the sum of the cursor lines on the way.
 ::testing::AssertionResult line_number_is_exact(const buffer& b) {
-  uint32_t sum = 0;
-  uint32_t depth = 0;
+  uint64_t sum = 0;
+  uint64_t depth = 0;
   const fold* f = b.current_fold;
   for (const fold* up = f; up; up = up->parent) {
     sum += up->cursor_line;
@@ -480,14 +480,14 @@ screen_picture full_redraw_picture() {
       return ::testing::AssertionFailure() << "the current fold is not in the buffer's tree";
     }
   }
-  if (uint16_t(sum + depth) != b.line)
+  if (sum + depth != b.line)
     return ::testing::AssertionFailure()
            << "buffer line " << b.line << ", counting rules give " << sum + depth;
   return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult cursor_column_fits(const fold& f) {
-  uint32_t length = text_start_column(*f.current) + uint32_t(node_text(*f.current).size());
+  uint64_t length = text_start_column(*f.current) + node_text(*f.current).size();
   if (f.cursor_column > length)
     return ::testing::AssertionFailure()
            << "cursor column " << f.cursor_column << " past the line's end " << length;
@@ -495,7 +495,7 @@ screen_picture full_redraw_picture() {
 }
 
 ::testing::AssertionResult marks_are_indices(const fold& f) {
-  for (uint16_t mark : {f.mark_1, f.mark_2})
+  for (uint64_t mark : {f.mark_1, f.mark_2})
     if (mark != mark_unset && mark >= f.node_count)
       return ::testing::AssertionFailure()
              << "mark " << mark << " in a fold of " << f.node_count << " nodes";
@@ -547,7 +547,19 @@ struct run_case {
   uint16_t rows; // of the terminal: 10 to 60
   int keys;
   bool utf8 = false; // UTF-8 text, with typed characters of several bytes
+  bool huge = false; // a file of more than 65,536 lines is named too
 };
+
+// 70,000 lines, a fold among them: past every count that 16 bits could hold.
+std::string huge_file() {
+  std::string text;
+  for (int k = 0; k < 35000; ++k) text += "line " + std::to_string(k) + "\n";
+  text += "/*...smiddle:0:*/\n";
+  for (int k = 0; k < 200; ++k) text += "inside " + std::to_string(k) + "\n";
+  text += "/*...e*/\n";
+  for (int k = 35000; k < 70000; ++k) text += "line " + std::to_string(k) + "\n";
+  return text;
+}
 
 // Latin, Greek, wide CJK, an arrow, an emoji, a combining mark alone.
 constexpr std::string_view typed_characters[] = {"\xC3\xA9", "\xCE\xB1", "\xE4\xB8\xAD",
@@ -570,6 +582,7 @@ protected:
     files.put_file("index.top", top_file);
     files.put_file("notes.txt", text_file);
     files.put_file("long.c", long_c_file());
+    if (GetParam().huge) files.put_file("huge.c", huge_file());
     files.put_file("config/zu/zu.ini", file_contents(repository_file("zu.ini")));
     xdg = std::make_unique<scoped_environment>("XDG_CONFIG_HOME", files.path("config"));
     here = std::make_unique<scoped_current_directory>(files.root());
@@ -589,6 +602,13 @@ protected:
     return bytes.str();
   }
 
+  // The command line: the files, and the huge one when the case names it.
+  std::vector<std::string> command_words() const {
+    std::vector<std::string> words = {"zu", "main.c", "index.top", "notes.txt", "long.c"};
+    if (GetParam().huge) words.push_back("huge.c");
+    return words;
+  }
+
   std::string recent_keys() const {
     std::string text;
     for (key_code key : screen->recent) text += key_name(key) + " ";
@@ -604,7 +624,7 @@ protected:
 
 TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
   const run_case& run = GetParam();
-  std::vector<std::string> words = {"zu", "main.c", "index.top", "notes.txt", "long.c"};
+  std::vector<std::string> words = command_words();
   std::vector<char*> pointers;
   for (auto& word : words) pointers.push_back(word.data());
   ASSERT_TRUE(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0));
@@ -672,7 +692,7 @@ std::string first_difference(const std::string& got, const std::string& wanted) 
 // every step the tree it ended with.
 TEST_P(random_keys_test, undoing_every_step_gives_the_start_and_redoing_it_the_end) {
   const run_case& run = GetParam();
-  std::vector<std::string> words = {"zu", "main.c", "index.top", "notes.txt", "long.c"};
+  std::vector<std::string> words = command_words();
   std::vector<char*> pointers;
   for (auto& word : words) pointers.push_back(word.data());
   ASSERT_TRUE(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0));
@@ -720,11 +740,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(run_case{1, false, 25, 3000}, run_case{2, true, 25, 3000},
                       run_case{17, false, 10, 3000}, run_case{42, true, 10, 3000},
                       run_case{1234, false, 60, 3000}, run_case{99991, true, 60, 3000},
-                      run_case{7, false, 25, 3000, true}, run_case{77, true, 10, 3000, true}),
+                      run_case{7, false, 25, 3000, true}, run_case{77, true, 10, 3000, true},
+                      run_case{5, true, 25, 400, false, true}, run_case{55, true, 25, 400, true, true}),
     [](const auto& info) {
       return "seed_" + std::to_string(info.param.seed) + "_rows_" +
              std::to_string(info.param.rows) + (info.param.read_all ? "_all_read" : "") +
-             (info.param.utf8 ? "_utf8" : "");
+             (info.param.utf8 ? "_utf8" : "") + (info.param.huge ? "_huge" : "");
     });
 
 } // namespace

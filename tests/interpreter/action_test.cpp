@@ -110,7 +110,7 @@ TEST_F(action_test, answered_questions_fill_the_slots_in_table_order) {
   run_action(R"(search_for "x" ???????)");
   EXPECT_FALSE(screen->keys_left());
   EXPECT_EQ(argument(0).text(), "x");
-  const uint16_t expected[] = {0, 1, 0, 2, 1, 1, 4464, 0};
+  const uint64_t expected[] = {0, 1, 0, 2, 1, 1, 70000, 0};
   for (int j = 1; j < 8; ++j) EXPECT_EQ(argument(j).number, expected[j]) << j;
 }
 

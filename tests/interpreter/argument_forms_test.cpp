@@ -37,7 +37,7 @@ struct form {
   argument_type type;
   std::string text;
   uint16_t error;    // 0: accepted
-  uint16_t value;    // number, yes_no, fold_entry_mode, character
+  uint64_t value;    // number, yes_no, fold_entry_mode, character
   std::size_t after; // scan position after an accepted argument
 };
 
@@ -45,7 +45,8 @@ using T = argument_type;
 
 const form forms[] = {
     {T::number, "0012", 0, 12, 4},
-    {T::number, "70000", 0, 4464, 5},
+    {T::number, "70000", 0, 70000, 5},
+    {T::number, "99999999999999999999", 0, UINT64_MAX, 20}, // stays at the largest value
     {T::number, "12x", 0, 12, 2}, // x is left for the next command name
     {T::number, "-1", 8, 0, 0},
     {T::number, "x", 8, 0, 0},

@@ -72,21 +72,4 @@ TEST_F(editor_errors, recovery_point_shows_the_message_and_skips_the_rest) {
   EXPECT_EQ(message_line(), "out of memory");
 }
 
-TEST_F(editor_errors, passing_the_line_limit_is_out_of_memory_and_keeps_the_tree) {
-  fold_ptr top = make_fold("", 0, 0);
-  node_ptr big = make_fold_node("big", 0, 0);
-  fold& inner = *big->fold_record();
-  for (int i = 0; i < 65532; ++i) {
-    insert_node(inner, make_text_node("x"));
-    step_forward(inner);
-  }
-  insert_node(*top, std::move(big));
-  ASSERT_EQ(top->line_count, 65535);
-  EXPECT_FALSE(run_at_recovery_point([&] { insert_node(*top, make_text_node("one more")); }));
-  EXPECT_EQ(message_line(), "out of memory");
-  EXPECT_EQ(top->line_count, 65535);
-  EXPECT_EQ(top->node_count, 2);
-  EXPECT_EQ(top->first->next, top->end_marker);
-}
-
 } // namespace

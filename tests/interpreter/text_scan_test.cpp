@@ -31,21 +31,24 @@ TEST(text_scan, read_word_takes_everything_up_to_white_space) {
   EXPECT_EQ(word, "a\xE0\xFF");
 }
 
-TEST(text_scan, read_number_wraps_at_65536_and_stops_after_the_digits) {
+TEST(text_scan, read_number_stays_at_the_largest_value_and_stops_after_the_digits) {
   struct row {
     const char* text;
-    uint16_t value;
+    uint64_t value;
     std::size_t after;
   };
   const row
       rows[] =
           {
-              {"0012", 12, 4}, {"70000", 4464, 5}, {"65535", 65535, 5}, {"65536", 0, 5},
+              {"0012", 12, 4}, {"70000", 70000, 5}, {"65535", 65535, 5}, {"65536", 65536, 5},
+              {"18446744073709551615", UINT64_MAX, 20}, // the largest value
+              {"18446744073709551616", UINT64_MAX, 20}, // one more stays there
+              {"999999999999999999999999", UINT64_MAX, 24},
               {"12x", 12, 2},  {"x", 0, 0},        {"", 0, 0},          {"-3", 0, 0},
               {"9\xB2", 9, 1}, // a code page 437 superscript is no digit
           };
   for (const row& r : rows) {
-    uint16_t value = 99;
+    uint64_t value = 99;
     EXPECT_EQ(read_number(r.text, 0, value), r.after) << r.text;
     EXPECT_EQ(value, r.value) << r.text;
   }

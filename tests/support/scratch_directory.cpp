@@ -7,7 +7,25 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// Recovery files that cannot go beside their file go to $XDG_STATE_HOME/zu:
+// for the tests' files that is a directory of the test process's own, gone
+// when it ends, never the user's.
+struct scratch_state_home {
+  std::string root = (fs::temp_directory_path() / "zu_state_XXXXXX").string();
+  scratch_state_home() {
+    if (!::mkdtemp(root.data())) throw std::runtime_error("cannot make a state directory");
+    ::setenv("XDG_STATE_HOME", root.c_str(), 1);
+  }
+  ~scratch_state_home() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+};
+} // namespace
+
 scratch_directory::scratch_directory() {
+  static scratch_state_home state_home;
   std::string name = (fs::temp_directory_path() / "zu_test_XXXXXX").string();
   if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a scratch directory");
   root_ = name;

@@ -8,10 +8,10 @@
 #include "text/buffer.h"
 #include "text/node.h"
 
-inline uint32_t line_from_tree(const buffer& b) {
-  uint32_t line = 0;
+inline uint64_t line_from_tree(const buffer& b) {
+  uint64_t line = 0;
   for (const fold* f = b.current_fold; f; f = f->parent) {
-    uint32_t index = 0, before = 0;
+    uint64_t index = 0, before = 0;
     const node* n = f->first;
     for (; n && n != f->current; n = n->next) {
       ++index;

@@ -6,11 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
+#include "support/scoped_environment.h"
+#include "support/small_disk.h"
 #include "support/scratch_directory.h"
 #include "text/buffer.h"
 #include "text/node.h"
@@ -81,11 +84,51 @@ TEST_F(emergency_save_test, a_link_under_the_save_name_is_not_followed) {
   EXPECT_EQ(scratch.file_bytes("target"), "keep\n");
 }
 
-// A buffer whose directory is gone is saved with the buffers without a name.
-TEST_F(emergency_save_test, a_file_in_a_directory_that_is_gone_goes_to_zu_save) {
+// Where the file's own directory takes no new file, or cannot take the whole
+// text (a full disk), the changes go on to $HOME, then $TMPDIR; every place
+// that failed is named, and a buffer is lost only when all did.
+TEST_F(emergency_save_test, a_place_that_fails_passes_the_buffer_on) {
+  std::filesystem::create_directories(scratch.path("home"));
+  std::filesystem::create_directories(scratch.path("tmp"));
+  scoped_environment home("HOME", scratch.path("home"));
+  scoped_environment temporary("TMPDIR", scratch.path("tmp"));
   modified_buffer("gone/main.c", "edited");
-  EXPECT_EQ(emergency_save_all().written, std::vector<std::string>{"zu.save"});
-  EXPECT_EQ(scratch.file_bytes("zu.save"), "edited\n");
+  emergency_outcome outcome = emergency_save_all();
+  EXPECT_EQ(outcome.written, std::vector<std::string>{scratch.path("home") + "/main.c.save"});
+  ASSERT_EQ(outcome.failed.size(), 1u);
+  EXPECT_EQ(outcome.failed[0].place, "gone/main.c.save");
+  EXPECT_EQ(outcome.failed[0].error, ENOENT);
+  EXPECT_EQ(scratch.file_bytes("home/main.c.save"), "edited\n");
+
+  std::filesystem::remove_all(scratch.path("home"));
+  outcome = emergency_save_all();
+  EXPECT_EQ(outcome.written, std::vector<std::string>{scratch.path("tmp") + "/main.c.save"});
+  EXPECT_EQ(outcome.failed.size(), 2u);
+
+  std::filesystem::remove_all(scratch.path("tmp"));
+  outcome = emergency_save_all();
+  EXPECT_TRUE(outcome.written.empty());
+  EXPECT_EQ(outcome.lost, std::vector<std::string>{"gone/main.c"});
+  EXPECT_EQ(outcome.failed.size(), 3u);
+}
+
+// A full disk under the file: the write fails part way, the part is removed
+// and the whole text goes to $HOME.
+TEST_F(emergency_save_test, a_write_that_fills_the_disk_goes_on_to_home) {
+  const std::string small = scratch.path("small");
+  std::filesystem::create_directories(scratch.path("home"));
+  scoped_environment home("HOME", scratch.path("home"));
+  buffer& b = modified_buffer(small + "/big.c", "first");
+  for (int k = 0; k < 1000; ++k) append_node(*b.top_fold, make_text_node(std::string(200, 'z')));
+  const int status = on_small_disk(small, "64k", [&] {
+    const emergency_outcome outcome = emergency_save_all();
+    if (outcome.written != std::vector<std::string>{scratch.path("home") + "/big.c.save"}) return 2;
+    if (outcome.failed.size() != 1 || outcome.failed[0].error != ENOSPC) return 3;
+    return std::filesystem::is_empty(small) ? 0 : 4; // the part is gone
+  });
+  if (status == -1) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::filesystem::file_size(scratch.path("home/big.c.save")), 6u + 1000 * 201);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
@@ -29,6 +27,7 @@
 #include "support/editor_errors.h"
 #include "support/keys.h"
 #include "support/message_screen.h"
+#include "support/small_disk.h"
 #include "text/folded_file_fixture.h"
 #include "text/tree_checks.h"
 
@@ -417,23 +416,6 @@ TEST_F(file_saving_test, the_backup_is_a_second_name_of_the_old_file) {
   EXPECT_EQ(backup.st_ino, before.st_ino);
   EXPECT_EQ(backup.st_nlink, 1u);
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
-}
-
-// Runs the work in a child with a file system of its own at the scratch
-// directory's "small": a tmpfs of that many bytes. -1 when none can be mounted.
-int on_small_disk(const std::string& where, const char* size, const std::function<int()>& work) {
-  std::filesystem::create_directories(where);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("zu-test", where.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0)
-      _exit(100);
-    _exit(work());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 100) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
 // A disk that is full: on either way of saving the file keeps its old text,

@@ -119,7 +119,7 @@ protected:
 
   // Puts the buffer's cursor on a line given as the node indexes that lead
   // to it from the top fold.
-  static void place(buffer& b, const path_t& path, uint16_t line) {
+  static void place(buffer& b, const path_t& path, uint64_t line) {
     rewind_all(*b.top_fold);
     fold* f = b.top_fold.get();
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {

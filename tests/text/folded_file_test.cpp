@@ -49,7 +49,9 @@ const read_case good_files[] = {
      "V2<inc/a.h>\nv0<b.c>\n"},
     {"indent field missing", "/*...sf\n/*...e*/\n", "s0[f]{\n}\n"},
     {"no digits in the indent", "/*...sf::*/\n/*...e*/\n", "s0[f]{\n}\n"},
-    {"indent taken modulo 65536", "/*...sf:65539:*/\n/*...e*/\n", "s3[f]{\n}\n"},
+    {"an indent past 65535 kept whole", "/*...sf:65539:*/\n/*...e*/\n", "s65539[f]{\n}\n"},
+    {"an indent past the largest value stays there", "/*...sf:99999999999999999999:*/\n/*...e*/\n",
+     "s18446744073709551615[f]{\n}\n"},
     {"hand-written punctuation", "/*...sa-b(c)!:0:*/\n/*...e*/\n", "s0[a-b(c)!]{\n}\n"},
     {"escape without closing character", "/*...sa\\58\n/*...e*/\n", "s0[a:]{\n}\n"},
     {"escape without digits is a NUL, which ends the tag", "/*...sa\\xb:1:*/\n/*...e*/\n",
@@ -192,31 +194,18 @@ TEST_F(folded_file_test, a_binary_file_reads_and_writes_back_byte_for_byte) {
   EXPECT_EQ(written_bytes(), bytes);
 }
 
-// The line limit: a buffer holds at most 65535 lines, its end marker
-// included, so a file may have 65534.
-TEST_F(folded_file_test, the_largest_file_reads_whole) {
-  std::string lines;
-  for (int i = 0; i < 65534; ++i) lines += "x\n";
-  ASSERT_TRUE(read_bytes(lines));
-  EXPECT_EQ(b.top_fold->line_count, 65535);
-}
-
-TEST_F(folded_file_test, a_longer_file_fails_out_of_memory_keeping_what_fits) {
-  std::string lines;
-  for (int i = 0; i < 70000; ++i) lines += "x\n";
-  EXPECT_FALSE(read_bytes(lines));
-  EXPECT_EQ(status_error(), 1);
-  EXPECT_EQ(b.top_fold->line_count, 65535);
+// Past the old 65,535-line border: a file of 70,000 lines, a fold of 65,533
+// lines and a long line among them, reads whole and goes back byte for byte.
+TEST_F(folded_file_test, a_file_of_70000_lines_round_trips_byte_for_byte) {
+  std::string bytes = "a\n/*...sf:0:*/\n";
+  for (int i = 0; i < 65533; ++i) bytes += "x" + std::to_string(i) + "\n";
+  bytes += "/*...e*/\n" + repeat('l', 300) + "\n";
+  for (int i = 0; i < 4463; ++i) bytes += "tail\n";
+  ASSERT_TRUE(read_bytes(bytes));
+  EXPECT_EQ(b.top_fold->line_count, 70001u);
+  EXPECT_EQ(b.top_fold->first->next->fold_record()->node_count, 65534u);
   EXPECT_TRUE(fold_is_sound(*b.top_fold));
-}
-
-TEST_F(folded_file_test, a_fold_passing_the_limit_is_dropped_whole) {
-  std::string file = "a\n/*...sf:0:*/\n";
-  for (int i = 0; i < 65533; ++i) file += "x\n";
-  file += "/*...e*/\n";
-  EXPECT_FALSE(read_bytes(file));
-  EXPECT_EQ(status_error(), 1);
-  EXPECT_EQ(dump(*b.top_fold), "t a\n");
+  EXPECT_EQ(written_bytes(), bytes);
 }
 
 TEST_F(folded_file_test, a_line_of_16_megabytes_reads_as_one_line) {
@@ -236,7 +225,7 @@ TEST_F(folded_file_test, read_into_fold_inserts_before_the_cursor_and_counts_the
   rewind_fold(inner);
   append_node(top, std::move(holder));
   for (int i = 0; i < 65000; ++i) append_node(top, make_text_node("filler"));
-  seek_index(top, 1); // the way down to the fold being read into
+  seek_index(top, 1); // the way down to the fold being read into, past 65,535 lines after
 
   std::string file;
   for (int i = 0; i < 600; ++i) file += "new\n";
@@ -244,10 +233,9 @@ TEST_F(folded_file_test, read_into_fold_inserts_before_the_cursor_and_counts_the
   folded_file_scope opened = open_folded_file_for_reading(path("block"));
   ASSERT_TRUE(opened);
   set_marker_language(&lang);
-  EXPECT_FALSE(read_into_fold(inner));
+  EXPECT_TRUE(read_into_fold(inner));
   opened.close();
-  EXPECT_EQ(status_error(), 1);
-  EXPECT_EQ(top.line_count, 65535);
+  EXPECT_EQ(top.line_count, 65005u + 600u);
   EXPECT_TRUE(fold_is_sound(top));
   EXPECT_EQ(std::string(inner.end_marker->prev->text()), "inner end");
   EXPECT_EQ(std::string(inner.first->text()), "new");

@@ -345,33 +345,27 @@ TEST_F(node_tree, move_children_of_a_fold_into_its_own_enclosing_fold) {
   EXPECT_TRUE(fold_is_sound(*top));
 }
 
-TEST_F(node_tree, insertion_past_the_line_limit_is_refused_whole) {
+// Counts go past 65,535 without wrapping: the 65,536th line is inserted,
+// stepped over, sought and removed like any other.
+TEST_F(node_tree, counts_pass_the_old_16_bit_border) {
   fold_ptr top = make_top();
   append_node(*top, make_text_node("first"));
   node_ptr big = make_fold_node("big", 0, 0);
-  // 65532 text lines: the fold node takes 65534 lines, the top fold 65536.
   for (int i = 0; i < 65532; ++i) append_node(*big->fold_record(), make_text_node(""));
   rewind_fold(*top);
-  EXPECT_FALSE(fold_has_room(*top, node_lines(*big)));
-  EXPECT_THROW(insert_node(*top, std::move(big)), line_limit_error);
-  ASSERT_NE(big, nullptr); // still the caller's
-  EXPECT_EQ(top->line_count, 2);
-  EXPECT_EQ(top->node_count, 2);
-  EXPECT_TRUE(fold_is_sound(*top));
-
-  // Without "first" it fits exactly: 65535 lines.
-  remove_node(*top);
-  EXPECT_TRUE(fold_has_room(*top, node_lines(*big)));
   insert_node(*top, std::move(big));
-  EXPECT_EQ(top->line_count, 65535);
-  EXPECT_THROW(insert_node(*top, make_text_node("one more")), line_limit_error);
-  EXPECT_THROW(insert_node(*top->first->fold_record(), make_text_node("inside")), line_limit_error);
-  EXPECT_EQ(top->line_count, 65535);
-
-  node_ptr small = make_fold_node("small", 0, 0);
-  append_node(*small->fold_record(), make_text_node("x"));
-  EXPECT_THROW(move_children(*small, *top), line_limit_error);
-  EXPECT_EQ(list_texts(*small->fold_record()), std::vector<std::string>{"x"});
+  EXPECT_EQ(top->line_count, 65536u);
+  EXPECT_EQ(step_forward(*top), 65534);
+  insert_node(*top, make_text_node("the 65,536th line"));
+  EXPECT_EQ(top->line_count, 65537u);
+  EXPECT_EQ(top->cursor_line, 65534u);
+  EXPECT_EQ(seek_index(*top, 0), -65534);
+  insert_node(*top->first->fold_record(), make_text_node("inside"));
+  EXPECT_EQ(top->line_count, 65538u);
+  EXPECT_EQ(seek_index(*top, 1), 65535);
+  EXPECT_EQ(top->current->text(), "the 65,536th line");
+  EXPECT_EQ(remove_node(*top)->text(), "the 65,536th line");
+  EXPECT_EQ(top->line_count, 65537u);
   EXPECT_TRUE(fold_is_sound(*top));
 }
 
