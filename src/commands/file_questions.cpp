@@ -33,7 +33,7 @@ uint16_t screen_width() {
   return ed().terminal.screen_columns;
 }
 
-// The answer to a yes/no question about the file; Esc raises error 2.
+// The answer to a yes/no question about the file; Esc raises error_aborted.
 bool answered_yes(std::string_view file_name, std::string_view question) {
   uint16_t answer = 0;
   if (!prompt_yes_no(question_about_file(file_name, question), answer))

@@ -177,15 +177,18 @@ private:
 };
 
 // The part of an item inside the visible stretch of the list, at its column.
-void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool selected) {
-  int p = item.position - d;
+// The list starts at screen column list_column and is list_width columns wide;
+// scroll is the list column shown first, so the item stands at shown_at.
+void draw_choice_item(const choice_item& item, uint16_t list_column, int scroll, int list_width,
+                      bool selected) {
+  int shown_at = item.position - scroll;
   int length = item.length;
-  if (-p >= length || p + length - w >= length) return;
-  int cut_left = std::max(-p, 0);
-  int cut_right = std::max(p + length - w, 0);
+  if (-shown_at >= length || shown_at + length - list_width >= length) return;
+  int cut_left = std::max(-shown_at, 0);
+  int cut_right = std::max(shown_at + length - list_width, 0);
   const display_state& ds = display();
   terminal_set_attribute(selected ? ds.marked_status_colour : ds.status_colour);
-  terminal_move(message_row, uint16_t(b + std::max(p, 0)));
+  terminal_move(message_row, uint16_t(list_column + std::max(shown_at, 0)));
   const std::u32string glyphs = item_glyphs(item.text);
   const std::size_t end = std::size_t(length - cut_right);
   std::u32string shown = glyphs.substr(std::size_t(cut_left), end - std::size_t(cut_left));
@@ -196,16 +199,18 @@ void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool se
   terminal_put_glyphs(shown);
 }
 
-void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected, uint16_t b, int d,
-                    int w) {
-  for (uint16_t k = 0; k < count; ++k) draw_choice_item(items[k], b, d, w, k == selected);
+void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected,
+                    uint16_t list_column, int scroll, int list_width) {
+  for (uint16_t k = 0; k < count; ++k)
+    draw_choice_item(items[k], list_column, scroll, list_width, k == selected);
 }
 
 // The offset that shows the selected item whole.
-int scroll_for(const choice_item& item, int d, int w) {
-  if (item.position + item.length > d + w) d = item.position + item.length - w;
-  if (item.position < d) d = item.position;
-  return d;
+int scroll_for(const choice_item& item, int scroll, int list_width) {
+  if (item.position + item.length > scroll + list_width)
+    scroll = item.position + item.length - list_width;
+  if (item.position < scroll) scroll = item.position;
+  return scroll;
 }
 
 // The next item, cyclically after the selected one, whose text begins with c.
@@ -316,8 +321,8 @@ bool prompt_number(std::string_view prompt, uint64_t& value) {
 
 bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
                    uint16_t count, uint16_t initial_index) {
-  uint16_t b = put_message(prompt);
-  int w = screen_columns() - b;
+  uint16_t list_column = put_message(prompt);
+  int list_width = screen_columns() - list_column;
   uint16_t position = 0;
   for (uint16_t k = 0; k < count; ++k) {
     if (items[k].text.empty()) items[k].text = " ";
@@ -326,16 +331,16 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
     position = uint16_t(position + items[k].length + 1);
   }
   uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;
-  int d = 0;
-  if (count && items[selected].position + items[selected].length > d + w) {
-    d = items[selected].position + items[selected].length - w;
+  int scroll = 0;
+  if (count && items[selected].position + items[selected].length > scroll + list_width) {
+    scroll = items[selected].position + items[selected].length - list_width;
   }
-  draw_all_items(items, count, selected, b, d, w);
+  draw_all_items(items, count, selected, list_column, scroll, list_width);
   question_on_screen on_screen([&] {
-    b = put_message(prompt);
-    w = screen_columns() - b;
-    if (count) d = scroll_for(items[selected], 0, w);
-    draw_all_items(items, count, selected, b, d, w);
+    list_column = put_message(prompt);
+    list_width = screen_columns() - list_column;
+    if (count) scroll = scroll_for(items[selected], 0, list_width);
+    draw_all_items(items, count, selected, list_column, scroll, list_width);
     restore_edit_cursor();
   });
   key_code key;
@@ -347,7 +352,7 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
       terminal_beep();
       continue;
     }
-    draw_choice_item(items[selected], b, d, w, false);
+    draw_choice_item(items[selected], list_column, scroll, list_width, false);
     if (key == key_tab || key == key_right) {
       if (selected + 1 < count) ++selected;
     } else if (key == key_left) {
@@ -362,15 +367,15 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
       restore_edit_cursor();
       terminal_beep();
     }
-    int new_d = scroll_for(items[selected], d, w);
-    if (new_d == d) {
-      draw_choice_item(items[selected], b, d, w, true);
+    int new_scroll = scroll_for(items[selected], scroll, list_width);
+    if (new_scroll == scroll) {
+      draw_choice_item(items[selected], list_column, scroll, list_width, true);
     } else {
-      d = new_d;
+      scroll = new_scroll;
       terminal_set_attribute(display().status_colour);
-      terminal_move(message_row, b);
+      terminal_move(message_row, list_column);
       terminal_clear_to_eol();
-      draw_all_items(items, count, selected, b, d, w);
+      draw_all_items(items, count, selected, list_column, scroll, list_width);
     }
   }
   clear_message();

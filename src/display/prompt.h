@@ -1,7 +1,7 @@
 #pragma once
 // The message line (row 2) and the four ways of asking: a line editor for
 // strings and numbers, a single key, a choice list, and yes or no. A question
-// cancelled with Esc returns false; callers inside a command turn that into error 2.
+// cancelled with Esc returns false; callers inside a command turn that into error_aborted.
 #include <cstdint>
 #include <string>
 #include <string_view>

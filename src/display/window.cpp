@@ -79,7 +79,7 @@ public:
     int row = f_.window_row;
     node* n = f_.current;
     uint64_t index = f_.cursor_index;
-    uint64_t s = 0;
+    uint64_t indent = 0;
     depth_ = 0;
     bool reached_end = false;
     while (row < rows) {
@@ -88,22 +88,22 @@ public:
           reached_end = true;
           break;
         }
-        show(row++, n, s, index, n->tagged());
+        show(row++, n, indent, index, n->tagged());
         open_level left = stack_[--depth_];
-        s = uint64_t(s - left.fold_node->fold_record()->indent);
+        indent = uint64_t(indent - left.fold_node->fold_record()->indent);
         n = left.fold_node->next;
         if (depth_ == 0) index = uint64_t(left.index + 1);
         continue;
       }
       if (fold* inner = n->fold_record(); inner && inner->open) {
-        s = uint64_t(s + inner->indent);
-        show(row++, n, s, index, n->tagged());
+        indent = uint64_t(indent + inner->indent);
+        show(row++, n, indent, index, n->tagged());
         stack_[depth_++] = {n, index};
         n = inner->first;
         continue;
       }
       const fold_heading* h = n->heading();
-      show(row++, n, uint64_t(s + (h ? h->indent : 0)), index, n->tagged());
+      show(row++, n, uint64_t(indent + (h ? h->indent : 0)), index, n->tagged());
       n = n->next;
       if (depth_ == 0) ++index;
     }
@@ -117,28 +117,28 @@ public:
     int row = std::min(f_.window_row - 1, screen_rows() - 1);
     node* n = f_.current->prev;
     uint64_t index = uint64_t(f_.cursor_index - 1);
-    uint64_t s = 0;
+    uint64_t indent = 0;
     depth_ = 0;
     while (row >= first_window_row) {
       if (!n) {
         if (depth_ == 0) break;
         open_level left = stack_[depth_ - 1];
-        show(row--, left.fold_node, s, index, left.fold_node->tagged());
+        show(row--, left.fold_node, indent, index, left.fold_node->tagged());
         --depth_;
-        s = uint64_t(s - left.fold_node->fold_record()->indent);
+        indent = uint64_t(indent - left.fold_node->fold_record()->indent);
         n = left.fold_node->prev;
         if (depth_ == 0) index = uint64_t(left.index - 1);
         continue;
       }
       if (fold* inner = n->fold_record(); inner && inner->open) {
-        s = uint64_t(s + inner->indent);
+        indent = uint64_t(indent + inner->indent);
         stack_[depth_++] = {n, index};
-        show(row--, inner->end_marker, s, index, n->tagged());
+        show(row--, inner->end_marker, indent, index, n->tagged());
         n = inner->end_marker->prev;
         continue;
       }
       const fold_heading* h = n->heading();
-      show(row--, n, uint64_t(s + (h ? h->indent : 0)), index, n->tagged());
+      show(row--, n, uint64_t(indent + (h ? h->indent : 0)), index, n->tagged());
       n = n->prev;
       if (depth_ == 0) --index;
     }

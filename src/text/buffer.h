@@ -100,7 +100,8 @@ language* find_language(std::string_view name);
 int language_matches(std::string_view file_name, std::string_view pattern);
 language* deduce_language(std::string_view file_name);
 
-// The language for a file being opened: the deduced one, else "top"; error 20 when neither.
+// The language for a file being opened: the deduced one, else "top"; error_cant_deduce_language
+// when neither.
 language& language_for_file_name(std::string_view file_name);
 bool language_in_use(const language& l); // some buffer, current or not, has it
 

@@ -89,7 +89,7 @@ buffer* parent_of(const buffer& b) {
   return find_buffer_by_number(uint64_t(b.parent_number));
 }
 
-// The answer to "use the copy already in memory?"; error 2 when aborted.
+// The answer to "use the copy already in memory?"; error_aborted when aborted.
 bool use_existing_copy() {
   uint16_t answer = 0;
   if (!prompt_yes_no("already have file in memory, use existing copy: ", answer))

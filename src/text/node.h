@@ -130,7 +130,7 @@ struct fold_deleter {
 using fold_ptr = std::unique_ptr<fold, fold_deleter>;
 
 // Making and freeing. Allocation failure throws std::bad_alloc after freeing
-// the partial work; the recovery point turns it into error 1.
+// the partial work; the recovery point turns it into error_out_of_memory.
 node_ptr make_text_node(std::string_view text);
 fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open);
 node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open);
