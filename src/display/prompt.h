@@ -18,7 +18,9 @@ void redraw_message_line();
 
 // The answer may be of any length; the row scrolls sideways over a long one.
 bool prompt_string(std::string_view prompt, std::string& answer);
-bool prompt_character(std::string_view prompt, uint8_t& character);
+// A character key, or a typed character of several bytes (UTF-8 mode), as
+// its bytes; keys that are not characters are passed over. false on Esc.
+bool prompt_character(std::string_view prompt, std::string& character);
 bool prompt_number(std::string_view prompt, uint64_t& value);
 
 struct choice_item {

@@ -33,7 +33,8 @@ uint16_t screen_columns() {
 void window_tables_fit() {
   display_state& d = display();
   const size_t rows = screen_rows();
-  if (d.shown_lines.size() < rows) d.shown_lines.resize(rows, screen_line{nullptr, 0, false, false, true});
+  if (d.shown_lines.size() < rows)
+    d.shown_lines.resize(rows, screen_line{nullptr, 0, false, false, true});
   if (d.wanted_lines.size() < rows) d.wanted_lines.resize(rows);
 }
 
