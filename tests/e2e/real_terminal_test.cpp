@@ -331,7 +331,7 @@ TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen
   open_terminal(rows, columns);
   ASSERT_EQ(terminal_init(0x0AFF), 1);
   for (uint16_t r = 0; r < rows; ++r) {
-    terminal_move(0, r);
+    terminal_move(r, 0);
     terminal_put_string("row " + std::to_string(r) + std::string(r % 50, '.'));
   }
   show();
@@ -348,7 +348,7 @@ TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen
   for (const frame& f : frames) {
     std::vector<std::string> expected = before;
     terminal_set_attribute(7);
-    terminal_move(0, f.row);
+    terminal_move(f.row, 0);
     if (f.text) {
       terminal_put_string(f.text);
       terminal_clear_to_eol();
