@@ -154,21 +154,32 @@ void character_right() {
   }
 }
 
+// The character argument put whole at the cursor; the character 0 puts nothing.
+void put_character_argument(bool insert) {
+  const argument_value& a = argument(0);
+  if (a.character == 0) return;
+  if (a.character_length > 1) {
+    if (insert)
+      insert_character_text(a.character_text(), 1);
+    else
+      overtype_character_text(a.character_text(), 1);
+  } else if (insert) {
+    insert_character(a.character, 1);
+  } else {
+    overtype_character(a.character, 1);
+  }
+}
+
 void character_insert() {
-  if (uint8_t x = argument(0).character) insert_character(x, 1);
+  put_character_argument(true);
 }
 
 void character_overtype() {
-  if (uint8_t x = argument(0).character) overtype_character(x, 1);
+  put_character_argument(false);
 }
 
 void character_type() {
-  uint8_t x = argument(0).character;
-  if (x == 0) return;
-  if (insert_mode())
-    insert_character(x, 1);
-  else
-    overtype_character(x, 1);
+  put_character_argument(insert_mode());
 }
 
 void character_delete_left() {

@@ -63,7 +63,8 @@ buffer& make_output_buffer(node& lines) {
   if (!b) editor_error(error_out_of_memory);
   fold& top = *b->top_fold;
   move_children(lines, top);
-  b->line = uint16_t(b->line + rewind_fold(top));
+  rewind_fold(top);
+  b->line = 0; // the top fold's first line
   clear_history(*b);
   b->modified = 0;
   return *b;

@@ -294,14 +294,17 @@ int prompt_string(std::string_view prompt, std::string& answer) {
   }
 }
 
-int prompt_character(std::string_view prompt, uint8_t& character) {
+int prompt_character(std::string_view prompt, std::string& character) {
   put_message(prompt);
   question_on_screen on_screen([&] { put_message(prompt); });
   key_code key;
   do {
     key = terminal_read_key();
-  } while (key >= 256 && key != key_escape);
-  character = uint8_t(key & 0xFF);
+  } while (key >= 256 && key != key_escape && key != key_text);
+  if (key == key_text)
+    character = ed().terminal.typed_text;
+  else
+    character.assign(1, char(key & 0xFF));
   clear_message();
   restore_edit_cursor();
   return key == key_escape ? 0 : 1;

@@ -18,7 +18,9 @@ void redraw_message_line();
 
 // The answer may be of any length; the row scrolls sideways over a long one.
 int prompt_string(std::string_view prompt, std::string& answer);
-int prompt_character(std::string_view prompt, uint8_t& character);
+// A character key, or a typed character of several bytes (UTF-8 mode), as
+// its bytes; keys that are not characters are passed over. 0 on Esc.
+int prompt_character(std::string_view prompt, std::string& character);
 int prompt_number(std::string_view prompt, uint64_t& value);
 
 struct choice_item {

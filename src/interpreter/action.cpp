@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/editor_error.h"
+#include "base/utf8.h"
 #include "interpreter/recovery_point.h"
 #include "interpreter/text_scan.h"
 #include "display/prompt.h"
@@ -66,15 +67,19 @@ void read_written_character(argument_value& slot) {
   if (current_character() == '\'') {
     std::string_view text = action();
     std::size_t at = scan();
-    if (at + 2 >= text.size() || text[at + 2] != '\'') editor_error(error_bad_character);
-    slot.character = uint8_t(text[at + 1]);
-    scan() = at + 3;
+    // In UTF-8 mode the character between the quotes may be of several bytes.
+    const std::size_t length = at + 1 < text.size() ? character_length(text, at + 1) : 0;
+    if (length == 0 || at + 1 + length >= text.size() || text[at + 1 + length] != '\'')
+      editor_error(error_bad_character);
+    slot.set_character(text.substr(at + 1, length));
+    scan() = at + 2 + length;
     return;
   }
   if (!is_decimal_digit(uint8_t(current_character()))) editor_error(error_bad_character);
   uint64_t code = 0;
   scan() = read_number(action(), scan(), code);
-  slot.character = uint8_t(code & 0xFF);
+  const char byte = char(code & 0xFF);
+  slot.set_character(byte ? std::string_view(&byte, 1) : std::string_view());
 }
 
 void read_written_yes_no(argument_value& slot) {
@@ -199,7 +204,12 @@ void ask_argument(int position, const argument_descriptor& descriptor) {
   }
   case argument_type::buffer: ask_buffer(slot, prompt); break;
   case argument_type::language: ask_language(slot, prompt); break;
-  case argument_type::character: asked_or_aborted(prompt_character(prompt, slot.character)); break;
+  case argument_type::character: {
+    std::string answer;
+    asked_or_aborted(prompt_character(prompt, answer));
+    slot.set_character(answer);
+    break;
+  }
   case argument_type::yes_no: {
     uint16_t answer = 0;
     asked_or_aborted(prompt_yes_no(prompt, answer));

@@ -122,15 +122,37 @@ void output_model::scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attr
   }
   const scroll_step step = {down, top, bottom, attribute, 1};
   scroll_shown(step);
-  if (!scrolls_.empty()) {
-    scroll_step& last = scrolls_.back();
-    if (last.down == down && last.top == top && last.bottom == bottom &&
-        last.attribute == attribute) {
-      ++last.count;
-      return;
-    }
-  }
+  if (!scrolls_.empty() && merge_scroll(step)) return;
   scrolls_.push_back(step);
+}
+
+namespace {
+
+template <typename step_type> bool same_rows(const step_type& a, const step_type& b) {
+  return a.down == b.down && a.top == b.top && a.bottom == b.bottom && a.attribute == b.attribute;
+}
+
+} // namespace
+
+// A scroll made one with the last: the same again adds a line; a line
+// deleted at the top and one inserted lower down to the same bottom (the
+// window's Enter on its last rows) move only the rows between, as one scroll
+// of those, which may then be the same as the one before.
+bool output_model::merge_scroll(const scroll_step& step) {
+  scroll_step& last = scrolls_.back();
+  if (same_rows(last, step)) {
+    ++last.count;
+    return true;
+  }
+  if (last.down || !step.down || last.count != 1 || last.bottom != step.bottom ||
+      last.top >= step.top || last.attribute != step.attribute)
+    return false;
+  last.bottom = step.top;
+  if (scrolls_.size() >= 2 && same_rows(scrolls_[scrolls_.size() - 2], last)) {
+    ++scrolls_[scrolls_.size() - 2].count;
+    scrolls_.pop_back();
+  }
+  return true;
 }
 
 // The terminal's rows as the scroll leaves them. The wanted rows moved with
@@ -466,8 +488,10 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
 void output_model::shift_row(std::string& out, uint16_t row) {
   const int width = columns();
-  // Shifting could split a wide character in two.
+  // Shifting could split a wide character in two; terminals shift only rows
+  // inside the scroll region.
   if (row_unknown_[row] || attribute_ == unknown || !caps_.background_erase ||
+      region_top_ == unknown || row < region_top_ || row > region_bottom_ ||
       width != device_columns_ || caps_.insert_characters.empty() ||
       caps_.delete_characters.empty() || row_has_wide_characters(row))
     return;

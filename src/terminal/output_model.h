@@ -90,6 +90,7 @@ private:
   bool row_has_wide_characters(uint16_t row) const;
   bool scrolling_possible() const;
   void scroll_shown(const scroll_step& step);
+  bool merge_scroll(const scroll_step& step);
   void find_moved_rows();
   void send_scrolls(std::string& out);
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/utf8.h"
 #include "text/buffer.h"
@@ -241,28 +242,47 @@ private:
   std::vector<uint64_t> low_, high_;
 };
 
-// The indentation of a fold's first line that is not blank, looking into the
-// folds it holds; none when it holds only blank lines.
-std::optional<uint64_t> first_indentation(const fold& f) {
-  std::vector<const node*> resume;
-  const node* n = f.first;
-  for (;;) {
-    if (n->is(node_kind::end_marker)) {
-      if (resume.empty()) return std::nullopt;
-      n = resume.back();
-      resume.pop_back();
-      continue;
+// The indentation of each fold's first line that is not blank, looking into
+// the folds it holds (none when it holds only blank lines). Every fold on the
+// way down shares the answer, which is kept, so that each node is looked at
+// once however deeply the folds nest.
+class first_indentations {
+public:
+  std::optional<uint64_t> of(const fold& f) {
+    if (const auto known = known_.find(&f); known != known_.end()) return known->second;
+    std::vector<std::pair<const fold*, const node*>> open{{&f, f.first}}; // a fold and its next node
+    while (!open.empty()) {
+      auto& [holder, n] = open.back();
+      if (n->is(node_kind::end_marker)) {
+        known_[holder] = std::nullopt;
+        open.pop_back();
+        continue;
+      }
+      const node& at = *n;
+      n = n->next;
+      std::optional<uint64_t> found;
+      if (const fold* inner = at.fold_record()) {
+        const auto known = known_.find(inner);
+        if (known == known_.end()) {
+          open.emplace_back(inner, inner->first);
+          continue;
+        }
+        found = known->second;
+      } else if (const fold_heading* heading = at.heading()) {
+        found = heading->indent;
+      } else if (!all_blank(at.text())) {
+        found = leading_columns(at.text());
+      }
+      if (!found) continue;
+      for (const auto& [each, next] : open) known_[each] = found;
+      return found;
     }
-    if (const fold* inner = n->fold_record()) {
-      resume.push_back(n->next);
-      n = inner->first;
-      continue;
-    }
-    if (const fold_heading* heading = n->heading()) return heading->indent;
-    if (!all_blank(n->text())) return leading_columns(n->text());
-    n = n->next;
+    return std::nullopt;
   }
-}
+
+private:
+  std::unordered_map<const fold*, std::optional<uint64_t>> known_;
+};
 
 struct list_analysis {
   std::vector<outline_line> lines;
@@ -311,7 +331,8 @@ void find_indentation_runs(list_analysis& a) {
     a.last_nonblank_before[i + 1] = a.lines[i].blank ? a.last_nonblank_before[i] : int64_t(i);
 }
 
-list_analysis analyse_list(const node* n, uint64_t count, const language& lang) {
+list_analysis analyse_list(const node* n, uint64_t count, const language& lang,
+                           first_indentations& indentations) {
   list_analysis a;
   a.lines.resize(count);
   std::vector<brace_event> events;
@@ -323,7 +344,7 @@ list_analysis analyse_list(const node* n, uint64_t count, const language& lang) 
     line.reach_low = line.reach_high = i;
     if (const fold* inner = n->fold_record()) {
       line.existing_fold = true;
-      if (const std::optional<uint64_t> indent = first_indentation(*inner)) {
+      if (const std::optional<uint64_t> indent = indentations.of(*inner)) {
         line.blank = false;
         line.indent = *indent;
       }
@@ -405,8 +426,8 @@ struct range_job {
 };
 
 void plan_list(outline_plan& plan, const list_job& job, const language& lang,
-               std::deque<list_job>& lists) {
-  const list_analysis a = analyse_list(job.first, job.count, lang);
+               first_indentations& indentations, std::deque<list_job>& lists) {
+  const list_analysis a = analyse_list(job.first, job.count, lang, indentations);
   plan.lists[job.plan].fold_at.assign(job.count, -1);
   plan.lists[job.plan].inner_plan.assign(job.count, -1);
   std::vector<range_job> ranges{{0, job.count, job.levels}};
@@ -455,6 +476,7 @@ void prune_plans(outline_plan& plan) {
     }
     needed[id] = any;
     plan.fold_count += list.folds.size();
+    if (!any) list = outline_list_plan{}; // its place tables are never read
   }
 }
 
@@ -581,10 +603,11 @@ outline_plan plan_outline(const fold& f, uint64_t first, uint64_t end, uint64_t 
   plan.lists[0].base = first;
   const uint64_t levels = depth == 0 ? no_level_limit : depth;
   std::deque<list_job> lists{{0, node_at_index(f, first), end - first, levels}};
+  first_indentations indentations;
   while (!lists.empty()) {
     const list_job job = lists.front();
     lists.pop_front();
-    plan_list(plan, job, lang, lists);
+    plan_list(plan, job, lang, indentations, lists);
   }
   prune_plans(plan);
   return plan;

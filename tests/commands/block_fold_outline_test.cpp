@@ -333,6 +333,14 @@ TEST_F(block_fold_outline_test, lines_inside_existing_folds_are_folded_within_th
   expect_line_in_step();
 }
 
+TEST_F(block_fold_outline_test, an_existing_fold_is_indented_as_its_first_line) {
+  lang->comment_start = "#...";
+  load({"class A:", "    def f(self):", "{{{body", "", "        x = 1", "        y = 2", "}}}",
+        "    def g(self):", "        return 1", "z = 0"});
+  ASSERT_TRUE(run("block_fold_outline 1")) << message();
+  EXPECT_EQ(lines(), (lines_t{"{{{class A:", "z = 0", "^"}));
+}
+
 TEST_F(block_fold_outline_test, titles_are_trimmed_and_cut_with_an_ellipsis) {
   EXPECT_EQ(outline_title("\t  def area(self):  \t"), "def area(self):");
   const std::string long_head(100, 'x');

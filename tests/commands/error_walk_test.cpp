@@ -83,8 +83,9 @@ TEST_F(error_walk_test, capture_takes_standard_output_and_error_of_a_failing_com
   EXPECT_EQ(lines_of_buffer(*buf), (lines_t{"the buffer before", "^"}));
 
   // New output replaces output nobody changed; changed output stays.
+  const auto first_output_number = output.number; // output is freed by the next capture
   ASSERT_TRUE(run("other_shell_capture \"echo second\""));
-  EXPECT_EQ(find_buffer_by_number(output.number), nullptr);
+  EXPECT_EQ(find_buffer_by_number(first_output_number), nullptr);
   buffer& second = current_buffer();
   EXPECT_EQ(lines_of_buffer(second), (lines_t{"second", "^"}));
   ASSERT_TRUE(run("string_insert \"kept \""));

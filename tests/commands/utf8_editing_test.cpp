@@ -60,6 +60,23 @@ TEST_F(utf8_editing, typing_puts_every_byte_of_each_character) {
   EXPECT_EQ(cur().cursor_column, 13);
 }
 
+// The character argument, asked or written, may be of several bytes.
+TEST_F(utf8_editing, character_commands_take_a_character_of_several_bytes) {
+  load({"<>"});
+  place(0, 1);
+  screen->push_key_text("\xE4\xB8\xAD");
+  ASSERT_TRUE(run("character_insert ?"));
+  ASSERT_TRUE(run("character_insert '\xC3\xA9'"));
+  EXPECT_EQ(cursor_line(), "<\xE4\xB8\xAD\xC3\xA9>");
+  EXPECT_EQ(cur().cursor_column, 6);
+  place(0, 1);
+  screen->push_key_text("\xF0\x9F\x98\x80");
+  ASSERT_TRUE(run("character_overtype ?"));
+  EXPECT_EQ(cursor_line(), "<\xF0\x9F\x98\x80\xC3\xA9>");
+  EXPECT_FALSE(run("character_insert '\xC3\xA9"));
+  EXPECT_EQ(message(), "bad character");
+}
+
 TEST_F(utf8_editing, characters_of_several_bytes_typed_in_a_run_are_undone_as_one) {
   ASSERT_TRUE(run("key_bind \"^Z\" \"other_undo\""));
   load({"<>"});

@@ -232,9 +232,9 @@ TEST_F(prompt_test, wide_characters_slide_the_view_without_leaving_the_row) {
 
 TEST_F(prompt_test, character_question_skips_extended_keys) {
   keys({key_f1, key_up, 'x'});
-  uint8_t c = 0;
+  std::string c;
   EXPECT_EQ(prompt_character("character: ", c), 1);
-  EXPECT_EQ(c, 'x');
+  EXPECT_EQ(c, "x");
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(screen->cursor_row, 6);
   keys({key_down, key_escape});

@@ -55,28 +55,38 @@ TEST(session_end, a_termination_while_the_terminal_does_not_read_still_saves) {
   EXPECT_EQ(scratch.file_bytes("wide.txt"), text);
 }
 
-// A hang-up while a filter runs: the command's process group is stopped, the
-// block is saved as it was before the filter, and nothing says otherwise.
-TEST(session_end, a_hang_up_during_a_filter_stops_it_and_saves_the_block) {
-  for (const int signal_number : {SIGHUP, SIGTERM}) {
+// A hang-up or termination while a filter or a shell command runs: the
+// command's process group is stopped, the buffer is saved as it was before
+// the command, and nothing says otherwise.
+TEST(session_end, a_hang_up_during_a_command_stops_it_and_saves_the_buffer) {
+  struct case_t {
+    const char* what;
+    const char* keys; // up to the command's prompt
+    int signal_number;
+  } cases[] = {
+      {"filter", "\x0b\x02\x1b[B\x1b[B\x0b\x0b\x0b\x06", SIGHUP}, // ^K ^B, Down, Down, ^K ^K, ^K ^F
+      {"filter", "\x0b\x02\x1b[B\x1b[B\x0b\x0b\x0b\x06", SIGTERM},
+      {"shell command", "\x18\x05", SIGHUP}, // ^X ^E
+  };
+  for (const case_t& c : cases) {
     scratch_directory scratch;
     scratch.put_file("fruit.txt", "pear\napple\nfig\n");
     pty_session session(options_in(scratch, {"fruit.txt"}));
     ASSERT_TRUE(session.wait_for_text("pear")) << session.standard_error();
     session.send("ripe ");
     ASSERT_TRUE(session.wait_for_text("ripe pear"));
-    session.send("\x0b\x02\x1b[B\x1b[B\x0b\x0b\x0b\x06"); // ^K ^B, Down, Down, ^K ^K, ^K ^F
-    ASSERT_TRUE(session.wait_for_text("command:"));
+    session.send(c.keys);
+    ASSERT_TRUE(session.wait_for_text("command:")) << c.what;
     session.send("echo $$ >pid.txt; sleep 20 & wait\r");
     ASSERT_TRUE(session.wait_until([&] { return scratch.file_bytes("pid.txt").size() > 1; }));
     const pid_t command = std::stoi(scratch.file_bytes("pid.txt"));
     std::this_thread::sleep_for(100ms);
-    session.signal(signal_number);
-    ASSERT_TRUE(session.wait_for_exit(prompt_time)) << strsignal(signal_number);
-    EXPECT_EQ(session.exit_status(), 4);
-    EXPECT_EQ(scratch.file_bytes("fruit.txt.save"), "ripe pear\napple\nfig\n");
-    EXPECT_EQ(kill(command, 0), -1) << "the command is stopped";
-    EXPECT_EQ(errno, ESRCH);
+    session.signal(c.signal_number);
+    ASSERT_TRUE(session.wait_for_exit(prompt_time)) << c.what << " " << strsignal(c.signal_number);
+    EXPECT_EQ(session.exit_status(), 4) << c.what;
+    EXPECT_EQ(scratch.file_bytes("fruit.txt.save"), "ripe pear\napple\nfig\n") << c.what;
+    EXPECT_EQ(kill(command, 0), -1) << c.what << ": the command is stopped";
+    EXPECT_EQ(errno, ESRCH) << c.what;
     const std::string& said = session.standard_error();
     EXPECT_NE(said.find("unsaved changes written to fruit.txt.save"), std::string::npos) << said;
     EXPECT_EQ(said.find("lost"), std::string::npos) << said;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "e2e/pty_session.h"
 #include "support/scratch_directory.h"
@@ -216,6 +217,26 @@ TEST(startup, sigint_does_not_end_the_editor) {
   session.send(leave);
   ASSERT_TRUE(session.wait_for_exit());
   EXPECT_EQ(session.exit_status(), 0);
+}
+
+// A listed file whose name has a blank: entering its line opens that file,
+// and saving writes it, not a file named by the part before the blank.
+TEST(startup, a_listed_name_with_a_blank_opens_and_saves_that_file) {
+  scratch_directory scratch;
+  scratch.put_file("a b.txt", "spaced\n");
+  scratch.put_file("c.txt", "plain\n");
+  pty_options options;
+  options.directory = scratch.root().string();
+  options.arguments = {"a b.txt", "c.txt"};
+  pty_session session(options);
+  ASSERT_TRUE(session.wait_for_text("a b.txt")) << session.standard_error();
+  session.send("\x1b[18~"); // F7: into the virtual fold under the cursor
+  ASSERT_TRUE(session.wait_for_text("spaced")) << session.row(3);
+  session.send("more \x13"); // typed, then ^S
+  ASSERT_TRUE(session.wait_until([&] { return scratch.file_bytes("a b.txt") == "more spaced\n"; }));
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("a")));
+  session.send("\x11"); // ^Q
+  ASSERT_TRUE(session.wait_for_exit());
 }
 
 } // namespace

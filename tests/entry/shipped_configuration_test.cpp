@@ -335,6 +335,80 @@ TEST_F(shipped_configuration_test, the_f1_key_list_names_every_bound_key) {
   }
 }
 
+// The key table of README.md: every key it names is bound to the command it
+// gives (a command with its arguments, or one whose arguments follow), and
+// every bound key is in it. Keys are written as a user reads them: "Shift-F3",
+// "Ctrl-F4", "Alt-S", "Enter", "arrows" for the four of them.
+TEST_F(shipped_configuration_test, the_readme_key_table_names_every_key_as_bound) {
+  std::ifstream readme_file(repository_file("README.md"));
+  ASSERT_TRUE(readme_file);
+  std::vector<std::string> rows;
+  bool in_table = false;
+  for (std::string line; std::getline(readme_file, line);) {
+    if (line.rfind("## ", 0) == 0) in_table = line == "## Default keys";
+    if (in_table && line.rfind("| ", 0) == 0 && line.rfind("| key |", 0) != 0) rows.push_back(line);
+  }
+  ASSERT_GT(rows.size(), 40u);
+  auto key_name = [](std::string name) {
+    if (name == "Enter") return std::string("^M");
+    if (name == "Tab") return std::string("^I");
+    if (name == "Backspace") return std::string("^H");
+    if (name.rfind("Shift-", 0) == 0) return "~" + name.substr(6);
+    if (name.rfind("Ctrl-", 0) == 0) return "^" + name.substr(5);
+    if (name.rfind("Alt-", 0) == 0) return "\xce\xb1" + name.substr(4);
+    return name;
+  };
+  std::set<std::string> named;
+  for (const std::string& row : rows) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 1; at < row.size();) {
+      const std::size_t end = row.find(" |", at);
+      if (end == std::string::npos) break;
+      std::string cell = row.substr(at, end - at);
+      cell.erase(0, cell.find_first_not_of(' '));
+      cells.push_back(cell);
+      at = end + 2;
+    }
+    ASSERT_EQ(cells.size(), 3u) << row;
+    std::vector<std::string> keys;
+    std::string rest = cells[0];
+    for (const std::string separator : {" or ", ", "})
+      for (std::size_t at; (at = rest.find(separator)) != std::string::npos;)
+        rest.replace(at, separator.size(), "\n");
+    for (std::istringstream in(rest); std::getline(in, rest);) {
+      if (rest == "arrows") {
+        for (const char* arrow : {"Left", "Right", "Up", "Down"}) keys.push_back(arrow);
+      } else {
+        keys.push_back(key_name(rest));
+      }
+    }
+    std::vector<std::string> commands;
+    for (std::size_t at = 0; (at = cells[2].find('`', at)) != std::string::npos;) {
+      const std::size_t end = cells[2].find('`', at + 1);
+      commands.push_back(cells[2].substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+    ASSERT_TRUE(commands.empty() || commands.size() == 1 || commands.size() == keys.size()) << row;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      named.insert(keys[k]);
+      const binding* b = bound(keys[k]);
+      ASSERT_NE(b, nullptr) << keys[k] << " in README is not bound";
+      if (commands.empty()) continue;
+      const std::string& command = commands[commands.size() == 1 ? 0 : k];
+      EXPECT_TRUE(b->action == command || b->action.rfind(command + " ", 0) == 0)
+          << keys[k] << " is bound to \"" << b->action << "\", README says " << command;
+    }
+  }
+  for (const binding& b : ed().command.bindings) {
+    if (b.action.empty()) continue; // a prefix key's own entry
+    std::string keys(key_name_table[find_key_by_code(b.key)].name);
+    if (b.second_key) keys += " " + std::string(key_name_table[find_key_by_code(b.second_key)].name);
+    std::string spelled = keys;
+    if (!spelled.empty() && spelled[0] == '\xe0') spelled = "\xce\xb1" + spelled.substr(1);
+    EXPECT_TRUE(named.count(keys) || named.count(spelled)) << keys << " is bound but not in README";
+  }
+}
+
 } // namespace
 
 namespace {
