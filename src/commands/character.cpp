@@ -201,7 +201,7 @@ void character_delete_left() {
     std::size_t p = position_in_text(f, n);
     std::string_view text = node_text(n);
     if (p == 0) return; // unreachable while the column is within the line
-    std::size_t q = previous_character_start(text, p);
+    std::size_t q = previous_cell_group_start(text, p); // a character with its marks
     std::string removed(text.substr(q, p - q));
     line_text result = duplicate_text(without_character(text, q, p - q));
     push_deleted_character(removed, undelete_kind::left_character);
@@ -226,7 +226,7 @@ void character_delete_right() {
     if (indent > 0) set_node_indent(n, uint64_t(indent - 1));
   } else {
     std::size_t p = column - start;
-    std::size_t length = character_length(text, p);
+    std::size_t length = cell_group_length(text, p); // a character with its marks
     std::string removed(text.substr(p, length));
     line_text result = duplicate_text(without_character(text, p, length));
     push_deleted_character(removed, undelete_kind::right_character);

@@ -34,7 +34,8 @@ bool is_word_character(std::string_view character);
 
 // Byte positions of the neighbouring characters in the cursor line: the
 // cursor column after the character at the cursor, and before the one that
-// ends at it. Positions on a fold line's indentation and mark step by one.
+// ends at it, each with its zero-width marks (a cell group, base/utf8.h).
+// Positions on a fold line's indentation and mark step by one.
 uint64_t column_after_character(const node& n, uint64_t column);
 uint64_t column_before_character(const node& n, uint64_t column);
 

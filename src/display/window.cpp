@@ -419,6 +419,22 @@ void expand_character(std::u32string& out, const text_character& character, uint
 }
 
 namespace {
+// A character with the marks after it (a cell group of several characters)
+// in the cell of the character, or as the character alone.
+void expand_group(std::u32string& out, std::string_view text, std::size_t at, std::size_t length,
+                  uint64_t column) {
+  const text_character c = character_at(text, at);
+  if (length == c.length) {
+    expand_character(out, c, column);
+    return;
+  }
+  std::u32string codes;
+  for (std::size_t i = at; i < at + length; i += character_length(text, i))
+    codes.push_back(character_at(text, i).code);
+  out.push_back(cell_group_glyph(codes));
+  if (character_columns(c) == 2) out.push_back(wide_right_half);
+}
+
 // Part of a character's expansion: the columns [from, to). A wide character
 // cut by an edge shows its remaining column as a placeholder.
 void append_columns(std::u32string& out, const text_character& character, uint64_t column,
@@ -448,7 +464,7 @@ uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width) {
     written = start - offset;
     out.append(std::size_t(written), U' ');
   } else if (start < offset) {
-    for (; i < text.size(); i += character_length(text, i)) {
+    for (; i < text.size(); i += cell_group_length(text, i)) {
       const uint64_t w = display_width_at(text, i, column);
       if (column + w > offset) break;
       column += w;
@@ -460,17 +476,18 @@ uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width) {
       append_columns(out, c, column, std::size_t(offset - column), std::size_t(w));
       written = out.size();
       column += w;
-      i += c.length;
+      i += cell_group_length(text, i);
     }
   }
   for (; i < text.size();) {
     const text_character c = character_at(text, i);
     const uint64_t w = display_width(c, column);
     if (written + w > width) break;
-    expand_character(out, c, column);
+    const std::size_t group = cell_group_length(text, i);
+    expand_group(out, text, i, group, column);
     column += w;
     written += w;
-    i += c.length;
+    i += group;
   }
   if (i < text.size()) {
     append_columns(out, character_at(text, i), column, 0, std::size_t(width - written));
@@ -484,7 +501,7 @@ uint64_t column_of_position(std::string_view text, uint64_t start, uint64_t posi
   if (position < start) return position;
   std::size_t end = std::min<std::size_t>(position - start, text.size());
   uint64_t column = start;
-  for (std::size_t i = 0; i < end; i += character_length(text, i)) {
+  for (std::size_t i = 0; i < end; i += cell_group_length(text, i)) {
     column += display_width_at(text, i, column);
   }
   return column;
@@ -499,7 +516,7 @@ uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t colu
     uint64_t w = display_width(c, x);
     if (x + w > column) break;
     x += w;
-    i += c.length;
+    i += cell_group_length(text, i);
   }
   return start + i;
 }

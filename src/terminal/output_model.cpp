@@ -310,18 +310,13 @@ void output_model::find_moved_rows() {
   const uint8_t attribute = wanted_.row_cells(uint16_t(bottom))[columns() - 1].attribute;
   const scroll_step step = {best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
                             uint16_t(best_move > 0 ? best_move : -best_move)};
-  apply_scroll(shown_, step);
+  scroll_shown(step);
   for (int row = top; row <= bottom; ++row) {
     const uint16_t r = uint16_t(row);
     if (std::equal(wanted_.row_cells(r), wanted_.row_cells(r) + columns(), shown_.row_cells(r)))
       wanted_.forget_changes(r);
     else
       wanted_.mark_changed(r);
-  }
-  const int first_new = step.down ? top : bottom + 1 - step.count;
-  for (int row = first_new; row < first_new + step.count; ++row) {
-    wanted_.mark_changed(uint16_t(row));
-    if (!caps_.background_erase) row_unknown_[row] = true;
   }
   scrolls_.push_back(step);
 }

@@ -278,8 +278,11 @@ TEST_F(block_fold_outline_test, fold_shapes) {
        "if (a) {\n  b;\n  c;\n  d;\n} else if (e) {\n  f;\n  g;\n}\n", {{1, 4}, {5, 8}}},
       {"a head on the line before its brace",
        "struct s\n{\n  int a;\n};\nint g(void)\n{\n  return 0;\n}\n", {{1, 4}, {5, 8}}},
-      {"an indented fold never cuts a pair of braces",
-       "int f(int a,\n      int b) {\n    x;\n    y;\n}\n", {{2, 5}}},
+      // Not an indented fold of the first line, which would cut the braces.
+      {"a head's statement begins where its parentheses open",
+       "int f(int a,\n      int b) {\n    x;\n    y;\n}\n", {{1, 5}}},
+      {"the same with the brace on a line of its own",
+       "static int f(int a,\n             int b)\n{\n  return a;\n}\n", {{1, 5}}},
       {"trailing blank lines stay outside, inner ones inside",
        "def f():\n    a\n\n    b\n\n\nx\n", {{1, 4}}},
       {"a comment heads no fold",

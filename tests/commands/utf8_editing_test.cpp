@@ -115,6 +115,25 @@ TEST_F(utf8_editing, deleting_takes_one_whole_character_each_time) {
   }
 }
 
+// Delete takes the group under the cursor, Backspace the group before it: a
+// character with its marks, or a family emoji with its joiners.
+TEST_F(utf8_editing, deletes_take_a_character_with_its_marks) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+  load({"xe\xCC\x81" + family + "y"});
+  place(0, 1);
+  keys({"Del"});
+  EXPECT_EQ(cursor_line(), "x" + family + "y");
+  keys({"Del"});
+  EXPECT_EQ(cursor_line(), "xy");
+  load({"xe\xCC\x81" + family + "y"});
+  place(0, uint16_t(4 + family.size()));
+  keys({"^H"});
+  EXPECT_EQ(cursor_line(), "xe\xCC\x81y");
+  keys({"^H"});
+  EXPECT_EQ(cursor_line(), "xy");
+  EXPECT_EQ(cur().cursor_column, 1);
+}
+
 TEST_F(utf8_editing, a_deleted_character_comes_back_whole) {
   load({"a\xE4\xB8\xAD" "b"});
   place(0, 4);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/fresh_editor.h"
 #include "terminal/cell_grid.h"
@@ -318,6 +319,51 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
         EXPECT_EQ(cursor().col, ed().terminal.terminal_column);
       }
     }
+  }
+}
+
+// On a large screen, frames that write a row or two (some of them the same
+// text again) and scroll now and then: the rows no frame wrote keep exactly
+// what they showed, and a frame costs the bytes of what it changed, whatever
+// the size of the screen.
+TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen) {
+  constexpr uint16_t rows = 120, columns = 400;
+  open_terminal(rows, columns);
+  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  for (uint16_t r = 0; r < rows; ++r) {
+    terminal_move(0, r);
+    terminal_put_string("row " + std::to_string(r) + std::string(r % 50, '.'));
+  }
+  show();
+  std::vector<std::string> before(rows);
+  for (uint16_t r = 0; r < rows; ++r) before[r] = row(r);
+  struct frame {
+    uint16_t row;
+    const char* text; // nullptr: delete the row (the rows below move up)
+  };
+  const frame frames[] = {
+      {7, "changed"}, {7, "changed"}, {119, "last"}, {0, "row 0"}, {60, nullptr},
+      {60, "new 60"},  {3, "row 3"},   {100, nullptr}, {118, "low"},
+  };
+  for (const frame& f : frames) {
+    std::vector<std::string> expected = before;
+    terminal_set_attribute(7);
+    terminal_move(0, f.row);
+    if (f.text) {
+      terminal_put_string(f.text);
+      terminal_clear_to_eol();
+      expected[f.row] = f.text;
+    } else {
+      terminal_delete_line();
+      expected.erase(expected.begin() + f.row);
+      expected.push_back("");
+    }
+    written_.clear();
+    show();
+    for (uint16_t r = 0; r < rows; ++r)
+      ASSERT_EQ(row(r), expected[r]) << "row " << r << " after writing row " << f.row;
+    EXPECT_LE(written_.size(), 40u) << "row " << f.row;
+    before = expected;
   }
 }
 
