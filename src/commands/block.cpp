@@ -267,13 +267,8 @@ void block_filter() {
   const temporary_file output = new_temporary_file();
   const temporary_file errors = new_temporary_file();
 
-  command_result result;
-  with_terminal_given_back([&] {
-    result = run_filter_command(argument(0).text(), input.descriptor(), output.descriptor(),
-                                errors.descriptor());
-    return result.outcome;
-  });
-  full_redraw();
+  const command_result result = run_with_terminal_given_back(
+      argument(0).text(), input.descriptor(), output.descriptor(), errors.descriptor());
   switch (result.outcome) {
   case command_outcome::ran: break;
   case command_outcome::interrupted: editor_error(error_aborted);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "files/file_access.h"
+#include "shell/shell.h"
 #include "text/node.h"
 
 struct language;
@@ -46,3 +47,7 @@ uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang);
 
 // A temporary file for a command's input or output; error_cant_write_file when none can be made.
 temporary_file new_temporary_file();
+// Runs the command line as a filter (run_filter_command) with the terminal
+// given to it for the run; the screen is drawn again afterwards.
+command_result run_with_terminal_given_back(std::string_view line, int input_fd, int output_fd,
+                                            int error_fd);

@@ -290,13 +290,8 @@ void other_shell_capture() {
   if (ed().entry.restricted) editor_error(error_restricted_editor);
   const temporary_file input = new_temporary_file();
   const temporary_file output = new_temporary_file();
-  command_result result;
-  with_terminal_given_back([&] {
-    result = run_filter_command(argument(0).text(), input.descriptor(), output.descriptor(),
-                                output.descriptor());
-    return result.outcome;
-  });
-  full_redraw();
+  const command_result result = run_with_terminal_given_back(
+      argument(0).text(), input.descriptor(), output.descriptor(), output.descriptor());
   const command_outcome outcome = result.outcome;
   if (outcome != command_outcome::ran && outcome != command_outcome::failed &&
       outcome != command_outcome::interrupted)

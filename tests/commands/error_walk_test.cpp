@@ -196,6 +196,7 @@ TEST_F(error_walk_test, messages_come_from_a_filter_or_the_current_buffer) {
   ASSERT_TRUE(run("tag_next_error")) << message();
   EXPECT_EQ(where(), "m.c:2:3");
   EXPECT_EQ(message(), "first");
+  EXPECT_EQ(cur().window_row, 4) << "a short file shows from its first line, on row 3";
   ASSERT_TRUE(run("tag_next_error"));
   EXPECT_EQ(where(), "m.c:3:1");
   EXPECT_FALSE(run("tag_next_error"));
