@@ -22,6 +22,15 @@ files); nano and kakoune are installed with apt-get when they are missing.
 
     bench/compare_editors.py [--runs 3] [--sizes 80x25,400x120] [--only down,typing]
                              [--editors zu,vim] [--zu path]
+
+With --large the works are on big files instead (files of 1,000,000 and
+10,000,000 lines and one of a single 100 MB line, at 80x25), with emacs -nw -Q
+beside the others (emacs-nox, kakoune and GNU time from apt-get when missing);
+each run's CPU time (user + system) and peak RSS come from GNU time, one run
+each, the keys typed ahead of the editor's reading:
+
+    bench/compare_editors.py --large [--large-lines 1000000] [--huge-line-mb 1024]
+                             [--scratch /big/disk]
 """
 
 import argparse
@@ -352,6 +361,177 @@ def ratio(value, reference):
     return f"{value / reference:.2f}" if reference else "-"
 
 
+# Large files ------------------------------------------------------------------
+# bench/compare_editors.py --large: at 80x25, files of 1,000,000 and 10,000,000 lines and
+# a file of one 100 MB line (--huge-line-mb 1024 for the 1 GB line), opened by
+# every editor in turn on the same pseudo-terminal. The keys are typed ahead,
+# so the editor meets them once it has read the file; GNU time gives its CPU
+# time (user + system) and peak RSS. Ratios are to vim, from the same run.
+
+LARGE_EDITORS = "zu,vim,nano,kak,emacs"
+END = b"\x1bOF"  # End in keypad-transmit mode
+
+
+class large_editor:
+    def __init__(self, name, argv, environment, goto_line, search_keys, quit_keys,
+                 line_end_then_type, put_character, big_file_answer=b""):
+        self.name, self.argv, self.environment = name, argv, environment
+        self.goto_line, self.search_keys = goto_line, search_keys
+        self.quit_keys = quit_keys  # sent a piece at a time, each once the screen is quiet
+        self.put_character = put_character
+        self.line_end_then_type = line_end_then_type
+        self.big_file_answer = big_file_answer  # a question some editors ask on opening
+
+
+def make_large_editors(zu_path, scratch):
+    base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
+            "LANG": "C.UTF-8", "HOME": scratch}
+    zu_env = dict(base, XDG_CONFIG_HOME=os.path.join(scratch, "no-config"))
+    return [
+        large_editor("zu", [zu_path], zu_env,
+                     goto_line=lambda n: b"\x07" + str(n).encode() + b"\r",
+                     search_keys=b"\x06" + MISSING_WORD + b"\r",
+                     quit_keys=[b"\x18\x01\r"],
+                     line_end_then_type=lambda text: END + text, put_character=b"x"),
+        large_editor("vim", ["vim", "-u", "NONE"], base,
+                     goto_line=lambda n: b":" + str(n).encode() + b"\r",
+                     search_keys=b"/" + MISSING_WORD + b"\r",
+                     quit_keys=[b"\x1b", b":q!\r"],
+                     line_end_then_type=lambda text: b"A" + text, put_character=b"rx"),
+        large_editor("nano", ["nano", "-I"], base,
+                     goto_line=lambda n: b"\x1f" + str(n).encode() + b"\r",
+                     search_keys=b"\x17" + MISSING_WORD + b"\r",
+                     quit_keys=[b"\x18", b"n"],
+                     line_end_then_type=lambda text: b"\x05" + text, put_character=b"x"),
+        large_editor("kak", ["kak", "-n"], base,
+                     goto_line=lambda n: str(n).encode() + b"g",
+                     search_keys=b"/" + MISSING_WORD + b"\r",
+                     quit_keys=[b"\x1b", b":q!\r"],  # Esc and ":" at once are Alt-: there
+                     line_end_then_type=lambda text: b"gla" + text, put_character=b"rx"),
+        large_editor("emacs", ["emacs", "-nw", "-Q"], base,
+                     goto_line=lambda n: b"\x1bgg" + str(n).encode() + b"\r",
+                     search_keys=b"\x13\r" + MISSING_WORD + b"\r",  # not incremental
+                     quit_keys=[b"\x07", b"\x18\x03", b"yes\r"],
+                     line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
+                     big_file_answer=b"y"),
+    ]
+
+
+def write_lines_file(path, lines):
+    """The C file of the side-by-side works, at any number of lines."""
+    block = "\n".join(c_function(0)) + "\n"
+    per_block = len(c_function(0))
+    with open(path, "w") as out:
+        written = 0
+        while written + per_block <= lines:
+            out.write(block)
+            written += per_block
+        out.write("\n".join(c_function(0)[:lines - written]) + ("\n" if lines > written else ""))
+
+
+def write_long_line_file(path, megabytes):
+    word = b"the quick brown fox jumps over the lazy dog; "
+    total = megabytes << 20
+    with open(path, "wb") as out:
+        chunk = word * (1 << 14)
+        left = total
+        while left > 0:
+            piece = chunk[:left]
+            out.write(piece)
+            left -= len(piece)
+        out.write(b"\n")
+
+
+def large_works(e, lines, huge_line):
+    """(name, keys typed ahead); the quit keys follow."""
+    if huge_line:
+        return [("open and quit", b""),
+                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100))]
+    return [("open and quit", b""),
+            ("go to the last line and quit", e.goto_line(lines)),
+            ("search that finds nothing", e.search_keys),
+            (f"go to line {lines // 2:,}, Down, a character, quit",
+             e.goto_line(lines // 2) + DOWN + e.put_character)]
+
+
+def wait_until_quiet(s, quiet, limit):
+    """Reads until nothing has come for `quiet` seconds (output or none)."""
+    deadline = time.perf_counter() + limit
+    while s.status is None and time.perf_counter() < deadline:
+        if s.read_for(quiet) is None:
+            return
+
+
+def run_large_once(e, directory, file_name, keys, big):
+    timing = os.path.join(directory, "timing")
+    measured = ["/usr/bin/time", "-f", "%U %S %M", "-o", timing] + e.argv + [file_name]
+    s = session(measured, directory, e.environment, 25, 80)
+    s.settle(0.5, limit=5.0)  # the first screen, or a question about the size
+    if big and e.big_file_answer:
+        s.send(e.big_file_answer)
+    s.send(keys)
+    for piece in e.quit_keys:
+        wait_until_quiet(s, 0.5, limit=240.0)
+        s.send(piece)
+    s.wait_exit(limit=240.0)
+    with open(timing) as t:
+        user, system, rss = t.read().split()[-3:]
+    return float(user) + float(system), int(rss)
+
+
+def large_main(options, zu_path):
+    ensure_large_packages()
+    scratch = tempfile.mkdtemp(prefix="zu-large-", dir=options.scratch or None)
+    os.makedirs(os.path.join(scratch, "no-config"))
+    editors = [e for e in make_large_editors(zu_path, scratch)
+               if e.name in options.editors.split(",")]
+    inputs = [(f"{n:,} lines", f"lines-{n}.c", n, False) for n in options.large_lines]
+    inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, True))
+    for label, file_name, lines, huge_line in inputs:
+        path = os.path.join(scratch, file_name)
+        if huge_line:
+            write_long_line_file(path, options.huge_line_mb)
+        else:
+            write_lines_file(path, lines)
+        size_mb = os.path.getsize(path) / (1 << 20)
+        print(f"\n{label} ({size_mb:,.0f} MB), CPU seconds / peak RSS MB, one run each:\n")
+        names = [e.name for e in editors]
+        print("| work | " + " | ".join(names) + " | zu/vim CPU | zu/vim RSS |")
+        print("|---|" + "---|" * (len(names) + 2))
+        for index, (work, _) in enumerate(large_works(editors[0], lines, huge_line)):
+            cells, measured = [], {}
+            for e in editors:
+                keys = large_works(e, lines, huge_line)[index][1]
+                try:
+                    cpu, rss = run_large_once(e, scratch, file_name, keys, size_mb > 10)
+                    measured[e.name] = (cpu, rss)
+                    cells.append(f"{cpu:.2f} / {rss / 1024:,.0f}")
+                except RuntimeError as failure:
+                    cells.append(f"did not finish ({failure})")
+                print(f"  {label}, {work}, {e.name}: {cells[-1]}", file=sys.stderr)
+            if "zu" in measured and "vim" in measured:
+                cells.append(ratio(measured["zu"][0], measured["vim"][0]))
+                cells.append(ratio(measured["zu"][1], measured["vim"][1]))
+            else:
+                cells += ["-", "-"]
+            print(f"| {work} | " + " | ".join(cells) + " |", flush=True)
+        os.remove(path)
+    shutil.rmtree(scratch)
+
+
+def ensure_large_packages():
+    """The peers of the large-file works, from apt-get when missing."""
+    wanted = (("nano", "nano"), ("time", "/usr/bin/time"), ("vim", "vim"),
+              ("kakoune", "kak"), ("emacs-nox", "emacs"))
+    missing = [package for package, program in wanted if not shutil.which(program)]
+    if not missing:
+        return
+    print("installing " + " ".join(missing), file=sys.stderr)
+    as_root = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(as_root + ["apt-get", "install", "-y", "--no-install-recommends"] + missing,
+                   check=True, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=3)
@@ -359,7 +539,20 @@ def main():
     parser.add_argument("--zu", default="", help="the zu executable (default: build-release/zu)")
     parser.add_argument("--editors", default="zu,vim,nano,kak")
     parser.add_argument("--sizes", default=SIZES, help="comma-separated COLUMNSxROWS")
+    parser.add_argument("--large", action="store_true",
+                        help="the large-file works instead: CPU and peak RSS on big files")
+    parser.add_argument("--large-lines", default="1000000,10000000",
+                        help="line counts of the large files")
+    parser.add_argument("--huge-line-mb", type=int, default=100,
+                        help="size of the file of one line (1024 for the 1 GB line)")
+    parser.add_argument("--scratch", default="", help="where the large files are written")
     options = parser.parse_args()
+    if options.large:
+        if options.editors == parser.get_default("editors"):
+            options.editors = LARGE_EDITORS
+        options.large_lines = [int(n) for n in options.large_lines.split(",") if n]
+        large_main(options, ensure_zu(options.zu))
+        return
 
     names = options.editors.split(",")
     ensure_packages(names)

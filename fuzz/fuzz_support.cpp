@@ -8,6 +8,7 @@
 
 #include "entry/editor_state.h"
 #include "support/scratch_directory.h"
+#include "text/recovery.h"
 #include "text/tree_checks.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,7 @@ fuzz_screen& fresh_editor_on_screen() {
 fuzz_run::fuzz_run() : screen(fresh_editor_on_screen()) {}
 
 fuzz_run::~fuzz_run() {
+  recovery_discard_all(); // a run may have named files anywhere: its journals go with it
   editor_reset();
   std::error_code ignored;
   fs::current_path(outside_directory(), ignored);

@@ -216,3 +216,53 @@ std::string escaped_for_terminal(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+constexpr char32_t zero_width_joiner = 0x200D;
+
+bool is_group_base(const text_character& c) {
+  if (c.decoded) return is_printable_character(c);
+  return c.length == 1 && c.code > 0x20 && c.code < 0x7F;
+}
+
+} // namespace
+
+bool is_zero_width_mark(const text_character& c) {
+  return c.decoded && wide_character_width(c.code) == 0;
+}
+
+std::size_t cell_group_length(std::string_view text, std::size_t position) {
+  const text_character first = character_at(text, position);
+  if (!utf8_mode() || !is_group_base(first)) return first.length;
+  std::size_t at = position + first.length;
+  bool joined = false; // the last character was a joiner: the next joins too
+  while (at < text.size()) {
+    const text_character c = character_at(text, at);
+    if (!is_zero_width_mark(c) && !(joined && is_group_base(c))) break;
+    joined = c.code == zero_width_joiner;
+    at += c.length;
+  }
+  return at - position;
+}
+
+std::size_t previous_cell_group_start(std::string_view text, std::size_t position) {
+  std::size_t start = previous_character_start(text, position);
+  if (!utf8_mode()) return start;
+  while (start > 0 && inside_cell_group(text, start)) start = previous_character_start(text, start);
+  return start;
+}
+
+bool inside_cell_group(std::string_view text, std::size_t position) {
+  if (!utf8_mode() || position == 0 || position >= text.size()) return false;
+  const auto joins_previous = [&](std::size_t at) {
+    if (at == 0) return false;
+    if (is_zero_width_mark(character_at(text, at))) return true;
+    const text_character b = character_at(text, previous_character_start(text, at));
+    return b.decoded && b.code == zero_width_joiner;
+  };
+  if (!joins_previous(position)) return false;
+  std::size_t start = previous_character_start(text, position);
+  while (joins_previous(start)) start = previous_character_start(text, start);
+  return start + cell_group_length(text, start) > position;
+}

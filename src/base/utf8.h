@@ -39,6 +39,21 @@ bool is_printable_character(const text_character& c);
 
 void append_utf8(std::string& out, char32_t code);
 
+// Cell groups (UTF-8 mode): a character that has a glyph of its own (not a
+// blank, a tab, a control or a stray byte) together with the zero-width marks
+// after it (combining accents, variation selectors: wcwidth 0 and not a
+// control), and whatever a zero-width joiner joins to it, is drawn in the
+// cells of its first character and stepped over and deleted whole. Any other
+// character is a group of its own; so is a mark with no base, which shows
+// as a placeholder.
+bool is_zero_width_mark(const text_character& c);
+// The bytes of the group that starts at the position.
+std::size_t cell_group_length(std::string_view text, std::size_t position);
+// Where the group ending at the position (a group boundary) starts.
+std::size_t previous_cell_group_start(std::string_view text, std::size_t position);
+// Whether the position is inside a group, past its first character.
+bool inside_cell_group(std::string_view text, std::size_t position);
+
 // The text as it may go to a terminal raw: control characters (C0, DEL and
 // C1, those last also in their UTF-8 form), bytes that are no UTF-8 character
 // and the backslash written as "\xHH" escapes ("\\" for the backslash);

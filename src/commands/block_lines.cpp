@@ -6,6 +6,7 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "display/prompt.h"
+#include "display/window.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
@@ -57,6 +58,17 @@ temporary_file new_temporary_file() {
   std::optional<temporary_file> made = temporary_file::make();
   if (!made) editor_error(error_cant_write_file);
   return std::move(*made);
+}
+
+command_result run_with_terminal_given_back(std::string_view line, int input_fd, int output_fd,
+                                            int error_fd) {
+  command_result result;
+  with_terminal_given_back([&] {
+    result = run_filter_command(line, input_fd, output_fd, error_fd);
+    return result.outcome;
+  });
+  full_redraw();
+  return result;
 }
 
 node_ptr make_holding_fold() {

@@ -18,9 +18,6 @@
 
 namespace {
 
-uint16_t& move_succeeded() {
-  return ed().commands.move_succeeded;
-}
 bool insert_mode() {
   return ed().command.insert_mode != 0;
 }
@@ -128,7 +125,7 @@ void tab_in_text(fold& f, node& n, bool replace) {
 
 } // namespace
 
-void character_left() {
+bool cursor_left() {
   fold& f = current_fold();
   if (f.cursor_column > 0) {
     set_cursor_column(column_before_character(*f.current, f.cursor_column));
@@ -137,11 +134,12 @@ void character_left() {
     window_row_up();
     line_end();
   } else {
-    move_succeeded() = 0;
+    return false;
   }
+  return true;
 }
 
-void character_right() {
+bool cursor_right() {
   fold& f = current_fold();
   if (f.cursor_column < line_length()) {
     set_cursor_column(column_after_character(*f.current, f.cursor_column));
@@ -150,8 +148,17 @@ void character_right() {
     window_row_down();
     line_start();
   } else {
-    move_succeeded() = 0;
+    return false;
   }
+  return true;
+}
+
+void character_left() {
+  cursor_left();
+}
+
+void character_right() {
+  cursor_right();
 }
 
 // The character argument put whole at the cursor; the character 0 puts nothing.
@@ -201,7 +208,7 @@ void character_delete_left() {
     std::size_t p = position_in_text(f, n);
     std::string_view text = node_text(n);
     if (p == 0) return; // unreachable while the column is within the line
-    std::size_t q = previous_character_start(text, p);
+    std::size_t q = previous_cell_group_start(text, p); // a character with its marks
     std::string removed(text.substr(q, p - q));
     line_text result = duplicate_text(without_character(text, q, p - q));
     push_deleted_character(removed, undelete_kind::left_character);
@@ -226,7 +233,7 @@ void character_delete_right() {
     if (indent > 0) set_node_indent(n, uint64_t(indent - 1));
   } else {
     std::size_t p = column - start;
-    std::size_t length = character_length(text, p);
+    std::size_t length = cell_group_length(text, p); // a character with its marks
     std::string removed(text.substr(p, length));
     line_text result = duplicate_text(without_character(text, p, length));
     push_deleted_character(removed, undelete_kind::right_character);

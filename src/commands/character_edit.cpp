@@ -76,7 +76,8 @@ void overtype_character_text(std::string_view character, int advance) {
   }
   std::string_view text = node_text(n);
   std::size_t p = text_position(f, n, text);
-  std::size_t after = p + character_length(text, p); // the whole character under the cursor
+  // The whole character under the cursor, with its marks.
+  std::size_t after = p + cell_group_length(text, p);
   replace_text(n, text.substr(0, p), put, text.substr(after));
   finish_put(n, column, put.size(), advance);
 }

@@ -64,14 +64,14 @@ uint64_t column_after_character(const node& n, uint64_t column) {
   const uint64_t start = text_start_column(n);
   if (column < start) return uint64_t(column + 1);
   std::string_view text = node_text(n);
-  const std::size_t length = character_length(text, column - start);
+  const std::size_t length = cell_group_length(text, column - start);
   return uint64_t(column + (length ? length : 1));
 }
 
 uint64_t column_before_character(const node& n, uint64_t column) {
   const uint64_t start = text_start_column(n);
   if (column <= start) return uint64_t(column - 1);
-  return uint64_t(start + previous_character_start(node_text(n), column - start));
+  return uint64_t(start + previous_cell_group_start(node_text(n), column - start));
 }
 
 namespace {
@@ -118,7 +118,7 @@ line_text duplicate_text(std::string_view text) {
 
 void mark_line_edited(node& n) {
   n.set_changed(true);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void require_fold_markers() {

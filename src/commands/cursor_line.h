@@ -17,7 +17,8 @@ uint64_t text_start_column(const node& n);
 // Sets the cursor column and makes its display column the wanted column.
 void set_cursor_column(uint64_t position);
 
-// The cursor line, or error 5 when the cursor is on the end marker.
+// The cursor line, or error_expected_text_fold_or_virtual_fold_line when the cursor is on the end
+// marker.
 node& editable_current_node();
 
 // A blank on a fold line's indentation or mark, the character under the
@@ -34,11 +35,12 @@ bool is_word_character(std::string_view character);
 
 // Byte positions of the neighbouring characters in the cursor line: the
 // cursor column after the character at the cursor, and before the one that
-// ends at it. Positions on a fold line's indentation and mark step by one.
+// ends at it, each with its zero-width marks (a cell group, base/utf8.h).
+// Positions on a fold line's indentation and mark step by one.
 uint64_t column_after_character(const node& n, uint64_t column);
 uint64_t column_before_character(const node& n, uint64_t column);
 
-line_text duplicate_text(std::string_view text); // error 1 when memory runs out
+line_text duplicate_text(std::string_view text); // error_out_of_memory when memory runs out
 
 // An edit of the cursor line: its row is drawn again and the buffer is modified.
 void mark_line_edited(node& n);

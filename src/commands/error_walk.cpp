@@ -142,7 +142,8 @@ error_target find_message(buffer& messages, bool forwards) {
 }
 
 // A row for a cursor that jumped: the one it stands on when its line is on the
-// screen already, else the middle of the window.
+// screen already, else the middle of the window, or higher when fewer lines
+// stand above it, so that a short file shows from its top.
 void place_window_row(bool was_shown, bool forwards) {
   fold& f = current_fold();
   if (was_shown && row_of_node(f.current) >= 0) {
@@ -152,8 +153,10 @@ void place_window_row(bool was_shown, bool forwards) {
       anchor_row_above();
     return;
   }
-  const uint16_t bottom = uint16_t(ed().terminal.screen_rows - 2);
-  f.window_row = uint16_t((top_cursor_row + bottom) / 2);
+  const uint64_t bottom = ed().terminal.screen_rows - 2u;
+  const uint64_t middle = (top_cursor_row + bottom) / 2;
+  const uint64_t below_the_lines_above = first_window_row + f.cursor_index;
+  f.window_row = uint16_t(std::max<uint64_t>(top_cursor_row, std::min(middle, below_the_lines_above)));
 }
 
 buffer& go_to_target(const error_target& target, bool forwards) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "base/utf8.h"
 
@@ -95,11 +96,41 @@ std::string cell_grid::row_text(uint16_t row) const {
   for (uint16_t column = 0; column < columns_; ++column) {
     const glyph g = row_cells(row)[column].character;
     if (g == wide_right_half) continue;
-    if (is_unicode_glyph(g))
+    if (is_cell_group_glyph(g))
+      for (const char32_t code : cell_group_codes(g)) append_utf8(text, code);
+    else if (is_unicode_glyph(g))
       append_utf8(text, glyph_code(g));
     else
       text += static_cast<char>(g);
   }
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+namespace {
+
+// The groups met so far, each once: a glyph names its group by position.
+struct cell_group_table {
+  std::vector<std::u32string> groups;
+  std::unordered_map<std::u32string, uint32_t> numbers;
+};
+
+cell_group_table& group_table() {
+  static cell_group_table table;
+  return table;
+}
+
+} // namespace
+
+glyph cell_group_glyph(std::u32string_view codes) {
+  cell_group_table& t = group_table();
+  const auto [found, added] = t.numbers.try_emplace(std::u32string(codes), uint32_t(t.groups.size()));
+  if (added) t.groups.emplace_back(codes);
+  return unicode_glyph_flag | cell_group_flag | found->second;
+}
+
+std::u32string_view cell_group_codes(glyph g) {
+  const cell_group_table& t = group_table();
+  const uint32_t number = glyph_code(g) & ~cell_group_flag;
+  return number < t.groups.size() ? std::u32string_view(t.groups[number]) : std::u32string_view();
 }

@@ -26,6 +26,16 @@ constexpr char32_t glyph_code(glyph g) {
 }
 glyph_string byte_glyphs(std::string_view bytes);
 
+// A cell group: a character with the zero-width marks drawn in its cell,
+// kept as a number standing for their code points, so that equal groups are
+// equal glyphs.
+constexpr glyph cell_group_flag = 0x40000000u;
+constexpr bool is_cell_group_glyph(glyph g) {
+  return is_unicode_glyph(g) && (g & cell_group_flag) != 0;
+}
+glyph cell_group_glyph(std::u32string_view codes);
+std::u32string_view cell_group_codes(glyph g);
+
 struct screen_cell {
   glyph character = ' ';
   uint8_t attribute = 7;

@@ -310,6 +310,8 @@ void append_cell_glyph(std::string& out, char32_t cell_glyph, bool utf8) {
   if (cell_glyph == wide_right_half) return;
   if (!is_unicode_glyph(cell_glyph)) {
     append_glyph(out, static_cast<uint8_t>(cell_glyph), utf8);
+  } else if (utf8 && is_cell_group_glyph(cell_glyph)) {
+    for (const char32_t code : cell_group_codes(cell_glyph)) append_utf8(out, code);
   } else if (utf8) {
     append_utf8(out, glyph_code(cell_glyph));
   } else {

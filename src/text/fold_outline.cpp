@@ -119,6 +119,7 @@ struct brace_event {
 
 struct lexed_line {
   uint64_t significant = 0; // characters outside comments that are not blank
+  int64_t parentheses = 0;  // "(" less ")" among them
   char last = 0;            // the last of them
   int64_t last_open = -1;   // event of the line's last "{"
 };
@@ -171,6 +172,10 @@ public:
         events.push_back({line, true});
       } else if (c == '}') {
         events.push_back({line, false});
+      } else if (c == '(') {
+        ++out.parentheses;
+      } else if (c == ')') {
+        --out.parentheses;
       }
       ++at;
     }
@@ -201,6 +206,7 @@ struct outline_line {
   bool ends_in_open = false;   // its last significant character is "{"
   bool only_open = false;      // nothing significant but one "{"
   bool may_precede_open = false; // may head the "{" on the next line
+  int64_t parentheses = 0;     // "(" less ")" outside literals and comments
   int64_t partner = -1;        // line of the "}" matching its last "{"
   uint64_t reach_low = 0;      // lowest and highest line a matched brace of
   uint64_t reach_high = 0;     // this line pairs with (the line itself if none)
@@ -358,6 +364,7 @@ list_analysis analyse_list(const node* n, uint64_t count, const language& lang,
       line.indent = leading_columns(text);
       const lexed_line lexed = lexer.read(text, i, events);
       line.code = lexed.significant > 0;
+      line.parentheses = lexed.parentheses;
       line.ends_in_open = lexed.last == '{';
       line.only_open = line.ends_in_open && lexed.significant == 1;
       line.may_precede_open =
@@ -377,6 +384,7 @@ list_analysis analyse_list(const node* n, uint64_t count, const language& lang,
 struct fold_candidate {
   uint64_t last;              // the last line of the fold
   uint64_t body_first, body_end; // the lines folded at the next level
+  bool braces = false;
 };
 
 std::optional<fold_candidate> brace_fold(const list_analysis& a, uint64_t head, int64_t close,
@@ -389,7 +397,7 @@ std::optional<fold_candidate> brace_fold(const list_analysis& a, uint64_t head, 
   if (closing.ends_in_open && closing.partner > close && uint64_t(closing.partner) < range_end)
     last = end - 1;
   if (last + 1 - head < smallest_fold) return std::nullopt;
-  return fold_candidate{last, body_first, end};
+  return fold_candidate{last, body_first, end, true};
 }
 
 std::optional<fold_candidate> indented_fold(const list_analysis& a, uint64_t head,
@@ -413,6 +421,19 @@ std::optional<fold_candidate> fold_headed_by(const list_analysis& a, uint64_t i,
   return indented_fold(a, i, range_end);
 }
 
+// A brace head that closes parentheses opened on lines above it, as the last
+// line of a function's parameters does, begins the fold where they open (the
+// first line of the statement); lines before `free` are in folds already.
+uint64_t statement_start(const list_analysis& a, uint64_t head, uint64_t free) {
+  int64_t open = a.lines[head].parentheses;
+  uint64_t start = head;
+  while (open < 0 && start > free && a.lines[start - 1].text) {
+    --start;
+    open += a.lines[start].parentheses;
+  }
+  return open < 0 ? head : start;
+}
+
 struct list_job {
   uint64_t plan;
   const node* first;
@@ -434,6 +455,7 @@ void plan_list(outline_plan& plan, const list_job& job, const language& lang,
   while (!ranges.empty()) {
     const range_job range = ranges.back();
     ranges.pop_back();
+    uint64_t free = range.first; // the first line no fold made here holds
     for (uint64_t i = range.first; i < range.end;) {
       const outline_line& line = a.lines[i];
       if (line.existing_fold) {
@@ -452,13 +474,15 @@ void plan_list(outline_plan& plan, const list_job& job, const language& lang,
         ++i;
         continue;
       }
+      const uint64_t start = made->braces ? statement_start(a, i, free) : i;
       outline_list_plan& list = plan.lists[job.plan];
-      list.fold_at[i] = int64_t(list.folds.size());
-      list.folds.push_back({i, made->last, outline_title(line.n->text())});
+      list.fold_at[start] = int64_t(list.folds.size());
+      list.folds.push_back({start, made->last, outline_title(a.lines[start].n->text())});
       if (range.levels > 1)
         ranges.push_back({made->body_first, made->body_end,
                           range.levels == no_level_limit ? no_level_limit : range.levels - 1});
       i = made->last + 1;
+      free = i;
     }
   }
 }

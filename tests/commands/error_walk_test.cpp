@@ -23,7 +23,7 @@ protected:
   void SetUp() override {
     editing_test::SetUp();
     make_language("top", "/*...", "*/", ".*\\.top", "_", 1, 0); // what opened files get
-    ASSERT_EQ(terminal_init(0x0AFF), 1);
+    ASSERT_TRUE(terminal_init(0x0AFF));
   }
   std::string message() { return screen->row_text(2); }
   // Where the cursor is: the current buffer's file, line and display column, 1-based.
@@ -196,6 +196,7 @@ TEST_F(error_walk_test, messages_come_from_a_filter_or_the_current_buffer) {
   ASSERT_TRUE(run("tag_next_error")) << message();
   EXPECT_EQ(where(), "m.c:2:3");
   EXPECT_EQ(message(), "first");
+  EXPECT_EQ(cur().window_row, 4) << "a short file shows from its first line, on row 3";
   ASSERT_TRUE(run("tag_next_error"));
   EXPECT_EQ(where(), "m.c:3:1");
   EXPECT_FALSE(run("tag_next_error"));

@@ -115,6 +115,25 @@ TEST_F(utf8_editing, deleting_takes_one_whole_character_each_time) {
   }
 }
 
+// Delete takes the group under the cursor, Backspace the group before it: a
+// character with its marks, or a family emoji with its joiners.
+TEST_F(utf8_editing, deletes_take_a_character_with_its_marks) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+  load({"xe\xCC\x81" + family + "y"});
+  place(0, 1);
+  keys({"Del"});
+  EXPECT_EQ(cursor_line(), "x" + family + "y");
+  keys({"Del"});
+  EXPECT_EQ(cursor_line(), "xy");
+  load({"xe\xCC\x81" + family + "y"});
+  place(0, uint16_t(4 + family.size()));
+  keys({"^H"});
+  EXPECT_EQ(cursor_line(), "xe\xCC\x81y");
+  keys({"^H"});
+  EXPECT_EQ(cursor_line(), "xy");
+  EXPECT_EQ(cur().cursor_column, 1);
+}
+
 TEST_F(utf8_editing, a_deleted_character_comes_back_whole) {
   load({"a\xE4\xB8\xAD" "b"});
   place(0, 4);
@@ -188,7 +207,8 @@ TEST_F(utf8_editing, a_paste_past_240_bytes_goes_in_whole) {
   place(0, 235);
   paste("xyz\xE4\xB8\xAD"
         "bc\rmore");
-  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(235, 'a') + "xyz\xE4\xB8\xAD" "bc",
+  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(235, 'a') + "xyz\xE4\xB8\xAD"
+                                                                       "bc",
                                                "more", "^"}));
   EXPECT_EQ(message(), "");
 }
@@ -213,7 +233,7 @@ TEST_F(utf8_editing, prompts_take_and_erase_whole_characters) {
   screen->push_typed("x");
   push_keys(*screen, {"Enter"});
   std::string answer;
-  ASSERT_EQ(prompt_string("name: ", answer), 1);
+  ASSERT_TRUE(prompt_string("name: ", answer));
   EXPECT_EQ(answer, "\xC3\xA9x");
 }
 

@@ -40,15 +40,15 @@ TEST_F(utf8_display, every_kind_of_character_takes_its_own_cells) {
       {9, wide_right_half, "its second column"},
       {10, ' ', "the blank after it"},
       {11, unicode_glyph(U'→'), "arrow"},
-      {13, 'e', "letter under a combining mark"},
-      {14, placeholder, "the combining mark"},
-      {16, 0xC3, "lead byte of a broken sequence, as code page 437"},
-      {17, '(', "what broke it"},
-      {19, 0xE9, "stray byte, as code page 437"},
-      {20, ' ', "after the end"},
+      {13, cell_group_glyph(U"e\u0301"), "a letter with its combining mark"},
+      {14, ' ', "the blank after them"},
+      {15, 0xC3, "lead byte of a broken sequence, as code page 437"},
+      {16, '(', "what broke it"},
+      {18, 0xE9, "stray byte, as code page 437"},
+      {19, ' ', "after the end"},
   };
   for (const auto& c : cells) EXPECT_EQ(cell(c.column), c.shown) << c.what;
-  EXPECT_TRUE(row(4).starts_with("café αβ 中 → e\xEF\xBF\xBD")) << row(4);
+  EXPECT_TRUE(row(4).starts_with("café αβ 中 → e\xCC\x81 ")) << row(4);
 }
 
 TEST_F(utf8_display, cursor_and_status_column_step_over_whole_characters) {
@@ -68,6 +68,44 @@ TEST_F(utf8_display, cursor_and_status_column_step_over_whole_characters) {
     check(k);
   }
   for (std::size_t k = stops - 1; k-- > 0;) {
+    character_left();
+    redraw();
+    check(k);
+  }
+}
+
+// A character with zero-width marks after it is one cell group: drawn in its
+// cell, stepped over whole both ways. A zero-width joiner joins the next
+// character too (a family emoji is one group of two columns). A mark with no
+// base, at the line's start or after a tab, keeps its placeholder.
+TEST_F(utf8_display, marks_are_drawn_and_stepped_over_with_their_character) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string line = "\xCC\x81" "a\xCC\x81\xCC\xA3" "b" + family + "c\t\xCC\x81\xE2\x9D\xA4\xEF\xB8\x8F";
+  append_line(top(), line);
+  settle();
+  EXPECT_EQ(cell(0), placeholder) << "a mark at the line's start";
+  EXPECT_EQ(cell(1), cell_group_glyph(U"a\u0301\u0323"));
+  EXPECT_EQ(cell(2), ::glyph('b'));
+  EXPECT_EQ(cell(3), cell_group_glyph(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"));
+  EXPECT_EQ(cell(4), wide_right_half);
+  EXPECT_EQ(cell(5), ::glyph('c'));
+  EXPECT_EQ(cell(8), placeholder) << "a mark after a tab";
+  EXPECT_EQ(cell(9), cell_group_glyph(U"\u2764\uFE0F")) << "a variation selector";
+  // Positions and display columns the cursor stops at.
+  const std::pair<uint64_t, uint16_t> stops[] = {{0, 0}, {2, 1}, {7, 2}, {8, 3}, {26, 5},
+                                                 {27, 6}, {28, 8}, {30, 9}, {36, 10}};
+  ASSERT_EQ(line.size(), 36u);
+  const auto check = [&](std::size_t k) {
+    EXPECT_EQ(top().cursor_column, stops[k].first) << "stop " << k;
+    EXPECT_EQ(screen->cursor_column, stops[k].second) << "stop " << k;
+  };
+  check(0);
+  for (std::size_t k = 1; k < std::size(stops); ++k) {
+    character_right();
+    redraw();
+    check(k);
+  }
+  for (std::size_t k = std::size(stops) - 1; k-- > 0;) {
     character_left();
     redraw();
     check(k);

@@ -172,4 +172,32 @@ TEST_F(editing_session, keys_typed_ahead_send_only_the_last_screen) {
   ASSERT_TRUE(session.wait_for_exit());
 }
 
+// A file of 1,000,000 lines opens, goes to its last line, is searched to its
+// end and saved with the edit, byte for byte otherwise.
+TEST_F(editing_session, a_file_of_a_million_lines_is_gone_through_searched_and_saved) {
+  std::string text;
+  text.reserve(14 << 20);
+  for (int k = 1; k <= 1000000; ++k) text += "line " + std::to_string(k) + "\n";
+  write_file("big.txt", text);
+  pty_session session(options_for("big.txt"));
+  ASSERT_TRUE(session.wait_for_text("line 2", std::chrono::seconds(60))) << session.standard_error();
+  session.send("\x07" "1000000\r"); // line_goto
+  ASSERT_TRUE(session.wait_for_text("line 1000000", std::chrono::seconds(60)));
+  EXPECT_NE(session.row(0).find("1000000"), std::string::npos) << session.row(0);
+  session.send("\x07" "1\r" "\x06" "zqxj\r"); // searched from the first line to the end
+  ASSERT_TRUE(session.wait_for_text("not found", std::chrono::seconds(60)));
+  session.send("\x07" "999999\r");
+  ASSERT_TRUE(session.wait_until([&] { return session.row(0).find("999999") != std::string::npos; },
+                                 std::chrono::seconds(60)));
+  session.send(std::string(key_end) + " seen");
+  ASSERT_TRUE(session.wait_for_text("line 999999 seen", std::chrono::seconds(60)));
+  session.send(key_save);
+  session.send(key_exit);
+  ASSERT_TRUE(session.wait_for_exit(std::chrono::seconds(60)));
+  EXPECT_EQ(session.exit_status(), 0);
+  const std::size_t at = text.find("line 999999\n");
+  text.insert(at + 11, " seen");
+  EXPECT_TRUE(read_file("big.txt") == text) << "the saved file differs";
+}
+
 } // namespace

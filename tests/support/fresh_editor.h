@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "entry/editor_state.h"
+#include "text/recovery.h"
 
 class fresh_editor : public ::testing::Test {
 protected:
   void SetUp() override { editor_reset(); }
-  void TearDown() override { editor_reset(); }
+  // Recovery files a test's buffers left go with the test.
+  void TearDown() override {
+    recovery_discard_all();
+    editor_reset();
+  }
 };

@@ -12,14 +12,15 @@ constexpr std::string_view utf8_sample =
     "caf\xC3\xA9 \xCE\xB1\xCE\xB2 \xE4\xB8\xAD \xE2\x86\x92 e\xCC\x81 \xC3( \xE9";
 
 // Where each character of utf8_sample starts (bytes) and the display column it
-// is drawn at; the last pair is the end of the line.
+// is drawn at; the last pair is the end of the line. The e and its combining
+// mark are one cell group: one stop, one column.
 struct sample_stop {
   unsigned short position, column;
 };
 constexpr sample_stop utf8_sample_stops[] = {
     {0, 0},   {1, 1},   {2, 2},   {3, 3},   {5, 4},   {6, 5},   {8, 6},
-    {10, 7},  {11, 8},  {14, 10}, {15, 11}, {18, 12}, {19, 13}, {20, 14},
-    {22, 15}, {23, 16}, {24, 17}, {25, 18}, {26, 19}, {27, 20},
+    {10, 7},  {11, 8},  {14, 10}, {15, 11}, {18, 12}, {19, 13}, {22, 14},
+    {23, 15}, {24, 16}, {25, 17}, {26, 18}, {27, 19},
 };
 
 inline void use_utf8_text() {
