@@ -2,7 +2,7 @@
 // Numbered editor errors. Raising one abandons the rest of the action: the
 // exception travels to the recovery point of run_action or type_character,
 // which shows its message on the message line. Memory exhaustion (std::bad_alloc)
-// becomes error 1 there.
+// becomes error_out_of_memory there.
 #include <cstdint>
 #include <new>
 #include <string>

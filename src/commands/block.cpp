@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/editor_error.h"
 #include "commands/block_lines.h"
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
@@ -20,7 +21,6 @@
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
-#include "base/editor_error.h"
 #include "shell/shell.h"
 #include "text/buffer.h"
 #include "text/fold_outline.h"
@@ -108,7 +108,7 @@ void shift_block(uint64_t (*shift_line)(node&, const tab_stop&, uint64_t)) {
   const uint64_t k = f.cursor_index;
   uint64_t column = f.cursor_column;
   add_to_line(seek_index(f, f.mark_1));
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   for (uint64_t i = f.mark_1; i < f.mark_2; ++i) {
     node& n = *f.current;
     const uint64_t shifted = shift_line(n, stop, column);
@@ -155,7 +155,7 @@ void block_fold() {
   insert_node(f, std::move(made));
   line_end();
   unset_marks(f);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 // The block, or the whole fold when no block is marked, folded by the
@@ -174,7 +174,7 @@ void block_fold_outline() {
   add_to_line(decltype(step_forward(f))(outcome.line_change));
   if (outcome.cursor_went_into_fold) set_cursor_column(0);
   unset_marks(f);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   show_message(plan.fold_count == 1 ? std::string("1 fold made")
                                     : std::to_string(plan.fold_count) + " folds made");
 }
@@ -188,7 +188,7 @@ void block_unfold() {
   fold_node.reset();
   set_fold_marks(f, k, uint64_t(k + moved));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_entab() {
@@ -209,7 +209,7 @@ void block_read() {
   }
   set_cursor_column(0);
   show_message("");
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_write() {
@@ -290,7 +290,7 @@ void block_filter() {
   const uint64_t read = move_children(*output_lines, f);
   set_fold_marks(f, k, uint64_t(k + read));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   remember_message_buffer(current_buffer()); // the output may be a compiler's messages
   show_message("");
 }
@@ -302,7 +302,7 @@ void block_delete() {
   move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);
   push_block(std::move(holding));
   unset_marks(f);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void block_yank() {

@@ -14,7 +14,7 @@ struct language;
 
 // Both marks set and mark 1 not above mark 2; the block may be empty.
 bool block_exists(const fold& f);
-void require_block(const fold& f); // error 38 "no block"
+void require_block(const fold& f); // error_no_block
 
 // A closed fold without a tag, to carry lines onto the undelete stack.
 node_ptr make_holding_fold();
@@ -29,7 +29,7 @@ void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding);
 int copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding);
 
 // The lines in the folded file format, as if they stood at the top level of a
-// file; 0 on success, else error 19.
+// file; 0 on success, else error_cant_write_file.
 uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint64_t first,
                              uint64_t end, const language& lang);
 uint16_t write_lines_to_descriptor(int fd, const fold& f, uint64_t first, uint64_t end,
@@ -37,14 +37,15 @@ uint16_t write_lines_to_descriptor(int fd, const fold& f, uint64_t first, uint64
 
 // Reads a folded file in before the fold's cursor line; the lines read become
 // the block and the cursor stands on the first of them. 0 on success, else
-// error 1, 22 or 23 with everything read taken out again and the marks unset
+// error_out_of_memory, error_cant_open_file or error_fold_structure_corrupt with everything read
+// taken out again and the marks unset
 // (a file that cannot be opened leaves the marks alone).
 uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language& lang);
 // Reads a folded file the caller holds open into a detached holding fold;
 // 0 or the error as above.
 uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang);
 
-// A temporary file for a command's input or output; error 19 when none can be made.
+// A temporary file for a command's input or output; error_cant_write_file when none can be made.
 temporary_file new_temporary_file();
 // Runs the command line as a filter (run_filter_command) with the terminal
 // given to it for the run; the screen is drawn again afterwards.

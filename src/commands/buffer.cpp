@@ -38,14 +38,14 @@ void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
   if (!read_buffer_file(b, b.file_name)) raise_read_error();
   show_message("");
-  b.modified = 0;
+  b.modified = false;
 }
 
 // A name that nothing has yet is a new file: its buffer starts empty. False
 // when the file exists (it is then read as usual).
 bool start_new_file(buffer& b) {
   if (b.file_name.empty() || !file_is_missing(b.file_name)) return false;
-  b.modified = 0;
+  b.modified = false;
   show_message("new file");
   return true;
 }
@@ -116,7 +116,7 @@ void buffer_rename() {
   }
   b.file_name = std::move(name);
   b.disk_file = b.file_name.empty() ? file_identity{} : identity_of(b.file_name);
-  b.modified = 1;
+  b.modified = true;
   forget_saved_state(b); // no step now holds what the new file holds
 }
 
@@ -128,7 +128,7 @@ void buffer_read() {
   show_file_message("reading ", b.file_name);
   if (!reread_buffer_file(b)) raise_read_error();
   show_message("");
-  b.modified = 0;
+  b.modified = false;
 }
 
 void buffer_write() {
@@ -149,5 +149,5 @@ void buffer_write() {
     save_buffer_confirmed(b);
   }
   show_message("");
-  b.modified = 0;
+  b.modified = false;
 }

@@ -18,9 +18,6 @@
 
 namespace {
 
-uint16_t& move_succeeded() {
-  return ed().commands.move_succeeded;
-}
 bool insert_mode() {
   return ed().command.insert_mode != 0;
 }
@@ -128,7 +125,7 @@ void tab_in_text(fold& f, node& n, bool replace) {
 
 } // namespace
 
-void character_left() {
+bool cursor_left() {
   fold& f = current_fold();
   if (f.cursor_column > 0) {
     set_cursor_column(column_before_character(*f.current, f.cursor_column));
@@ -137,11 +134,12 @@ void character_left() {
     window_row_up();
     line_end();
   } else {
-    move_succeeded() = 0;
+    return false;
   }
+  return true;
 }
 
-void character_right() {
+bool cursor_right() {
   fold& f = current_fold();
   if (f.cursor_column < line_length()) {
     set_cursor_column(column_after_character(*f.current, f.cursor_column));
@@ -150,8 +148,17 @@ void character_right() {
     window_row_down();
     line_start();
   } else {
-    move_succeeded() = 0;
+    return false;
   }
+  return true;
+}
+
+void character_left() {
+  cursor_left();
+}
+
+void character_right() {
+  cursor_right();
 }
 
 // The character argument put whole at the cursor; the character 0 puts nothing.

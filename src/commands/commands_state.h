@@ -16,9 +16,6 @@ struct error_walk_state {
 };
 
 struct commands_state {
-  // Cleared by character_left and character_right when they cannot move; the
-  // word commands set it and read it.
-  uint16_t move_succeeded = 1;
   search_state search;
   error_walk_state error_walk;
 };

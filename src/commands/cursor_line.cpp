@@ -118,7 +118,7 @@ line_text duplicate_text(std::string_view text) {
 
 void mark_line_edited(node& n) {
   n.set_changed(true);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void require_fold_markers() {

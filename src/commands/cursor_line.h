@@ -17,7 +17,8 @@ uint64_t text_start_column(const node& n);
 // Sets the cursor column and makes its display column the wanted column.
 void set_cursor_column(uint64_t position);
 
-// The cursor line, or error 5 when the cursor is on the end marker.
+// The cursor line, or error_expected_text_fold_or_virtual_fold_line when the cursor is on the end
+// marker.
 node& editable_current_node();
 
 // A blank on a fold line's indentation or mark, the character under the
@@ -39,7 +40,7 @@ bool is_word_character(std::string_view character);
 uint64_t column_after_character(const node& n, uint64_t column);
 uint64_t column_before_character(const node& n, uint64_t column);
 
-line_text duplicate_text(std::string_view text); // error 1 when memory runs out
+line_text duplicate_text(std::string_view text); // error_out_of_memory when memory runs out
 
 // An edit of the cursor line: its row is drawn again and the buffer is modified.
 void mark_line_edited(node& n);

@@ -18,7 +18,7 @@ void ensure_text_line() {
   if (!f.current->is(node_kind::end_marker)) return;
   insert_node(f, make_text_node(""));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void go_to_index(uint64_t index) {

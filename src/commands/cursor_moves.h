@@ -11,6 +11,10 @@ void go_to_index(uint64_t index);
 // keeping it between row 4 and the last row but one.
 void window_row_up();
 void window_row_down();
+// One character left or right, over line ends (character_left and
+// character_right); false when the cursor is at the fold's start or end.
+bool cursor_left();
+bool cursor_right();
 
 // Folds holding more than this many lines are announced before being copied.
 constexpr uint16_t large_copy_lines = 500;

@@ -4,13 +4,36 @@
 #include <string>
 
 #include "base/editor_error.h"
+#include "base/utf8.h"
+#include "display/display_width.h"
 #include "display/prompt.h"
+#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
 
 namespace {
-// The answer to a yes/no question about the file; Esc raises error 2.
+
+constexpr uint16_t offer_write_margin = 27; // room for the question's own text
+
+// The leading characters of the name whose display columns, counted from
+// column start, end within width.
+std::string fitting_part(std::string_view name, uint16_t start, uint16_t width) {
+  uint16_t column = start;
+  std::size_t end = 0;
+  while (end < name.size()) {
+    column = uint16_t(column + display_width_at(name, end, column));
+    if (column > width) break;
+    end += character_length(name, end);
+  }
+  return std::string(name.substr(0, end));
+}
+
+uint16_t screen_width() {
+  return ed().terminal.screen_columns;
+}
+
+// The answer to a yes/no question about the file; Esc raises error_aborted.
 bool answered_yes(std::string_view file_name, std::string_view question) {
   uint16_t answer = 0;
   if (!prompt_yes_no(question_about_file(file_name, question), answer))
@@ -26,7 +49,32 @@ void confirm_write_over_changed_file(const buffer& b) {
 
 void save_buffer_confirmed(buffer& b) {
   confirm_write_over_changed_file(b);
+  save_buffer_shown(b);
+}
+
+void save_buffer_shown(buffer& b) {
+  refuse_incomplete_save(b);
+  show_file_message("writing ", b.file_name);
   save_buffer(b);
+}
+
+std::string question_about_file(std::string_view file_name, std::string_view question) {
+  const uint16_t width =
+      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
+  return fitting_part(file_name, 0, width) + std::string(question);
+}
+
+bool offer_write(const buffer& b, bool without_asking) {
+  if (!b.modified) return false;
+  if (without_asking) return true;
+  if (b.file_name.empty()) return false;
+  return answered_yes(b.file_name, " not written, write: ");
+}
+
+void show_file_message(std::string_view prefix, std::string_view file_name) {
+  std::string message(prefix);
+  message += fitting_part(file_name, uint16_t(prefix.size()), screen_width());
+  show_notice(message);
 }
 
 bool confirm_overwrite(std::string_view file_name) {

@@ -34,7 +34,7 @@ void fold_open() {
   if (!heading) editor_error(error_expected_fold_or_virtual_fold_line);
   set_node_open(n, argument(0).number ? 1 : 0);
   n.set_changed(true);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 namespace {

@@ -33,7 +33,7 @@ void insert_before_cursor(node_ptr n) {
 void insert_new_line(node_ptr n) {
   insert_before_cursor(std::move(n));
   line_end();
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 uint64_t leading_blanks(std::string_view text) {
@@ -47,7 +47,7 @@ void split_end_marker() {
   insert_node(f, make_text_node(""));
   add_to_line(step_forward(f));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   window_row_down();
 }
 
@@ -73,7 +73,7 @@ void line_delete() {
   if (on_end_marker(f)) return;
   push_line(remove_node(f));
   set_cursor_column(0);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void line_yank() {
@@ -158,6 +158,6 @@ void line_split() {
   add_to_line(step_forward(f));
   insert_node(f, std::move(second));
   set_cursor_column(k);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
   window_row_down();
 }

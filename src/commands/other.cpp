@@ -1,7 +1,9 @@
 #include "interpreter/handlers.h"
 
-#include "commands/file_questions.h"
+#include <algorithm>
+#include <string_view>
 
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -25,13 +27,9 @@
 
 namespace {
 
-uint16_t toggled(uint16_t flag) {
-  return flag == 0 ? 1 : 0;
-}
-
 void request_exit(int16_t code) {
   ed().entry.exit_code = code;
-  ed().command.exit_requested = 1;
+  ed().command.exit_requested = true;
 }
 
 constexpr std::string_view output_buffer_name = "*output*";
@@ -66,19 +64,19 @@ buffer& make_output_buffer(node& lines) {
   rewind_fold(top);
   b->line = 0; // the top fold's first line
   clear_history(*b);
-  b->modified = 0;
+  b->modified = false;
   return *b;
 }
 
 } // namespace
 
 void other_visible() {
-  set_visible_mode(toggled(ed().display.visible_mode));
+  set_visible_mode(!ed().display.visible_mode);
   full_redraw();
 }
 
 void other_insert() {
-  ed().command.insert_mode = toggled(ed().command.insert_mode);
+  ed().command.insert_mode = !ed().command.insert_mode;
 }
 
 // The screen as the user asks for it again, say after another program wrote
@@ -97,7 +95,7 @@ void other_exit() {
     buffer* b = slot.get();
     if (!b || !offer_write(*b, false)) continue;
     save_buffer_confirmed(*b);
-    b->modified = 0;
+    b->modified = false;
   }
   show_message("");
   request_exit(0);
@@ -117,12 +115,63 @@ void other_colours() {
   full_redraw();
 }
 
+namespace {
+
+// Where the window shows the cursor line: on its row when it is on the screen;
+// in the fold the user was in, as far from the old row as the line moved; in
+// another fold, mid-screen. Never so low that the rows above it stay empty.
+uint16_t window_row_for(const fold& f, const fold* old_fold, uint64_t old_index,
+                        uint16_t old_row) {
+  const int64_t bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
+  int64_t row = row_of_node(f.current);
+  if (row < top_cursor_row || row > bottom) {
+    row = &f == old_fold ? old_row + (int64_t(f.cursor_index) - int64_t(old_index))
+                         : ed().terminal.screen_rows / 2;
+  }
+  row = std::min(row, int64_t(top_cursor_row) + int64_t(f.cursor_index));
+  return uint16_t(std::clamp(row, int64_t(top_cursor_row), bottom));
+}
+
+// Folds' cursors were moved to where the changes are: the cursor is placed
+// again from the top fold down, as a jump to the line would; then a step
+// that could not apply says why.
+void place_cursor_after_step(const step_result& result) {
+  buffer& b = current_buffer();
+  const fold* old_fold = b.current_fold;
+  const uint64_t old_index = old_fold->cursor_index;
+  const uint16_t old_row = old_fold->window_row;
+  fold& top = *b.top_fold;
+  rewind_fold(top);
+  b.current_fold = &top;
+  b.line = 0;
+  go_to_line(b, result.line);
+  fold& f = *b.current_fold;
+  const node& n = *f.current;
+  const uint64_t length = text_start_column(n) + node_text(n).size();
+  set_cursor_column(std::min(result.column, length));
+  f.window_row = window_row_for(f, old_fold, old_index, old_row);
+  invalidate_window();
+  if (!result.refusal.empty()) editor_error_message(result.refusal);
+}
+
+// The step the key left open closes first; the history may have something to
+// say about that before the undo or redo runs.
+void close_current_step() {
+  buffer& b = current_buffer();
+  close_step(b);
+  if (const std::string_view notice = history_notice(b); !notice.empty()) show_message(notice);
+}
+
+} // namespace
+
 void other_undo() {
-  undo_step();
+  close_current_step();
+  place_cursor_after_step(undo_step());
 }
 
 void other_redo() {
-  redo_step();
+  close_current_step();
+  place_cursor_after_step(redo_step());
 }
 
 // ---- The undelete stack ----------------------------------------------------
@@ -205,7 +254,7 @@ void other_undelete() {
     put_block(*entry.lines); // the emptied holding fold goes with the entry
   else
     put_characters(entry);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void other_put() {
@@ -216,7 +265,7 @@ void other_put() {
     put_block(*copy_announced(*entry.lines));
   else
     put_characters(entry);
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 void other_squeeze() {

@@ -15,9 +15,9 @@ struct recovery_offer_outcome {
 // ended editor left ask "<name> has unsaved changes from <date time>,
 // recover: " (yes rebuilds them, no moves them to "<name>.save"); changes
 // that no longer fit the file go to "<name>.save" with a message; a newer
-// "<name>.save" is mentioned. Esc raises error 2 and leaves the recovery file.
+// "<name>.save" is mentioned. Esc raises error_aborted and leaves the recovery file.
 recovery_offer_outcome offer_recovery(buffer& b);
 
 // The same for a command: the message shown, a declined buffer deleted
-// (it must not be the current one) and error 2 raised.
+// (it must not be the current one) and error_aborted raised.
 void offer_recovery_or_drop(buffer& b);

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "base/editor_error.h"
 #include "commands/cursor_line.h"
+#include "commands/cursor_moves.h"
 #include "commands/search_list.h"
 #include "commands/search_walk.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
-#include "base/editor_error.h"
 #include "text/buffer.h"
 
 namespace {
@@ -41,13 +42,10 @@ int pair_of(const char* brackets, uint8_t character) {
 }
 
 // Steps the cursor through the current fold until the bracket's partner,
-// counting the nesting; error 29 at the fold's end or start.
-void scan_to_partner(void (*step)(), uint8_t same, uint8_t partner) {
-  uint16_t& moved = ed().commands.move_succeeded;
-  moved = 1;
+// counting the nesting; error_not_found at the fold's end or start.
+void scan_to_partner(bool (*step)(), uint8_t same, uint8_t partner) {
   for (int depth = 1; depth > 0;) {
-    step();
-    if (!moved) editor_error(error_not_found);
+    if (!step()) editor_error(error_not_found);
     const uint8_t at = character_at_cursor();
     if (at == same)
       ++depth;
@@ -61,14 +59,14 @@ void scan_to_partner(void (*step)(), uint8_t same, uint8_t partner) {
 void search_for() {
   search_setup(argument(0).text(), options_from(1));
   set_search_scope();
-  last().replacing = 0;
+  last().replacing = false;
   search_run();
 }
 
 void search_replace() {
   search_setup(argument(0).text(), options_from(2));
   set_search_scope();
-  last().replacing = 1;
+  last().replacing = true;
   last().replacement = argument(1).text();
   search_run();
 }
@@ -87,9 +85,9 @@ void search_again() {
 void search_bracket() {
   const uint8_t character = character_at_cursor();
   if (const int opener = pair_of(openers, character); opener >= 0)
-    scan_to_partner(character_right, character, uint8_t(closers[opener]));
+    scan_to_partner(cursor_right, character, uint8_t(closers[opener]));
   else if (const int closer = pair_of(closers, character); closer >= 0)
-    scan_to_partner(character_left, character, uint8_t(openers[closer]));
+    scan_to_partner(cursor_left, character, uint8_t(openers[closer]));
   else
     editor_error(error_not_on_bracket);
 }
@@ -105,7 +103,7 @@ void search_list() {
   options.virtual_fold_mode = argument(4).number;
   options.forwards = argument(5).number;
   search_setup(argument(0).text(), options);
-  last().replacing = 0;
+  last().replacing = false;
   buffer& searched = current_buffer();
   ed().text.search_scope = searched.top_fold.get();
   last().scope_buffer = searched.number;

@@ -223,7 +223,7 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
     empty_tree(*list);
     fill_tree(*list, lines);
   }
-  list->modified = 0;
+  list->modified = false;
   ed().text.current_buffer = list;
   remember_message_buffer(*list); // F12 walks the matches
 }

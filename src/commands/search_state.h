@@ -18,16 +18,16 @@ struct search_record {
   std::string pattern;         // case-folded for a plain search that ignores case
   regex_ptr compiled;          // present exactly when the search uses a regular expression
   uint64_t pattern_length = 0; // plain: the pattern's length; else the shortest match
-  uint16_t case_sensitive = 0;
-  uint16_t forwards = 0;
+  bool case_sensitive = false;
+  bool forwards = false;
   uint16_t fold_mode = fold_entry_never;
   uint16_t virtual_fold_mode = fold_entry_never;
   uint64_t times = 0; // matches after which a run stops; 0: no limit
-  uint16_t confirm = 0;
-  uint16_t replacing = 0;
+  bool confirm = false;
+  bool replacing = false;
   std::string replacement;
-  uint16_t pattern_given = 0;
-  uint16_t last_match_empty = 0; // the next run first moves one position on
+  bool pattern_given = false;
+  bool last_match_empty = false; // the next run first moves one position on
   uint64_t scope_buffer = 0;     // number of the buffer holding the scope fold
   uint64_t match_count = 0;      // matches met in the current run
 };

@@ -308,7 +308,7 @@ void put_replacement() {
   if (s.forwards)
     set_cursor_column(uint64_t(current_fold().cursor_column - match_length + replacement.size()));
   load_search_line();
-  current_buffer().modified = 1;
+  current_buffer().modified = true;
 }
 
 // Stopping at a match: Esc ends the search, a replacement waits for "sure: ".
@@ -398,8 +398,8 @@ void search_setup(std::string_view pattern, const search_options& options) {
   s.fold_mode = options.fold_mode;
   s.virtual_fold_mode = options.virtual_fold_mode;
   s.confirm = options.confirm ? 1 : 0;
-  s.pattern_given = 1;
-  s.last_match_empty = 0;
+  s.pattern_given = true;
+  s.last_match_empty = false;
 }
 
 void set_search_scope() {

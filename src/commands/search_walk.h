@@ -8,13 +8,13 @@
 #include <vector>
 
 struct search_options {
-  uint16_t case_sensitive = 1;
-  uint16_t regular_expression = 0;
+  bool case_sensitive = true;
+  bool regular_expression = false;
   uint16_t fold_mode = 0;
   uint16_t virtual_fold_mode = 0;
-  uint16_t forwards = 1;
+  bool forwards = true;
   uint64_t times = 1; // 0: no limit
-  uint16_t confirm = 0;
+  bool confirm = false;
 };
 
 // Stores a new search. A regular expression that does not compile raises its

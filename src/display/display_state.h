@@ -12,10 +12,11 @@ struct node;
 
 // One row of a window table.
 struct screen_line {
-  node* shown = nullptr;     // null for an empty row; stale_line for a row to draw again
+  node* shown = nullptr;     // null for an empty row
   uint64_t start_column = 0; // display column at which the row's text begins
-  uint16_t marked = 0;       // the row belongs to the block
-  uint16_t tagged = 0;       // " T" is drawn at the right edge
+  bool marked = false;       // the row belongs to the block
+  bool tagged = false;       // " T" is drawn at the right edge
+  bool stale = false;        // what the row shows is not known: it is drawn again
 };
 
 // What the status lines show now, so that only changed fields are rewritten.
@@ -46,7 +47,7 @@ struct display_state {
   uint16_t marked_status_colour = 112;
 
   uint64_t horizontal_offset = 0; // always a multiple of 20
-  uint16_t visible_mode = 0;
+  bool visible_mode = false;
   uint8_t space_glyph = ' ';
   uint8_t tab_end_glyph = ' ';
 
@@ -59,7 +60,7 @@ struct display_state {
   uint16_t cursor_row = 0;
   int cursor_shape = 0;
 
-  uint16_t message_shown = 0;
+  bool message_shown = false;
   std::string message_text;                // what put_message last showed
   std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;

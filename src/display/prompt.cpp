@@ -121,7 +121,7 @@ public:
     const std::string_view answer_text(area_.data(), i_);
     for (std::size_t k = first_; k < i_; k += character_length(answer_text, k))
       expand_character(out, character_at(answer_text, k), uint16_t(columns_[k] % 8));
-    terminal_move(uint16_t(columns_[0]), message_row);
+    terminal_move(message_row, uint16_t(columns_[0]));
     terminal_put_glyphs(out);
     terminal_clear_to_eol();
   }
@@ -134,7 +134,7 @@ private:
     return std::string_view(area_.data(), std::max(end, longest_));
   }
 
-  std::string area_;                  // the answer, and what Right may bring back after it
+  std::string area_;                 // the answer, and what Right may bring back after it
   std::vector<std::size_t> columns_; // screen column after each byte, columns_[0] the start
   std::size_t i_ = 0;
   std::size_t longest_ = 0;
@@ -177,15 +177,18 @@ private:
 };
 
 // The part of an item inside the visible stretch of the list, at its column.
-void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool selected) {
-  int p = item.position - d;
+// The list starts at screen column list_column and is list_width columns wide;
+// scroll is the list column shown first, so the item stands at shown_at.
+void draw_choice_item(const choice_item& item, uint16_t list_column, int scroll, int list_width,
+                      bool selected) {
+  int shown_at = item.position - scroll;
   int length = item.length;
-  if (-p >= length || p + length - w >= length) return;
-  int cut_left = std::max(-p, 0);
-  int cut_right = std::max(p + length - w, 0);
+  if (-shown_at >= length || shown_at + length - list_width >= length) return;
+  int cut_left = std::max(-shown_at, 0);
+  int cut_right = std::max(shown_at + length - list_width, 0);
   const display_state& ds = display();
   terminal_set_attribute(selected ? ds.marked_status_colour : ds.status_colour);
-  terminal_move(uint16_t(b + std::max(p, 0)), message_row);
+  terminal_move(message_row, uint16_t(list_column + std::max(shown_at, 0)));
   const std::u32string glyphs = item_glyphs(item.text);
   const std::size_t end = std::size_t(length - cut_right);
   std::u32string shown = glyphs.substr(std::size_t(cut_left), end - std::size_t(cut_left));
@@ -196,16 +199,18 @@ void draw_choice_item(const choice_item& item, uint16_t b, int d, int w, bool se
   terminal_put_glyphs(shown);
 }
 
-void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected, uint16_t b, int d,
-                    int w) {
-  for (uint16_t k = 0; k < count; ++k) draw_choice_item(items[k], b, d, w, k == selected);
+void draw_all_items(const choice_item* items, uint16_t count, uint16_t selected,
+                    uint16_t list_column, int scroll, int list_width) {
+  for (uint16_t k = 0; k < count; ++k)
+    draw_choice_item(items[k], list_column, scroll, list_width, k == selected);
 }
 
 // The offset that shows the selected item whole.
-int scroll_for(const choice_item& item, int d, int w) {
-  if (item.position + item.length > d + w) d = item.position + item.length - w;
-  if (item.position < d) d = item.position;
-  return d;
+int scroll_for(const choice_item& item, int scroll, int list_width) {
+  if (item.position + item.length > scroll + list_width)
+    scroll = item.position + item.length - list_width;
+  if (item.position < scroll) scroll = item.position;
+  return scroll;
 }
 
 // The next item, cyclically after the selected one, whose text begins with c.
@@ -235,20 +240,20 @@ void show_notice(std::string_view text) {
 
 uint16_t put_message(std::string_view text) {
   offset_zero keep;
-  terminal_move(0, message_row);
+  terminal_move(message_row, 0);
   terminal_set_attribute(display().status_colour);
   uint16_t written = draw_text(text, 0, uint16_t(screen_columns() - message_margin));
   terminal_clear_to_eol();
-  display().message_shown = 1;
+  display().message_shown = true;
   display().message_text.assign(text);
   return written;
 }
 
 void clear_message() {
-  terminal_move(0, message_row);
+  terminal_move(message_row, 0);
   terminal_set_attribute(display().status_colour);
   terminal_clear_to_eol();
-  display().message_shown = 0;
+  display().message_shown = false;
 }
 
 void redraw_message_line() {
@@ -262,7 +267,7 @@ void redraw_message_line() {
   }
 }
 
-int prompt_string(std::string_view prompt, std::string& answer) {
+bool prompt_string(std::string_view prompt, std::string& answer) {
   line_editor editor(put_message(prompt));
   question_on_screen on_screen([&] {
     terminal_set_attribute(display().status_colour);
@@ -294,7 +299,7 @@ int prompt_string(std::string_view prompt, std::string& answer) {
   }
 }
 
-int prompt_character(std::string_view prompt, std::string& character) {
+bool prompt_character(std::string_view prompt, std::string& character) {
   put_message(prompt);
   question_on_screen on_screen([&] { put_message(prompt); });
   key_code key;
@@ -307,20 +312,20 @@ int prompt_character(std::string_view prompt, std::string& character) {
     character.assign(1, char(key & 0xFF));
   clear_message();
   restore_edit_cursor();
-  return key == key_escape ? 0 : 1;
+  return key != key_escape;
 }
 
-int prompt_number(std::string_view prompt, uint64_t& value) {
+bool prompt_number(std::string_view prompt, uint64_t& value) {
   std::string answer;
-  if (!prompt_string(prompt, answer)) return 0;
+  if (!prompt_string(prompt, answer)) return false;
   read_number(answer, 0, value);
-  return 1;
+  return true;
 }
 
-int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
-                  uint16_t count, uint16_t initial_index) {
-  uint16_t b = put_message(prompt);
-  int w = screen_columns() - b;
+bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
+                   uint16_t count, uint16_t initial_index) {
+  uint16_t list_column = put_message(prompt);
+  int list_width = screen_columns() - list_column;
   uint16_t position = 0;
   for (uint16_t k = 0; k < count; ++k) {
     if (items[k].text.empty()) items[k].text = " ";
@@ -329,16 +334,16 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
     position = uint16_t(position + items[k].length + 1);
   }
   uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;
-  int d = 0;
-  if (count && items[selected].position + items[selected].length > d + w) {
-    d = items[selected].position + items[selected].length - w;
+  int scroll = 0;
+  if (count && items[selected].position + items[selected].length > scroll + list_width) {
+    scroll = items[selected].position + items[selected].length - list_width;
   }
-  draw_all_items(items, count, selected, b, d, w);
+  draw_all_items(items, count, selected, list_column, scroll, list_width);
   question_on_screen on_screen([&] {
-    b = put_message(prompt);
-    w = screen_columns() - b;
-    if (count) d = scroll_for(items[selected], 0, w);
-    draw_all_items(items, count, selected, b, d, w);
+    list_column = put_message(prompt);
+    list_width = screen_columns() - list_column;
+    if (count) scroll = scroll_for(items[selected], 0, list_width);
+    draw_all_items(items, count, selected, list_column, scroll, list_width);
     restore_edit_cursor();
   });
   key_code key;
@@ -350,7 +355,7 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
       terminal_beep();
       continue;
     }
-    draw_choice_item(items[selected], b, d, w, false);
+    draw_choice_item(items[selected], list_column, scroll, list_width, false);
     if (key == key_tab || key == key_right) {
       if (selected + 1 < count) ++selected;
     } else if (key == key_left) {
@@ -365,27 +370,27 @@ int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_it
       restore_edit_cursor();
       terminal_beep();
     }
-    int new_d = scroll_for(items[selected], d, w);
-    if (new_d == d) {
-      draw_choice_item(items[selected], b, d, w, true);
+    int new_scroll = scroll_for(items[selected], scroll, list_width);
+    if (new_scroll == scroll) {
+      draw_choice_item(items[selected], list_column, scroll, list_width, true);
     } else {
-      d = new_d;
+      scroll = new_scroll;
       terminal_set_attribute(display().status_colour);
-      terminal_move(b, message_row);
+      terminal_move(message_row, list_column);
       terminal_clear_to_eol();
-      draw_all_items(items, count, selected, b, d, w);
+      draw_all_items(items, count, selected, list_column, scroll, list_width);
     }
   }
   clear_message();
-  if (key == key_escape || count == 0) return 0;
+  if (key == key_escape || count == 0) return false;
   chosen = &items[selected];
-  return 1;
+  return true;
 }
 
-int prompt_yes_no(std::string_view prompt, uint16_t& value) {
+bool prompt_yes_no(std::string_view prompt, uint16_t& value) {
   std::array<choice_item, 2> yes_no{{{"yes", 1}, {"no", 0}}};
   const choice_item* chosen = nullptr;
-  if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return 0;
+  if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return false;
   value = chosen->value;
-  return 1;
+  return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The message line (row 2) and the four ways of asking: a line editor for
 // strings and numbers, a single key, a choice list, and yes or no. A question
-// cancelled with Esc returns 0; callers inside a command turn that into error 2.
+// cancelled with Esc returns false; callers inside a command turn that into error_aborted.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,11 +17,11 @@ void clear_message();
 void redraw_message_line();
 
 // The answer may be of any length; the row scrolls sideways over a long one.
-int prompt_string(std::string_view prompt, std::string& answer);
+bool prompt_string(std::string_view prompt, std::string& answer);
 // A character key, or a typed character of several bytes (UTF-8 mode), as
-// its bytes; keys that are not characters are passed over. 0 on Esc.
-int prompt_character(std::string_view prompt, std::string& character);
-int prompt_number(std::string_view prompt, uint64_t& value);
+// its bytes; keys that are not characters are passed over. false on Esc.
+bool prompt_character(std::string_view prompt, std::string& character);
+bool prompt_number(std::string_view prompt, uint64_t& value);
 
 struct choice_item {
   std::string_view text;
@@ -30,6 +30,6 @@ struct choice_item {
   uint16_t length = 0;   // set by prompt_choice
 };
 
-int prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
-                  uint16_t count, uint16_t initial_index);
-int prompt_yes_no(std::string_view prompt, uint16_t& value);
+bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
+                   uint16_t count, uint16_t initial_index);
+bool prompt_yes_no(std::string_view prompt, uint16_t& value);

@@ -31,11 +31,11 @@ constexpr uint16_t autoindent_margin = 22;
 constexpr uint16_t mode_margin = 11;
 constexpr uint16_t tab_margin = 2;
 
-// Writes text from (column, row) without passing the right edge of the row.
-void put_in_row(std::string_view text, uint16_t column, uint16_t row) {
+// Writes text from (row, column) without passing the right edge of the row.
+void put_in_row(std::string_view text, uint16_t row, uint16_t column) {
   uint16_t columns = ed().terminal.screen_columns;
   if (column >= columns) return;
-  terminal_move(column, row);
+  terminal_move(row, column);
   terminal_put_string(text.substr(0, columns - column));
 }
 
@@ -67,12 +67,12 @@ void update_position(const position_layout& p, bool moved) {
   const uint64_t line = current_buffer().line, column = cursor_display_column();
   if (line == st.line && column == st.column) return;
   if (p.line_start > p.field_start)
-    put_in_row(std::string(std::size_t(p.line_start - p.field_start), ' '), uint16_t(p.field_start), 0);
+    put_in_row(std::string(std::size_t(p.line_start - p.field_start), ' '), 0, uint16_t(p.field_start));
   st.line = line;
-  put_in_row(p.line, uint16_t(p.line_start), 0);
-  if (moved) put_in_row(" ", uint16_t(p.column_start - 1), 0); // may hold a digit of before
+  put_in_row(p.line, 0, uint16_t(p.line_start));
+  if (moved) put_in_row(" ", 0, uint16_t(p.column_start - 1)); // may hold a digit of before
   st.column = column;
-  put_in_row(p.column, uint16_t(p.column_start), 0);
+  put_in_row(p.column, 0, uint16_t(p.column_start));
   if (p.column_start + int(p.column.size()) < ed().terminal.screen_columns) terminal_clear_to_eol();
   st.position_start = uint16_t(p.field_start);
 }
@@ -86,12 +86,12 @@ uint16_t width_before(int position_start, int start, uint16_t width) {
 void update_language_settings(uint16_t left, uint16_t right, const language& lang) {
   status_memory& st = ed().display.status;
   if (st.autoindent == lang.autoindent && st.tab_size == lang.tab_size) return;
-  put_in_row(lang.autoindent ? "autoindent" : "          ", uint16_t(left - autoindent_margin), 1);
+  put_in_row(lang.autoindent ? "autoindent" : "          ", 1, uint16_t(left - autoindent_margin));
   if (lang.tab_size == 0) {
-    put_in_row("^I", uint16_t(right - tab_margin), 1);
+    put_in_row("^I", 1, uint16_t(right - tab_margin));
   } else {
     std::string number = std::to_string(lang.tab_size);
-    put_in_row(number, uint16_t(right - tab_margin), 1);
+    put_in_row(number, 1, uint16_t(right - tab_margin));
     if (number.size() == 1) terminal_clear_to_eol();
   }
   st.autoindent = lang.autoindent;
@@ -102,7 +102,7 @@ void update_modified_mark(uint16_t columns, const buffer& b) {
   status_memory& st = ed().display.status;
   const int16_t modified = b.modified ? 1 : 0;
   if (modified == st.modified) return;
-  put_in_row(modified ? "*" : " ", uint16_t(columns - modified_margin), 0);
+  put_in_row(modified ? "*" : " ", 0, uint16_t(columns - modified_margin));
   st.modified = modified;
 }
 
@@ -110,20 +110,20 @@ void update_mode(uint16_t columns) {
   status_memory& st = ed().display.status;
   uint16_t mode = ed().command.insert_mode;
   if (mode == st.insert_mode) return;
-  put_in_row(mode ? " insert " : "overtype", uint16_t(columns - mode_margin), 1);
+  put_in_row(mode ? " insert " : "overtype", 1, uint16_t(columns - mode_margin));
   st.insert_mode = mode;
 }
 
 } // namespace
 
 void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint16_t width,
-                       std::string_view source, uint16_t column, uint16_t row) {
+                       std::string_view source, uint16_t row, uint16_t column) {
   // A UTF-8 character takes at least one column and at most four bytes.
   const std::size_t bytes = utf8_mode() ? std::size_t(width) * 4 : width;
   std::string_view shown = source.substr(0, boundary_at_or_before(source, bytes));
   if (shown == remembered) return;
   remembered.assign(shown);
-  terminal_move(column, row);
+  terminal_move(row, column);
   uint16_t written = draw_text(remembered, 0, width);
   if (remembered_width > written) {
     terminal_put_string(std::string(remembered_width - written, ' '));
@@ -147,7 +147,7 @@ void update_status() {
     // The field moved: what it covered is blank until the fields are drawn again.
     if (st.position_start > 0 && st.position_start < position.field_start)
       put_in_row(std::string(std::size_t(position.field_start - st.position_start), ' '),
-                 st.position_start, 0);
+                 0, st.position_start);
     st.line = UINT64_MAX;
     st.modified = -1;
     st.language_name.clear(); // drawn again at its width
@@ -158,9 +158,9 @@ void update_status() {
   if (position.field_start > left - modified_margin) update_modified_mark(left, b);
   draw_status_field(st.language_name, st.language_width,
                     width_before(position.field_start, left - language_margin, language_width),
-                    lang.name, uint16_t(left - language_margin), 0);
+                    lang.name, 0, uint16_t(left - language_margin));
   draw_status_field(st.fold_tag, st.fold_tag_width, uint16_t(left - fold_tag_margin),
-                    current_fold().tag(), 0, 1);
+                    current_fold().tag(), 1, 0);
   update_position(position, moved);
   update_language_settings(left, right, lang);
   update_mode(right);

@@ -8,7 +8,7 @@
 void update_status(); // called by redraw
 void forget_status(); // called by full_redraw: the next update writes every field
 
-// Writes source at (column, row) cut at width columns when it differs from the
+// Writes source at (row, column) cut at width columns when it differs from the
 // remembered text, blanking what is left of a longer previous text.
 void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint16_t width,
-                       std::string_view source, uint16_t column, uint16_t row);
+                       std::string_view source, uint16_t row, uint16_t column);

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int look_ahead = 3;
 
-// Only its address is used: it tells a row that must be drawn again.
-const unsigned char stale_line_marker = 0;
-
 display_state& display() {
   return ed().display;
 }
@@ -36,7 +33,8 @@ uint16_t screen_columns() {
 void window_tables_fit() {
   display_state& d = display();
   const size_t rows = screen_rows();
-  if (d.shown_lines.size() < rows) d.shown_lines.resize(rows, screen_line{stale_line(), 0, 0, 0});
+  if (d.shown_lines.size() < rows)
+    d.shown_lines.resize(rows, screen_line{nullptr, 0, false, false, true});
   if (d.wanted_lines.size() < rows) d.wanted_lines.resize(rows);
 }
 
@@ -74,7 +72,7 @@ public:
   uint64_t row_index(uint64_t index) const { return depth_ > 0 ? stack_[0].index : index; }
 
   void show(int row, node* n, uint64_t start, uint64_t index, bool tagged) {
-    display().wanted_lines[row] = {n, start, uint16_t(marked(row_index(index))), uint16_t(tagged)};
+    display().wanted_lines[row] = {n, start, marked(row_index(index)), tagged, false};
   }
 
   void build_downward() {
@@ -82,7 +80,7 @@ public:
     int row = f_.window_row;
     node* n = f_.current;
     uint64_t index = f_.cursor_index;
-    uint64_t s = 0;
+    uint64_t indent = 0;
     depth_ = 0;
     bool reached_end = false;
     while (row < rows) {
@@ -91,27 +89,27 @@ public:
           reached_end = true;
           break;
         }
-        show(row++, n, s, index, n->tagged());
+        show(row++, n, indent, index, n->tagged());
         open_level left = stack_[--depth_];
-        s = uint64_t(s - left.fold_node->fold_record()->indent);
+        indent = uint64_t(indent - left.fold_node->fold_record()->indent);
         n = left.fold_node->next;
         if (depth_ == 0) index = uint64_t(left.index + 1);
         continue;
       }
       if (fold* inner = n->fold_record(); inner && inner->open) {
-        s = uint64_t(s + inner->indent);
-        show(row++, n, s, index, n->tagged());
+        indent = uint64_t(indent + inner->indent);
+        show(row++, n, indent, index, n->tagged());
         stack_[depth_++] = {n, index};
         n = inner->first;
         continue;
       }
       const fold_heading* h = n->heading();
-      show(row++, n, uint64_t(s + (h ? h->indent : 0)), index, n->tagged());
+      show(row++, n, uint64_t(indent + (h ? h->indent : 0)), index, n->tagged());
       n = n->next;
       if (depth_ == 0) ++index;
     }
     if (reached_end && row < rows) {
-      display().wanted_lines[row++] = {f_.end_marker, 0, 0, uint16_t(f_.end_marker->tagged())};
+      display().wanted_lines[row++] = {f_.end_marker, 0, false, f_.end_marker->tagged(), false};
     }
     for (; row < rows; ++row) display().wanted_lines[row] = {};
   }
@@ -120,28 +118,28 @@ public:
     int row = std::min(f_.window_row - 1, screen_rows() - 1);
     node* n = f_.current->prev;
     uint64_t index = uint64_t(f_.cursor_index - 1);
-    uint64_t s = 0;
+    uint64_t indent = 0;
     depth_ = 0;
     while (row >= first_window_row) {
       if (!n) {
         if (depth_ == 0) break;
         open_level left = stack_[depth_ - 1];
-        show(row--, left.fold_node, s, index, left.fold_node->tagged());
+        show(row--, left.fold_node, indent, index, left.fold_node->tagged());
         --depth_;
-        s = uint64_t(s - left.fold_node->fold_record()->indent);
+        indent = uint64_t(indent - left.fold_node->fold_record()->indent);
         n = left.fold_node->prev;
         if (depth_ == 0) index = uint64_t(left.index - 1);
         continue;
       }
       if (fold* inner = n->fold_record(); inner && inner->open) {
-        s = uint64_t(s + inner->indent);
+        indent = uint64_t(indent + inner->indent);
         stack_[depth_++] = {n, index};
-        show(row--, inner->end_marker, s, index, n->tagged());
+        show(row--, inner->end_marker, indent, index, n->tagged());
         n = inner->end_marker->prev;
         continue;
       }
       const fold_heading* h = n->heading();
-      show(row--, n, uint64_t(s + (h ? h->indent : 0)), index, n->tagged());
+      show(row--, n, uint64_t(indent + (h ? h->indent : 0)), index, n->tagged());
       n = n->prev;
       if (depth_ == 0) --index;
     }
@@ -175,6 +173,11 @@ uint16_t row_attribute(const node& n, bool marked) {
   return marked ? d.marked_fold_colour : d.fold_colour;
 }
 
+// Both rows show the same node (or nothing), and neither is to be drawn again.
+bool same_node(const screen_line& a, const screen_line& b) {
+  return !a.stale && !b.stale && a.shown == b.shown;
+}
+
 bool same_attributes(const screen_line& a, const screen_line& b) {
   return a.start_column == b.start_column && a.marked == b.marked && a.tagged == b.tagged;
 }
@@ -185,7 +188,7 @@ int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& t
   int rows = screen_rows();
   for (int k = 1; k <= look_ahead && r + k < rows; ++k) {
     const screen_line& there = table[r + k];
-    if (there.shown == wanted.shown) return same_attributes(there, wanted) ? k : -1;
+    if (same_node(there, wanted)) return same_attributes(there, wanted) ? k : -1;
   }
   return -1;
 }
@@ -210,7 +213,7 @@ void close_screen_lines(int r, int n) {
   terminal_set_attribute(display().text_colour);
   for (int k = 0; k < n; ++k) {
     terminal_delete_line();
-    shown[rows - 1 - k].shown = stale_line();
+    shown[rows - 1 - k].stale = true;
   }
 }
 
@@ -222,10 +225,6 @@ uint64_t offset_for_column(uint64_t column) {
 }
 
 } // namespace
-
-node* stale_line() {
-  return reinterpret_cast<node*>(const_cast<unsigned char*>(&stale_line_marker));
-}
 
 void build_wanted_lines() {
   window_tables_fit();
@@ -253,7 +252,7 @@ void draw_screen_line(uint16_t row) {
   if (line.tagged) {
     // A full row leaves the terminal on the next row: clear only what is left.
     if (written < columns) terminal_clear_to_eol();
-    terminal_move(uint16_t(columns - 3), row);
+    terminal_move(row, uint16_t(columns - 3));
     terminal_set_attribute(d.fold_colour);
     terminal_put_string(" T");
     written = uint16_t(columns - 1);
@@ -264,12 +263,13 @@ void draw_screen_line(uint16_t row) {
 
 void update_window() {
   build_wanted_lines();
+  read_departures();
   display_state& d = display();
   int rows = screen_rows();
   for (int r = first_window_row; r < rows;) {
     const screen_line& wanted = d.wanted_lines[r];
     const screen_line& shown = d.shown_lines[r];
-    if (wanted.shown == shown.shown) {
+    if (same_node(wanted, shown)) {
       if ((wanted.shown && wanted.shown->changed()) || !same_attributes(wanted, shown)) {
         draw_screen_line(uint16_t(r));
       }
@@ -301,7 +301,7 @@ void redraw() {
   terminal_set_cursor_shape(3);
   update_window();
   update_status();
-  place_edit_cursor(uint16_t(column - offset), current_fold().window_row,
+  place_edit_cursor(current_fold().window_row, uint16_t(column - offset),
                     ed().command.insert_mode ? 0 : 1);
 }
 
@@ -338,21 +338,33 @@ void clear_screen_areas() {
 void invalidate_window() {
   window_tables_fit();
   auto& shown = display().shown_lines;
-  for (int r = first_window_row; r < screen_rows(); ++r) shown[r].shown = stale_line();
+  for (int r = first_window_row; r < screen_rows(); ++r) shown[r].stale = true;
 }
 
 int row_of_node(const node* n) {
   window_tables_fit();
+  read_departures();
   const auto& shown = display().shown_lines;
   for (int r = first_window_row; r < screen_rows(); ++r) {
-    if (shown[r].shown == n) return r;
+    if (!shown[r].stale && shown[r].shown == n) return r;
   }
   return -1;
 }
 
-void forget_node(const node* n) {
-  int row = row_of_node(n);
-  if (row >= 0) display().shown_lines[row].shown = stale_line();
+void read_departures() {
+  window_tables_fit();
+  node_departures& gone = ed().text.departures;
+  if (gone.overflowed) {
+    invalidate_window();
+  } else {
+    auto& shown = display().shown_lines;
+    for (std::size_t k = 0; k < gone.count; ++k) {
+      for (int r = first_window_row; r < screen_rows(); ++r)
+        if (shown[r].shown == gone.nodes[k]) shown[r].stale = true;
+    }
+  }
+  gone.count = 0;
+  gone.overflowed = false;
 }
 
 void anchor_row_above() {
@@ -368,22 +380,22 @@ void anchor_row_below() {
   f.window_row = (row < 0 || row > bottom) ? bottom : uint16_t(row);
 }
 
-void place_edit_cursor(uint16_t column, uint16_t row, int shape) {
+void place_edit_cursor(uint16_t row, uint16_t column, int shape) {
   display_state& d = display();
   d.cursor_column = column;
   d.cursor_row = row;
   d.cursor_shape = shape;
-  terminal_move(column, row);
+  terminal_move(row, column);
   terminal_set_cursor_shape(shape);
 }
 
 void restore_edit_cursor() {
   const display_state& d = display();
-  terminal_move(d.cursor_column, d.cursor_row);
+  terminal_move(d.cursor_row, d.cursor_column);
   terminal_set_cursor_shape(d.cursor_shape);
 }
 
-void set_visible_mode(uint16_t flag) {
+void set_visible_mode(bool flag) {
   display_state& d = display();
   d.visible_mode = flag;
   d.space_glyph = flag ? 0xFA : ' ';

@@ -17,9 +17,6 @@ constexpr uint16_t first_window_row = 3;
 constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of context
 constexpr uint16_t horizontal_step = 20;
 
-// Never equal to any node: a shown row holding it is always drawn again.
-node* stale_line();
-
 void redraw();             // after every key: window, status lines, cursor
 // After the screen changed size: the cursor line kept within the window,
 // everything drawn again, the message line as it stood.
@@ -31,17 +28,18 @@ void update_window();      // bring rows 3 to R - 1 to what the model wants
 void build_wanted_lines();
 void draw_screen_line(uint16_t row);
 
-// Called before a node is freed: the window keeps no reference to it.
-void forget_node(const node* n);
+// Rows showing a node that left its tree since the window last looked (the
+// model's departures record) are drawn again; the record is emptied.
+void read_departures();
 int row_of_node(const node* n); // first text row showing it, or -1
 
 // Re-place the current fold's window_row after the cursor moved up or down.
 void anchor_row_above();
 void anchor_row_below();
 
-void place_edit_cursor(uint16_t column, uint16_t row, int shape);
+void place_edit_cursor(uint16_t row, uint16_t column, int shape);
 void restore_edit_cursor();
-void set_visible_mode(uint16_t flag);
+void set_visible_mode(bool flag);
 
 // Draws text whose first character stands at display column start, showing
 // display columns from horizontal_offset on, at most width screen columns

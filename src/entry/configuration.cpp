@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "interpreter/action.h"
-#include "interpreter/text_scan.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
+#include "interpreter/action.h"
+#include "interpreter/text_scan.h"
 #include "terminal/terminal.h"
 
 namespace {

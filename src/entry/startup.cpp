@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/editor_error.h"
+#include "commands/file_questions.h"
 #include "commands/recovery_offer.h"
 #include "interpreter/main_loop.h"
 #include "display/prompt.h"
@@ -162,31 +163,31 @@ void ask_about_recovery(buffer& b) {
 }
 } // namespace
 
-int open_argument_file(std::string_view name, int64_t parent_number) {
+bool open_argument_file(std::string_view name, int64_t parent_number) {
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
-  if (!b) return 0;
+  if (!b) return false;
   show_file_message("reading ", name);
   if (!read_buffer_file(*b, name)) {
     if (file_is_missing(name)) {
-      ed().entry.new_file_opened = 1; // said instead of the banner
+      ed().entry.new_file_opened = true; // said instead of the banner
     } else {
       show_read_failure(name);
       terminal_read_key();
     }
   }
   show_message("");
-  b->modified = 0;
+  b->modified = false;
   ask_about_recovery(*b);
-  return 1;
+  return true;
 }
 
-int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_files) {
+bool begin_editor(int argument_count, char** argument_vector, bool read_all_files) {
   try {
-    if (!prepare_editor(argument_count, argument_vector, read_all_files != 0)) return 0;
+    if (!prepare_editor(argument_count, argument_vector, read_all_files)) return false;
   } catch (const std::bad_alloc&) {
-    return 0;
+    return false;
   } catch (const editor_exception&) {
-    return 0; // start-up raises no error; one that escapes is a failed start
+    return false; // start-up raises no error; one that escapes is a failed start
   }
   // What start-up put into the buffers is where their histories begin.
   for (auto& slot : ed().text.buffers)
@@ -196,12 +197,12 @@ int begin_editor(int argument_count, char** argument_vector, uint16_t read_all_f
     show_message(ed().entry.opening_note);
   else
     show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
-  return 1;
+  return true;
 }
 
-int start_editor(int argument_count, char** argument_vector, uint16_t read_all_files) {
-  if (!begin_editor(argument_count, argument_vector, read_all_files)) return 0;
+bool start_editor(int argument_count, char** argument_vector, bool read_all_files) {
+  if (!begin_editor(argument_count, argument_vector, read_all_files)) return false;
   main_loop();
   recovery_discard_all(); // a normal end: every change is saved or left on purpose
-  return 1;
+  return true;
 }

@@ -5,9 +5,9 @@
 // not valid; the caller picks the error, mostly 15 "bad filename".
 //
 // A canonical name is the name with every "\" turned into "/", at most
-// PATH_MAX bytes (as long as the system takes), any of them but NUL (blanks, accents, "=", "?", "*" and the rest are
-// ordinary). Names are case-sensitive and not made absolute: "." and ".." stay
-// as written.
+// PATH_MAX bytes (as long as the system takes), any of them but NUL (blanks, accents, "=", "?", "*"
+// and the rest are ordinary). Names are case-sensitive and not made absolute: "." and ".." stay as
+// written.
 #include <climits>
 #include <cstddef>
 #include <optional>

@@ -12,5 +12,6 @@ int run_action(std::string_view action);
 void run_command();
 
 // Converts the argument at the scan position of action_text into slot
-// position, asking for it when it is "?". Raises errors 2 and 8 to 14.
+// position, asking for it when it is "?". Raises error_aborted and error_bad_number to
+// error_bad_language.
 void read_argument(int position, const argument_descriptor& descriptor);

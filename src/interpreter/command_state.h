@@ -30,10 +30,10 @@ struct command_state {
   std::vector<binding> bindings;                           // grows as needed, never removed
   std::array<uint16_t, key_name_count> key_prefix_flags{}; // by key-name table index
 
-  uint16_t insert_mode = 1;    // 1 insert, 0 overtype
-  uint16_t exit_requested = 0; // set by other_exit and other_abort
+  bool insert_mode = true;     // false: overtype
+  bool exit_requested = false; // set by other_exit and other_abort
   // An error stopped a paste: the rest of it is read and dropped.
-  uint16_t dropping_paste = 0;
+  bool dropping_paste = false;
   key_code last_pasted_key = 0; // a line feed after a pasted carriage return ends no second line
 
   uint16_t menu_group_chosen = 0;                            // first level, 13 is "COMMAND"

@@ -100,7 +100,7 @@ void type_pasted(key_code key) {
     message = error_table[error_out_of_memory];
   }
   show_message(message + ", rest of paste dropped");
-  ed().command.dropping_paste = 1;
+  ed().command.dropping_paste = true;
 }
 } // namespace
 
@@ -149,6 +149,13 @@ void update_recovery_files(bool idle) {
   if (!trouble.empty()) show_message(trouble);
 }
 
+void show_history_notices() {
+  for (auto& slot : ed().text.buffers)
+    if (slot)
+      if (const std::string_view notice = history_notice(*slot); !notice.empty())
+        show_message(notice);
+}
+
 void update_recovery_files_when_idle() {
   update_recovery_files(true);
 }
@@ -159,7 +166,7 @@ void main_loop_step() {
   command_state& command = ed().command;
   if (command.dropping_paste) {
     if (ed().terminal.paste_in_progress) return;
-    command.dropping_paste = 0;
+    command.dropping_paste = false;
   }
   show_message("");
   begin_key_changes(kind_of_key(key));
@@ -170,6 +177,7 @@ void main_loop_step() {
     dispatch_key(key);
   }
   end_key_changes(); // what the key changed is one step of each buffer's history
+  show_history_notices();
   update_recovery_files(false);
   redraw();
   ed().terminal.idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;

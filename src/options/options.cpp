@@ -26,7 +26,7 @@ bool is_one_of(char c, std::string_view letters) {
 void take_flag_letters(char* word, std::string_view flag_letters) {
   char* current = word + 1;
   while (*current != '\0' && *current != '=' && is_one_of(*current, flag_letters)) {
-    slot_of(*current)->set = 1;
+    slot_of(*current)->set = true;
     std::memmove(current, current + 1, std::strlen(current + 1) + 1);
   }
 }
@@ -49,7 +49,7 @@ uint16_t parse_options(int& argument_count, char** argument_vector, std::string_
     }
     if (word[1] == '\0') {
       if (flag_letters.find('-') != std::string_view::npos) {
-        ed().options.lone_dash_flag = 1;
+        ed().options.lone_dash_flag = true;
       } else {
         result = 0;
         retain(word);
@@ -61,7 +61,7 @@ uint16_t parse_options(int& argument_count, char** argument_vector, std::string_
     if (letter == '\0') continue;
     if (is_one_of(letter, argument_letters)) {
       option_slot* slot = slot_of(letter);
-      slot->set = 1;
+      slot->set = true;
       slot->argument = index + 1 < words ? argument_vector[++index] : nullptr;
       continue;
     }

@@ -5,7 +5,7 @@
 
 // What the command line said about one option letter.
 struct option_slot {
-  uint16_t set = 0;
+  bool set = false;
   char* argument = nullptr; // the word given after an argument letter, or null
 };
 
@@ -13,5 +13,5 @@ constexpr int option_slot_count = 52; // A to Z, then a to z
 
 struct options_state {
   std::array<option_slot, option_slot_count> slots{};
-  uint16_t lone_dash_flag = 0; // a word "-" alone was accepted; kept across parses
+  bool lone_dash_flag = false; // a word "-" alone was accepted; kept across parses
 };

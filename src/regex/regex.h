@@ -31,11 +31,11 @@ struct regex_options {
   std::string_view word_separators;
 };
 
-// forwards is 1, or 0 for an expression that finds matches by their end.
+// forwards is true, or false for an expression that finds matches by their end.
 // nullptr on failure, with error set to the failure's code (left alone on
 // success); running out of memory (std::bad_alloc included) is failure 1
 // "out of memory" with all partial work freed.
-regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error,
+regex* regex_compile(std::string_view pattern, bool forwards, uint16_t& error,
                      const regex_options& options = {});
 uint16_t regex_min_length(const regex* re);
 // Forwards: the end of the longest match that begins exactly at the position.

@@ -65,7 +65,7 @@ char_set non_word_characters(const regex_options& options) {
   return set;
 }
 
-regex* compile(std::string_view pattern, int forwards, uint16_t& error,
+regex* compile(std::string_view pattern, bool forwards, uint16_t& error,
                const regex_options& options) {
   regex_parse_result parsed = regex_parse(pattern, {options.characters, options.ignore_case});
   if (parsed.error) return compile_failure(parsed.error, error);
@@ -85,7 +85,7 @@ regex* compile(std::string_view pattern, int forwards, uint16_t& error,
 
 } // namespace
 
-regex* regex_compile(std::string_view pattern, int forwards, uint16_t& error,
+regex* regex_compile(std::string_view pattern, bool forwards, uint16_t& error,
                      const regex_options& options) {
   try {
     return compile(pattern, forwards, error, options);

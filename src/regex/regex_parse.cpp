@@ -428,11 +428,11 @@ bool ends_with_anchor(std::string_view body) {
 regex_parse_result regex_parse(std::string_view pattern, const regex_parse_options& options) {
   regex_parse_result result;
   if (!pattern.empty() && pattern.front() == '^') {
-    result.anchored_at_start = 1;
+    result.anchored_at_start = true;
     pattern.remove_prefix(1);
   }
   if (ends_with_anchor(pattern)) {
-    result.anchored_at_end = 1;
+    result.anchored_at_end = true;
     pattern.remove_suffix(1);
   }
   regex_parser p;

@@ -10,14 +10,14 @@
 #include "regex/regex_tree.h"
 
 struct regex {
-  uint16_t anchored_at_start = 0;
-  uint16_t anchored_at_end = 0;
+  bool anchored_at_start = false;
+  bool anchored_at_end = false;
   regex_node_ptr tree; // null: the empty expression
   uint16_t min_length = 0;
   uint16_t groups = 0;
   std::unique_ptr<regex_automaton> automaton; // absent for the empty expression
   uint16_t start_state = 0;
-  uint16_t forwards = 1;
+  bool forwards = true;
   bool characters = false;
   bool ignore_case = false;
   char_set non_word; // white space and the word separators

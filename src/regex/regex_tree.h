@@ -55,8 +55,8 @@ struct regex_parse_options {
 struct regex_parse_result {
   regex_node_ptr tree; // null: the empty expression (or a failure)
   uint16_t error = 0;  // a regex_messages code, 0 on success
-  uint16_t anchored_at_start = 0;
-  uint16_t anchored_at_end = 0;
+  bool anchored_at_start = false;
+  bool anchored_at_end = false;
   uint16_t groups = 0; // the number of groups
 };
 

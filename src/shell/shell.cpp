@@ -127,7 +127,7 @@ pid_t start_command(const std::vector<std::string>& words, const sigset_t& defau
 }
 
 int64_t now_ms() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -391,7 +391,8 @@ std::string describe_failure(const command_result& result) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) {
     std::string text = "killed by signal " + std::to_string(WTERMSIG(status));
-    if (const char* name = sigabbrev_np(WTERMSIG(status))) text += std::string(" (SIG") + name + ")";
+    if (const char* name = sigabbrev_np(WTERMSIG(status)))
+      text += std::string(" (SIG") + name + ")";
     return text;
   }
   return {};

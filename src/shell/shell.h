@@ -32,8 +32,7 @@ command_outcome run_shell_command(std::string_view line);
 // Nothing is waited for and nothing is written to the console. The outcome is
 // ran only when the command exited 0; failed, with its wait status, when it
 // exited otherwise (126 and 127 included) or was killed by a signal.
-command_result run_filter_command(std::string_view line, int input_fd, int output_fd,
-                                  int error_fd);
+command_result run_filter_command(std::string_view line, int input_fd, int output_fd, int error_fd);
 // "exit status N" or "killed by signal N (SIGNAME)" for a failed command.
 std::string describe_failure(const command_result& result);
 

@@ -120,12 +120,12 @@ void follow_resize() {
   const int columns = columns_for_device(device_columns);
   if (rows < least || columns < least_screen_columns ||
       !platform()->set_mode(uint16_t(rows), uint16_t(columns))) {
-    t.too_small = 1;
+    t.too_small = true;
     platform()->show_too_small();
     send_output();
     return;
   }
-  t.too_small = 0;
+  t.too_small = false;
   t.screen_rows = uint16_t(rows);
   t.screen_columns = uint16_t(columns);
   if (t.resized) t.resized();
@@ -133,10 +133,10 @@ void follow_resize() {
 
 } // namespace
 
-int terminal_init(uint16_t terminal_mode_request) {
+bool terminal_init(uint16_t terminal_mode_request) {
   terminal_state& t = term();
-  if (!platform()) return 0;
-  if (t.terminal_ready) return 1;
+  if (!platform()) return false;
+  if (t.terminal_ready) return true;
   const int device_rows = platform()->current_rows();
   const int columns = columns_for_device(platform()->current_columns());
   const int wanted = rows_for_request(terminal_mode_request, device_rows);
@@ -146,17 +146,17 @@ int terminal_init(uint16_t terminal_mode_request) {
     t.screen_rows = uint16_t(rows);
     accepted = columns >= least_screen_columns && platform()->set_mode(uint16_t(rows), uint16_t(columns));
   }
-  if (!accepted) return 0;
+  if (!accepted) return false;
   t.screen_columns = uint16_t(columns);
   t.mode_request = terminal_mode_request;
-  t.too_small = 0;
+  t.too_small = false;
   take_break_signal();
   platform()->take_over();
   terminal_set_cursor_shape(0);
   terminal_set_attribute(7);
   terminal_clear_screen();
-  t.terminal_ready = 1;
-  return 1;
+  t.terminal_ready = true;
+  return true;
 }
 
 std::string terminal_failure_reason() {
@@ -171,17 +171,17 @@ void terminal_restore() {
   platform()->set_cursor_shape(-1);
   platform()->give_back();
   give_break_signal_back();
-  t.terminal_ready = 0;
+  t.terminal_ready = false;
 }
 
-void terminal_move(uint16_t column, uint16_t row) {
+void terminal_move(uint16_t row, uint16_t column) {
   term().terminal_column = column;
   term().terminal_row = row;
   place_hardware_cursor();
 }
 
 void terminal_move_row(uint16_t row) {
-  terminal_move(0, row);
+  terminal_move(row, 0);
 }
 
 void terminal_clear_screen() {

@@ -78,11 +78,11 @@ struct terminal_state {
   uint16_t terminal_column = 0;
   uint8_t current_attribute = 0;
   uint16_t blank_cell = 0;
-  uint16_t terminal_ready = 0;
-  uint16_t paste_in_progress = 0;           // the key just read was pasted text, not typed
+  bool terminal_ready = false;
+  bool paste_in_progress = false;           // the key just read was pasted text, not typed
   std::string typed_text;                   // the character of the last key_text
   uint16_t mode_request = 0;                // as given to terminal_init, followed on resizes
-  uint16_t too_small = 0;                   // waiting for the terminal to grow
+  bool too_small = false;                   // waiting for the terminal to grow
   void (*resized)() = nullptr;              // redraws everything after the size changed
   int64_t (*clock_ms)() = nullptr;          // steady milliseconds; null: the system's
   int64_t key_began_ms = -1;                // when the key being handled was read; -1: none
@@ -111,10 +111,10 @@ void write_unless_stalled(int fd, std::string_view bytes);
 // terminal given back and exit status 4. Does not return.
 [[noreturn]] void terminal_session_ended();
 
-int terminal_init(uint16_t terminal_mode_request); // 1 on success, 0 when no mode fits
+bool terminal_init(uint16_t terminal_mode_request); // false when no mode fits
 std::string terminal_failure_reason();             // why terminal_init failed; may be empty
 void terminal_restore();
-void terminal_move(uint16_t column, uint16_t row);
+void terminal_move(uint16_t row, uint16_t column);
 void terminal_move_row(uint16_t row);
 void terminal_clear_screen();
 // The next flush paints the whole screen, whatever the terminal shows now.

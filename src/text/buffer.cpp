@@ -90,7 +90,7 @@ int delete_buffer(buffer* b) {
 
 language* make_language(std::string_view name, std::string_view comment_start,
                         std::string_view comment_end, std::string_view match,
-                        std::string_view word_separators, uint8_t autoindent, uint8_t tab_size) {
+                        std::string_view word_separators, bool autoindent, uint8_t tab_size) {
   language* made = nullptr;
   try {
     auto l = std::make_unique<language>();

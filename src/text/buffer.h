@@ -1,5 +1,6 @@
 #pragma once
 // Buffers and languages: the two tables, the current buffer, language deduction.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@
 // File-format and editing settings picked by a file name.
 struct language {
   uint8_t tab_size = 0;   // 0: real tab characters
-  uint8_t autoindent = 0; // 1: line_split copies the leading blanks
+  bool autoindent = false; // line_split copies the leading blanks
   std::string word_separators;
   std::string name;
   std::string comment_start; // begins every fold marker line; empty: no markers
@@ -29,7 +30,7 @@ struct buffer {
   fold* current_fold = nullptr; // the fold the window shows
   uint64_t number = 0;          // unique for the run: numbers are never taken again
   int64_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
-  uint16_t modified = 0;
+  bool modified = false;
   std::string file_name;       // canonical, or empty
   language* lang = nullptr;    // not owned
   uint64_t line = 0;           // 0-based absolute line of the cursor
@@ -53,7 +54,19 @@ struct buffer {
 // The two tables grow as records are made. A slot emptied by a deletion stays
 // as a hole that the next record takes, so slot order is creation order with
 // reuse, as choice lists and deduction see it.
+// Nodes freed or taken out of a tree since the window last looked. The window
+// draws again any row that shows one, so that a new node made at a freed
+// node's address is never taken for the one on the screen. Past the room
+// only the overflow is kept, and every row is drawn again.
+struct node_departures {
+  static constexpr std::size_t room = 1024;
+  std::array<const node*, room> nodes{};
+  std::size_t count = 0;
+  bool overflowed = false;
+};
+
 struct text_state {
+  node_departures departures; // first: the trees go before it
   std::vector<std::unique_ptr<buffer>> buffers;
   uint64_t buffer_count = 0; // live records
   uint64_t next_buffer_number = 0;
@@ -82,12 +95,13 @@ buffer* find_buffer_by_name(std::string_view name);
 int delete_buffer(buffer* b);
 language* make_language(std::string_view name, std::string_view comment_start,
                         std::string_view comment_end, std::string_view match,
-                        std::string_view word_separators, uint8_t autoindent, uint8_t tab_size);
+                        std::string_view word_separators, bool autoindent, uint8_t tab_size);
 language* find_language(std::string_view name);
 int language_matches(std::string_view file_name, std::string_view pattern);
 language* deduce_language(std::string_view file_name);
 
-// The language for a file being opened: the deduced one, else "top"; error 20 when neither.
+// The language for a file being opened: the deduced one, else "top"; error_cant_deduce_language
+// when neither.
 language& language_for_file_name(std::string_view file_name);
 bool language_in_use(const language& l); // some buffer, current or not, has it
 

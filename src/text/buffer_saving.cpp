@@ -20,8 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "display/display_width.h"
-#include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
@@ -32,30 +30,8 @@
 
 namespace {
 
-constexpr uint16_t offer_write_margin = 27; // room for the question's own text
 constexpr std::string_view incomplete_read_message =
     "file was not read whole, write it under another name";
-
-// The leading characters of the name whose display columns, counted from
-// column start, end within width.
-std::string fitting_part(std::string_view name, uint16_t start, uint16_t width) {
-  uint16_t column = start;
-  std::size_t end = 0;
-  while (end < name.size()) {
-    column = uint16_t(column + display_width_at(name, end, column));
-    if (column > width) break;
-    end += character_length(name, end);
-  }
-  return std::string(name.substr(0, end));
-}
-
-uint16_t screen_width() {
-  return ed().terminal.screen_columns;
-}
-
-std::string question_about(const buffer& b, std::string_view question) {
-  return question_about_file(b.file_name, question);
-}
 
 // A file reached through a symbolic link is saved where the link leads: the
 // link stays a link and its target gets the new text and the backup beside it.
@@ -288,9 +264,12 @@ void save_by_rename(buffer& b, const std::string& path, const struct stat* old) 
 
 } // namespace
 
-void save_buffer(buffer& b) {
+void refuse_incomplete_save(const buffer& b) {
   if (b.read_incomplete) editor_error_message(incomplete_read_message);
-  show_file_message("writing ", b.file_name);
+}
+
+void save_buffer(buffer& b) {
+  refuse_incomplete_save(b);
   const std::string path = saving_path(b.file_name);
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) {
@@ -308,26 +287,4 @@ void save_buffer(buffer& b) {
   }
   b.disk_file = identity_of(b.file_name);
   recovery_note_saved(b);
-}
-
-std::string question_about_file(std::string_view file_name, std::string_view question) {
-  const uint16_t width =
-      screen_width() > offer_write_margin ? uint16_t(screen_width() - offer_write_margin) : 0;
-  return fitting_part(file_name, 0, width) + std::string(question);
-}
-
-int offer_write(buffer& b, bool without_asking) {
-  if (!b.modified) return 0;
-  if (without_asking) return 1;
-  if (b.file_name.empty()) return 0;
-  uint16_t answer = 0;
-  if (!prompt_yes_no(question_about(b, " not written, write: "), answer))
-    editor_error(error_aborted);
-  return answer ? 1 : 0;
-}
-
-void show_file_message(std::string_view prefix, std::string_view file_name) {
-  std::string message(prefix);
-  message += fitting_part(file_name, uint16_t(prefix.size()), screen_width());
-  show_notice(message);
 }

@@ -2,10 +2,9 @@
 
 #include <optional>
 
-#include "interpreter/arguments.h"
 #include "base/editor_error.h"
-#include "interpreter/handlers.h"
 #include "commands/cursor_line.h"
+#include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -90,7 +89,7 @@ buffer* parent_of(const buffer& b) {
   return find_buffer_by_number(uint64_t(b.parent_number));
 }
 
-// The answer to "use the copy already in memory?"; error 2 when aborted.
+// The answer to "use the copy already in memory?"; error_aborted when aborted.
 bool use_existing_copy() {
   uint16_t answer = 0;
   if (!prompt_yes_no("already have file in memory, use existing copy: ", answer))
@@ -175,7 +174,7 @@ void enter_file(std::string_view name) {
   show_file_message("reading ", name);
   const bool read = read_buffer_file(*entered, name);
   show_message("");
-  entered->modified = 0;
+  entered->modified = false;
   if (read) return;
   if (!file_is_missing(name)) raise_read_error();
   show_message("new file"); // a name that nothing has yet starts empty
@@ -186,7 +185,7 @@ void leave_virtual_fold(bool write_first) {
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
   if (write_first && cur.modified) {
-    save_buffer(cur);
+    save_buffer_shown(cur);
     show_message("");
   }
   ed().text.current_buffer = parent;

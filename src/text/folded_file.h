@@ -94,9 +94,7 @@ bool write_buffer_to_descriptor(buffer& b, int fd, int& error);
 // Writes the buffer over its file, keeping the old version as the backup (the
 // whole name with ".bak" appended; a ".bak" file gets none). Nothing is lost
 // at any failure: the old text stays under its name or as the backup. Raises
-// 19 or 34 with the step that failed.
+// 19 or 34 with the step that failed, and refuses a buffer whose file was not
+// read whole (refuse_incomplete_save).
 void save_buffer(buffer& b);
-int offer_write(buffer& b, bool without_asking); // raises 2 when the question is aborted
-// A question about a file: as much of the name as leaves room for the question.
-std::string question_about_file(std::string_view file_name, std::string_view question);
-void show_file_message(std::string_view prefix, std::string_view file_name);
+void refuse_incomplete_save(const buffer& b);

@@ -23,7 +23,7 @@ struct folded_file_state {
   std::string comment_start; // of the language in force; empty: no marker lines
   std::string comment_end;
 
-  std::string line; // the line being read, or the marker line being built
+  std::string line;        // the line being read, or the marker line being built
   marker_fields fields;    // the decoded name and indent of a marker line
   uint64_t file_line = 0;  // lines of the file read so far (1 for the first)
   uint64_t fault_line = 0; // where a corrupt fold structure was found

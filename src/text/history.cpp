@@ -4,9 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/cursor_line.h"
-#include "display/prompt.h"
-#include "display/window.h"
 #include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
@@ -134,7 +131,7 @@ void keep_within_limits(history& h) {
   }
   if (dropped && !h.told_oldest_dropped) {
     h.told_oldest_dropped = true;
-    show_message("oldest changes can no longer be undone");
+    h.oldest_dropped_untold = true;
   }
 }
 
@@ -295,7 +292,7 @@ outcome unlink_held_node(change& c) {
   seek_index(f, c.index);
   if (f.current != c.held) return outcome::refused;
   node_ptr taken = remove_node(f);
-  forget_node(taken.get());
+  note_node_gone(taken.get());
   c.held = taken.release();
   c.owns_node = true;
   return outcome::applied;
@@ -303,13 +300,6 @@ outcome unlink_held_node(change& c) {
 
 void swap_value(uint64_t& field, uint64_t& other) {
   std::swap(field, other);
-}
-
-// The open flag is 16 bits in the heading, its old value 64 bits in the change.
-void swap_value(uint16_t& field, uint64_t& other) {
-  const uint16_t old = field;
-  field = uint16_t(other);
-  other = old;
 }
 
 // Applies one change backwards (undo) or forwards; the swaps are their own inverse.
@@ -339,10 +329,13 @@ outcome apply(change& c, bool backwards) {
     node& n = *static_cast<node*>(c.place);
     fold_heading* heading = n.heading();
     if (!heading) return outcome::refused;
-    if (c.kind == change_kind::indent)
+    if (c.kind == change_kind::indent) {
       swap_value(heading->indent, c.first);
-    else
-      swap_value(heading->open, c.first);
+    } else {
+      const bool was_open = heading->open;
+      heading->open = c.first != 0;
+      c.first = was_open;
+    }
     n.set_changed(true);
     if (c.kind == change_kind::indent)
       recovery_note_rewrite(n);
@@ -385,40 +378,6 @@ outcome apply_changes(history& h, std::size_t first, std::size_t count, bool bac
   return outcome::applied;
 }
 
-// Where the window shows the cursor line: on its row when it is on the screen;
-// in the fold the user was in, as far from the old row as the line moved; in
-// another fold, mid-screen. Never so low that the rows above it stay empty.
-uint16_t window_row_for(const fold& f, const fold* old_fold, uint64_t old_index,
-                        uint16_t old_row) {
-  const int64_t bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
-  int64_t row = row_of_node(f.current);
-  if (row < top_cursor_row || row > bottom) {
-    row = &f == old_fold ? old_row + (int64_t(f.cursor_index) - int64_t(old_index))
-                         : ed().terminal.screen_rows / 2;
-  }
-  row = std::min(row, int64_t(top_cursor_row) + int64_t(f.cursor_index));
-  return uint16_t(std::clamp(row, int64_t(top_cursor_row), bottom));
-}
-
-// Folds' cursors were moved to where the changes are: the cursor is placed
-// again from the top fold down, as a jump to the line would.
-void place_cursor(buffer& b, uint64_t line, uint64_t column) {
-  const fold* old_fold = b.current_fold;
-  const uint64_t old_index = old_fold->cursor_index;
-  const uint16_t old_row = old_fold->window_row;
-  fold& top = *b.top_fold;
-  rewind_fold(top);
-  b.current_fold = &top;
-  b.line = 0;
-  go_to_line(b, line);
-  fold& f = *b.current_fold;
-  const node& n = *f.current;
-  const uint64_t length = text_start_column(n) + node_text(n).size();
-  set_cursor_column(std::min(column, length));
-  f.window_row = window_row_for(f, old_fold, old_index, old_row);
-  invalidate_window();
-}
-
 // Whether any step between the two step counts changes what the file holds.
 bool content_differs(const history& h, long from, long to) {
   if (from < 0 || to < 0) return true;
@@ -427,19 +386,18 @@ bool content_differs(const history& h, long from, long to) {
   return false;
 }
 
-[[noreturn]] void refuse(const char* what) {
-  editor_error_message(std::string("can't ") + what + " this change");
+std::string refusal(const char* what) {
+  return std::string("can't ") + what + " this change";
 }
 
-void finish(buffer& b, uint64_t line, uint64_t column) {
+void mark_modified_as_steps_say(buffer& b) {
   history& h = b.changes;
-  b.modified = content_differs(h, long(h.done_steps), h.saved_step) ? 1 : 0;
-  place_cursor(b, line, column);
+  b.modified = content_differs(h, long(h.done_steps), h.saved_step);
 }
 
 } // namespace
 
-void undo_step() {
+step_result undo_step() {
   buffer& b = current_buffer();
   close_step(b);
   history& h = b.changes;
@@ -448,16 +406,14 @@ void undo_step() {
   const uint64_t line = b.line, column = b.current_fold->cursor_column;
   const std::size_t first = h.done_changes - step.changes;
   outcome result = apply_changes(h, first, step.changes, true);
-  if (result != outcome::applied) {
-    place_cursor(b, line, column);
-    refuse("undo");
-  }
+  if (result != outcome::applied) return {line, column, refusal("undo")};
   --h.done_steps;
   h.done_changes = first;
-  finish(b, step.line_before, step.column_before);
+  mark_modified_as_steps_say(b);
+  return {step.line_before, step.column_before, {}};
 }
 
-void redo_step() {
+step_result redo_step() {
   buffer& b = current_buffer();
   close_step(b);
   history& h = b.changes;
@@ -465,11 +421,14 @@ void redo_step() {
   const history_step& step = h.steps[h.done_steps];
   const uint64_t line = b.line, column = b.current_fold->cursor_column;
   outcome result = apply_changes(h, h.done_changes, step.changes, false);
-  if (result != outcome::applied) {
-    place_cursor(b, line, column);
-    refuse("redo");
-  }
+  if (result != outcome::applied) return {line, column, refusal("redo")};
   ++h.done_steps;
   h.done_changes += step.changes;
-  finish(b, step.line_after, step.column_after);
+  mark_modified_as_steps_say(b);
+  return {step.line_after, step.column_after, {}};
+}
+
+std::string_view history_notice(buffer& b) {
+  if (!std::exchange(b.changes.oldest_dropped_untold, false)) return {};
+  return "oldest changes can no longer be undone";
 }

@@ -75,6 +75,7 @@ struct history {
   std::size_t byte_limit = history_byte_limit; // the limits, lowered only by tests
   std::size_t step_limit = history_step_limit;
   bool told_oldest_dropped = false;
+  bool oldest_dropped_untold = false; // for history_notice, once per history
   uint16_t paused = 0; // a read is filling the tree: nothing is recorded
 
   history() = default;
@@ -132,7 +133,18 @@ private:
 // A name change leaves no step at which the tree is that file's.
 void forget_saved_state(buffer& b);
 
+// Where an undo or redo leaves the cursor: the line and column at which the
+// step began or ended, or, when it could not apply, where the cursor was,
+// with the message the caller raises once the cursor is placed.
+struct step_result {
+  uint64_t line = 0;
+  uint64_t column = 0;
+  std::string refusal; // empty when the step applied
+};
 // Takes the last step back, or applies the next one again, in the current
-// buffer; raises the editor's message when there is none or it cannot apply.
-void undo_step();
-void redo_step();
+// buffer; raises the editor's message when there is none.
+step_result undo_step();
+step_result redo_step();
+// What the history has to tell the user since it was last asked, once
+// ("oldest changes can no longer be undone"); empty when nothing.
+std::string_view history_notice(buffer& b);

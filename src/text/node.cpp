@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "display/window.h"
 #include "entry/editor_state.h"
 #include "text/history.h"
 #include "text/recovery.h"
@@ -202,9 +201,17 @@ node_ptr copy_node(const node& n) {
   }
 }
 
+void note_node_gone(const node* n) {
+  node_departures& gone = ed().text.departures;
+  if (gone.count < gone.nodes.size())
+    gone.nodes[gone.count++] = n;
+  else
+    gone.overflowed = true;
+}
+
 void free_node(node* n) {
   if (!n) return;
-  forget_node(n);
+  note_node_gone(n);
   if (ed().text.holder_hint_node == n) ed().text.holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
@@ -319,7 +326,7 @@ node_ptr take_out_node(fold& f, bool copy_wanted) {
   record->held = cur;
   record->owns_node = true;
   count_change_bytes(*recorder, node_bytes(*cur));
-  forget_node(cur);
+  note_node_gone(cur);
   return copy;
 }
 } // namespace

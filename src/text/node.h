@@ -30,7 +30,7 @@ struct fold;
 struct fold_heading {
   line_text title;
   uint64_t indent = 0;
-  uint16_t open = 0;
+  bool open = false;
 };
 
 struct alignas(16) virtual_fold : fold_heading {
@@ -51,7 +51,7 @@ struct node {
   explicit node(node_kind k) : content_word_(uintptr_t(k)) {}
   node(const node&) = delete;
   node& operator=(const node&) = delete;
-  ~node(); // frees the content; free_node also tells the window first
+  ~node(); // frees the content; free_node also notes its departure first
 
   // Nodes come from the node pool: three words each, no allocator header.
   static void* operator new(std::size_t size) { return node_pool().allocate(size); }
@@ -130,13 +130,16 @@ struct fold_deleter {
 using fold_ptr = std::unique_ptr<fold, fold_deleter>;
 
 // Making and freeing. Allocation failure throws std::bad_alloc after freeing
-// the partial work; the recovery point turns it into error 1.
+// the partial work; the recovery point turns it into error_out_of_memory.
 node_ptr make_text_node(std::string_view text);
 fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open);
 node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open);
 node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open);
 node_ptr copy_node(const node& n);
-void free_node(node* n); // tells the window to forget it (and its subtree), then frees
+void free_node(node* n); // notes its departure (see note_node_gone), then frees
+// Records that the node left its tree (freed, or taken out and held), for the
+// window to read (text_state::departures).
+void note_node_gone(const node* n);
 void free_fold(fold* f); // forgets and frees the list; clears the search scope if it is f
 
 uint64_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1

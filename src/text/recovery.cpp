@@ -727,7 +727,7 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
   if (!rebuilt) return false;
   b.crlf_line_ends = journal->last_commit.crlf_line_ends;
   b.final_line_end_missing = journal->last_commit.final_line_end_missing;
-  b.modified = 1;
+  b.modified = true;
   cursor_line = journal->last_commit.cursor_line;
   // The buffer keeps the journal as its own: the same edits under this
   // process's header, in place of the old file.

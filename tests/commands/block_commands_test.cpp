@@ -25,7 +25,7 @@ protected:
     editing_test::SetUp();
     lang->comment_start = "/*...";
     lang->comment_end = "*/";
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
   }
 
   // A buffer holding only these lines, whatever it held before.
@@ -111,7 +111,7 @@ TEST_F(block_commands, every_command_that_needs_a_block_refuses_without_one) {
 
 TEST_F(block_commands, a_restricted_editor_refuses_a_filter_before_looking_for_a_block) {
   load({"a"});
-  ed().entry.restricted = 1;
+  ed().entry.restricted = true;
   expect_error("block_filter \"sort\"", error_restricted_editor);
   mark(0, 1);
   expect_error("block_filter \"sort\"", error_restricted_editor);

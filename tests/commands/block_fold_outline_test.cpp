@@ -206,7 +206,7 @@ class block_fold_outline_test : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
   }
   void restart() {
     editor_reset();
@@ -220,7 +220,7 @@ protected:
     lang->comment_end = s.comment_end;
     buf->file_name = scratch.put_file("source", source);
     ASSERT_TRUE(read_buffer_file(*buf, buf->file_name));
-    buf->modified = 0;
+    buf->modified = false;
   }
   // Runs the action as one key does, so that its changes are one step.
   bool run_as_key(std::string_view action) {
@@ -258,7 +258,7 @@ TEST_F(block_fold_outline_test, sources_fold_by_their_structure_and_read_back) {
     EXPECT_EQ(tree_text(*again), folded) << "the file reads back as the same folds";
 
     ASSERT_EQ(buf->changes.steps.size(), 1u);
-    undo_step();
+    other_undo();
     EXPECT_EQ(tree_text(*buf), before) << "one undo takes every fold back";
     EXPECT_EQ(buf->modified, 0);
     expect_line_in_step();

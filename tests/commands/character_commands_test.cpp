@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "interpreter/handlers.h"
 #include "commands/character_edit.h"
+#include "commands/cursor_moves.h"
 #include "editing_fixture.h"
+#include "interpreter/handlers.h"
 
 namespace {
 
@@ -136,11 +137,11 @@ TEST_F(character_commands, strings_insert_and_overtype) {
   ASSERT_TRUE(run("string_overtype \"abcdef\""));
   EXPECT_EQ(node_text(cursor_node()), "hXYabcdef");
   EXPECT_EQ(cur().cursor_column, 9);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   place(0, 0);
   ASSERT_TRUE(run("string_type \"12\""));
   EXPECT_EQ(node_text(cursor_node()), "12Yabcdef");
-  ed().command.insert_mode = 1;
+  ed().command.insert_mode = true;
   ASSERT_TRUE(run("string_type \"!\""));
   EXPECT_EQ(node_text(cursor_node()), "12!Yabcdef");
 }
@@ -242,7 +243,8 @@ TEST_F(character_commands, joins_past_240_bytes_keep_the_whole_text) {
     load({std::string(200, 'a'), std::string(41, 'b')});
     place(index, column);
     ASSERT_TRUE(run(join)) << join;
-    EXPECT_EQ(lines(), (std::vector<std::string>{std::string(200, 'a') + std::string(41, 'b'), "^"}))
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{std::string(200, 'a') + std::string(41, 'b'), "^"}))
         << join;
     EXPECT_EQ(cur().cursor_column, 200) << join;
   }
@@ -421,12 +423,12 @@ TEST_F(character_commands, tabs_go_past_240_characters) {
   place(0, 238); // display column 238: two blanks to the stop at 240
   ASSERT_TRUE(run("character_tab"));
   EXPECT_EQ(node_text(cursor_node()).size(), 240u);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   place(0, 4);
   ASSERT_TRUE(run("character_tab")) << "one character replaced by four";
   EXPECT_EQ(node_text(cursor_node()).size(), 243u);
   lang->tab_size = 0;
-  ed().command.insert_mode = 1;
+  ed().command.insert_mode = true;
   ASSERT_TRUE(run("character_tab"));
   EXPECT_EQ(node_text(cursor_node()).size(), 244u);
 }
@@ -469,16 +471,16 @@ TEST_F(character_commands, character_moves_cross_lines_and_step_over_folds) {
   }
 }
 
-TEST_F(character_commands, failed_moves_clear_move_succeeded) {
+TEST_F(character_commands, cursor_moves_report_whether_they_moved) {
   load({"a"});
-  ed().commands.move_succeeded = 1;
-  ASSERT_TRUE(run("character_left"));
-  EXPECT_EQ(ed().commands.move_succeeded, 0);
-  ed().commands.move_succeeded = 1;
+  EXPECT_FALSE(cursor_left());
+  EXPECT_TRUE(cursor_right());
+  EXPECT_TRUE(cursor_left());
   place(1, 0);
-  ASSERT_TRUE(run("character_right"));
-  EXPECT_EQ(ed().commands.move_succeeded, 0);
+  EXPECT_FALSE(cursor_right());
   EXPECT_EQ(cur().cursor_index, 1);
+  EXPECT_TRUE(cursor_left());
+  EXPECT_EQ(cur().cursor_index, 0);
 }
 
 TEST_F(character_commands, window_row_stays_within_its_bounds) {

@@ -58,7 +58,7 @@ protected:
     }
     for (fold* f : open) rewind_fold(*f);
     buf->line = 0;
-    buf->modified = 0;
+    buf->modified = false;
     clear_history(*buf); // the loaded lines are where the history starts
   }
 

@@ -23,7 +23,7 @@ protected:
   void SetUp() override {
     editing_test::SetUp();
     make_language("top", "/*...", "*/", ".*\\.top", "_", 1, 0); // what opened files get
-    ASSERT_EQ(terminal_init(0x0AFF), 1);
+    ASSERT_TRUE(terminal_init(0x0AFF));
   }
   std::string message() { return screen->row_text(2); }
   // Where the cursor is: the current buffer's file, line and display column, 1-based.

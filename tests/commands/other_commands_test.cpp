@@ -34,7 +34,7 @@ protected:
   buffer* changed_buffer(const std::string& relative, const std::string& line) {
     buffer* b = add_buffer((directory / relative).string());
     insert_node(*b->top_fold, make_text_node(line));
-    b->modified = 1;
+    b->modified = true;
     return b;
   }
   std::string file_text(const std::string& relative) {
@@ -137,7 +137,7 @@ TEST_F(other_commands_test, exit_asks_about_each_changed_buffer_in_table_order) 
   buffer* two = changed_buffer("two.txt", "second");
   buffer* nameless = add_buffer("");
   insert_node(*nameless->top_fold, make_text_node("lost"));
-  nameless->modified = 1;
+  nameless->modified = true;
   add_buffer((directory / "clean.txt").string()); // unmodified: never asked about
   ed().entry.exit_code = 5;
 

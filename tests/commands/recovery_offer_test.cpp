@@ -53,7 +53,7 @@ protected:
   buffer& open() {
     buffer* b = make_buffer(name, -1, lang);
     read_buffer_file(*b, name);
-    b->modified = 0;
+    b->modified = false;
     return *b;
   }
 
@@ -62,7 +62,7 @@ protected:
     ed().text.recovery_pid = pid;
     buffer& b = open();
     set_node_text(*b.top_fold->first, line_text("alpha, edited"));
-    b.modified = 1;
+    b.modified = true;
     recovery_update(true);
     editor_reset();
     install_screen();

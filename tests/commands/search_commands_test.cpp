@@ -65,7 +65,7 @@ protected:
   void open_fold_at(uint16_t index) {
     node* n = cur().first;
     for (uint16_t i = 0; i < index; ++i) n = n->next;
-    n->heading()->open = 1;
+    n->heading()->open = true;
   }
   // Keys answered at the questions the next action asks.
   void answer(std::initializer_list<std::string_view> names) {

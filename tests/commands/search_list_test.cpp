@@ -18,7 +18,7 @@ class search_list_test : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
     make_language("top", "", "", "", "", 0, 0);
     scratch.put_file("other.txt", "other x\nplain\n");
     buf->file_name = "main.txt";
@@ -76,10 +76,10 @@ TEST_F(search_list_test, lists_every_match_in_order_as_the_fold_modes_say) {
 }
 
 TEST_F(search_list_test, an_open_fold_is_entered_with_if_open) {
-  cur().first->next->fold_record()->open = 1;
+  cur().first->next->fold_record()->open = true;
   ASSERT_TRUE(run(list("if_open never yes"))) << message();
   EXPECT_EQ(listed(), (lines_t{"main.txt:1:1: x one", "main.txt:2:11: outer x",
-                              "main.txt:8:12: other.txt", "main.txt:9:6: last x", "^"}))
+                               "main.txt:8:12: other.txt", "main.txt:9:6: last x", "^"}))
       << "deep is closed: only its tag, which has no x";
 }
 

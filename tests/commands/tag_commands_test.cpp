@@ -149,7 +149,7 @@ TEST_F(tag_commands, tag_error_reads_the_c_compilers_messages) {
   scratch.put_file("broken.c", "int main(void) {\n  int x = 1;\n  return y;\n}\n");
   buffer* source = make_buffer("broken.c", -1, lang);
   ASSERT_TRUE(read_buffer_file(*source, "broken.c"));
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   load({});
   cur().mark_1 = cur().mark_2 = 0;
   ASSERT_TRUE(run("block_filter \"LC_ALL=C cc -fsyntax-only broken.c 2>&1 || true\"")) << message();

@@ -142,7 +142,7 @@ TEST_F(undelete_commands, an_empty_text_undeleted_inserts_nothing_but_modifies) 
   load({"ab"});
   place(0, 2);
   ASSERT_TRUE(run("character_delete_eol"));
-  buf->modified = 0;
+  buf->modified = false;
   ASSERT_TRUE(run("other_undelete"));
   EXPECT_EQ(cursor_node().text(), "ab");
   EXPECT_EQ(buf->modified, 1);

@@ -11,6 +11,7 @@
 #include "support/scratch_directory.h"
 #include "support/tree_text.h"
 #include "terminal/terminal.h"
+#include "interpreter/handlers.h"
 #include "text/history.h"
 
 namespace {
@@ -135,7 +136,12 @@ TEST_F(undo_keys, the_modified_flag_and_its_mark_follow_the_written_state) {
       {"nothing done yet", [] {}, 0},
       {"typed", [&] { type("a"); }, 1},
       {"saved", [&] { keys({"^S"}); }, 0},
-      {"typed after the save", [&] { keys({"Left"}); type("b"); }, 1},
+      {"typed after the save",
+       [&] {
+         keys({"Left"});
+         type("b");
+       },
+       1},
       {"undone back to what was saved", [&] { keys({"^Z"}); }, 0},
       {"undone past the save", [&] { keys({"^Z"}); }, 1},
       {"redone up to the save", [&] { keys({"αZ"}); }, 0},
@@ -178,7 +184,7 @@ TEST_F(undo_keys, undo_and_redo_leave_the_undelete_stack_alone) {
 
 TEST_F(undo_keys, a_fold_closed_is_opened_again_and_the_change_is_a_change_of_the_file) {
   load({"{{{f", "x", "}}}"});
-  cur().first->fold_record()->open = 1;
+  cur().first->fold_record()->open = true;
   keys({"F6"});
   EXPECT_EQ(cur().first->fold_record()->open, 0);
   keys({"^Z"});
@@ -271,7 +277,7 @@ TEST_F(undo_keys, reading_the_file_again_is_one_step_of_the_history) {
   scratch_directory files;
   buf->file_name = files.put_file("notes.txt", "from the file\nsecond\n");
   load({"from the file", "second"});
-  buf->modified = 0;
+  buf->modified = false;
   keys({"End"});
   type(" and more");
   screen->push_text("y");
@@ -343,7 +349,7 @@ protected:
     undo_keys::SetUp();
     lang->comment_start = "/*...";
     lang->comment_end = "*/";
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
     here = std::make_unique<scoped_current_directory>(files.root());
     files.put_file("more.txt", "read one\n/*...Sread fold:2:*/\nread two\n/*...e*/\n");
   }
@@ -358,7 +364,7 @@ protected:
 TEST_P(undo_commands, undo_gives_back_the_tree_and_redo_the_change) {
   const command_case& c = GetParam();
   load({"pear", "{{{inner", "zeta", "}}}", "apple", "kept", "last"});
-  cur().first->next->fold_record()->open = 1;
+  cur().first->next->fold_record()->open = true;
   cur().mark_1 = 0;
   cur().mark_2 = 3;
   place(c.cursor_index, 0);
@@ -370,11 +376,11 @@ TEST_P(undo_commands, undo_gives_back_the_tree_and_redo_the_change) {
   ASSERT_NE(after, before) << "the action changed nothing";
   ASSERT_EQ(buf->changes.steps.size(), 1u) << "one key, one step";
 
-  undo_step();
+  other_undo();
   EXPECT_EQ(tree_text(*buf), before);
   EXPECT_EQ(buf->modified, 0);
   expect_line_in_step();
-  redo_step();
+  other_redo();
   EXPECT_EQ(tree_text(*buf), after);
   expect_line_in_step();
 }

@@ -207,7 +207,8 @@ TEST_F(utf8_editing, a_paste_past_240_bytes_goes_in_whole) {
   place(0, 235);
   paste("xyz\xE4\xB8\xAD"
         "bc\rmore");
-  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(235, 'a') + "xyz\xE4\xB8\xAD" "bc",
+  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(235, 'a') + "xyz\xE4\xB8\xAD"
+                                                                       "bc",
                                                "more", "^"}));
   EXPECT_EQ(message(), "");
 }
@@ -232,7 +233,7 @@ TEST_F(utf8_editing, prompts_take_and_erase_whole_characters) {
   screen->push_typed("x");
   push_keys(*screen, {"Enter"});
   std::string answer;
-  ASSERT_EQ(prompt_string("name: ", answer), 1);
+  ASSERT_TRUE(prompt_string("name: ", answer));
   EXPECT_EQ(answer, "\xC3\xA9x");
 }
 

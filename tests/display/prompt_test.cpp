@@ -73,7 +73,7 @@ TEST_F(prompt_test, show_message_and_clear) {
 }
 
 TEST_F(prompt_test, empty_message_when_none_is_shown_writes_nothing) {
-  terminal_move(30, 1);
+  terminal_move(1, 30);
   show_message("");
   EXPECT_EQ(screen->strings_written, 0);
   EXPECT_FALSE(screen->rows_touched[2]);
@@ -98,7 +98,7 @@ TEST_F(prompt_test, typed_answer_appears_after_the_prompt) {
   rec->push_text("abc");
   keys({key_enter});
   std::string answer;
-  EXPECT_EQ(prompt_string("search for: ", answer), 1);
+  EXPECT_TRUE(prompt_string("search for: ", answer));
   EXPECT_EQ(answer, "abc");
   EXPECT_EQ(before_key(0).cursor_column, 12);
   EXPECT_EQ(before_key(3).message_row, "search for: abc");
@@ -112,7 +112,7 @@ TEST_F(prompt_test, typed_answer_appears_after_the_prompt) {
 TEST_F(prompt_test, tab_takes_its_columns_and_backspace_erases_them) {
   keys({key_tab, key_backspace, 'x', key_enter});
   std::string answer;
-  ASSERT_EQ(prompt_string("search for: ", answer), 1);
+  ASSERT_TRUE(prompt_string("search for: ", answer));
   EXPECT_EQ(answer, "x");
   EXPECT_EQ(before_key(1).cursor_column, 16);
   EXPECT_EQ(before_key(2).cursor_column, 12);
@@ -143,7 +143,7 @@ TEST_F(prompt_test, line_editor_keys) {
     for (key_code k : c.keys) rec->push_key(k);
     rec->push_key(key_enter);
     std::string answer;
-    EXPECT_EQ(prompt_string("edit: ", answer), 1) << c.name;
+    EXPECT_TRUE(prompt_string("edit: ", answer)) << c.name;
     EXPECT_EQ(answer, c.answer) << c.name;
     EXPECT_FALSE(rec->keys_left()) << c.name;
   }
@@ -153,7 +153,7 @@ TEST_F(prompt_test, escape_cancels_with_an_empty_answer) {
   rec->push_text("abc");
   keys({key_escape});
   std::string answer = "old";
-  EXPECT_EQ(prompt_string("search for: ", answer), 0);
+  EXPECT_FALSE(prompt_string("search for: ", answer));
   EXPECT_EQ(answer, "");
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(screen->cursor_row, 6);
@@ -166,7 +166,7 @@ TEST_F(prompt_test, answer_slides_left_at_the_right_edge_and_back) {
   for (int k = 0; k < 8; ++k) keys({key_backspace});
   keys({key_enter});
   std::string answer;
-  ASSERT_EQ(prompt_string("search for: ", answer), 1);
+  ASSERT_TRUE(prompt_string("search for: ", answer));
   EXPECT_EQ(answer, typed.substr(0, 60));
   // After 67 characters the end is at column 79: nothing slid yet.
   EXPECT_EQ(before_key(67).message_row, "search for: " + typed.substr(0, 67));
@@ -192,7 +192,7 @@ TEST_F(prompt_test, backspace_after_a_long_prompt_keeps_the_prompt) {
   rec->push_text("xy");
   keys({key_enter});
   std::string answer;
-  ASSERT_EQ(prompt_string(prompt, answer), 1);
+  ASSERT_TRUE(prompt_string(prompt, answer));
   EXPECT_EQ(answer, "xy");
   for (std::size_t k = 0; k < rec->seen.size(); ++k) {
     const snapshot& s = rec->seen[k];
@@ -210,7 +210,7 @@ TEST_F(prompt_test, an_answer_of_any_length_scrolls_the_row) {
   rec->push_text(std::string(600, 'w'));
   keys({key_backspace, 'e', 'f', key_enter});
   std::string answer;
-  ASSERT_EQ(prompt_string("long: ", answer), 1);
+  ASSERT_TRUE(prompt_string("long: ", answer));
   EXPECT_EQ(answer, std::string(599, 'w') + "ef");
   for (const snapshot& s : rec->seen) {
     EXPECT_EQ(s.cursor_row, 2);
@@ -222,7 +222,7 @@ TEST_F(prompt_test, wide_characters_slide_the_view_without_leaving_the_row) {
   for (int k = 0; k < 20; ++k) keys({key_tab});
   keys({key_enter});
   std::string answer;
-  ASSERT_EQ(prompt_string("tabs: ", answer), 1);
+  ASSERT_TRUE(prompt_string("tabs: ", answer));
   EXPECT_EQ(answer, std::string(20, '\t'));
   for (const snapshot& s : rec->seen) {
     EXPECT_EQ(s.cursor_row, 2);
@@ -233,12 +233,12 @@ TEST_F(prompt_test, wide_characters_slide_the_view_without_leaving_the_row) {
 TEST_F(prompt_test, character_question_skips_extended_keys) {
   keys({key_f1, key_up, 'x'});
   std::string c;
-  EXPECT_EQ(prompt_character("character: ", c), 1);
+  EXPECT_TRUE(prompt_character("character: ", c));
   EXPECT_EQ(c, "x");
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(screen->cursor_row, 6);
   keys({key_down, key_escape});
-  EXPECT_EQ(prompt_character("character: ", c), 0);
+  EXPECT_FALSE(prompt_character("character: ", c));
 }
 
 TEST_F(prompt_test, number_question) {
@@ -251,12 +251,12 @@ TEST_F(prompt_test, number_question) {
     rec->push_text(c.typed);
     keys({key_enter});
     uint64_t value = 999;
-    EXPECT_EQ(prompt_number("line: ", value), 1) << c.typed;
+    EXPECT_TRUE(prompt_number("line: ", value)) << c.typed;
     EXPECT_EQ(value, c.value) << c.typed;
   }
   keys({'5', key_escape});
   uint64_t value = 7;
-  EXPECT_EQ(prompt_number("line: ", value), 0);
+  EXPECT_FALSE(prompt_number("line: ", value));
 }
 
 TEST_F(prompt_test, yes_no_question) {
@@ -271,7 +271,7 @@ TEST_F(prompt_test, yes_no_question) {
     for (key_code k : c.keys) rec->push_key(k);
     rec->push_key(key_enter);
     uint16_t value = 9;
-    ASSERT_EQ(prompt_yes_no("sure: ", value), 1);
+    ASSERT_TRUE(prompt_yes_no("sure: ", value));
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(before_key(0).message_row, "sure: yes no");
     EXPECT_EQ(before_key(0).attributes[6], 112);
@@ -281,7 +281,7 @@ TEST_F(prompt_test, yes_no_question) {
   }
   keys({key_escape});
   uint16_t value = 9;
-  EXPECT_EQ(prompt_yes_no("sure: ", value), 0);
+  EXPECT_FALSE(prompt_yes_no("sure: ", value));
   EXPECT_EQ(row(2), "");
 }
 
@@ -310,7 +310,7 @@ TEST_F(prompt_test, choice_list_keys) {
     rec->push_key(key_enter);
     screen->reset_counts();
     const choice_item* chosen = nullptr;
-    ASSERT_EQ(prompt_choice("enter: ", chosen, items, 3, 0), 1);
+    ASSERT_TRUE(prompt_choice("enter: ", chosen, items, 3, 0));
     EXPECT_EQ(chosen, &items[c.chosen]);
     EXPECT_EQ(chosen->value, 10 + c.chosen);
     EXPECT_EQ(screen->beeps, c.beeps);
@@ -321,7 +321,7 @@ TEST_F(prompt_test, choice_list_lays_items_out_and_marks_the_selection) {
   choice_item items[] = {{"never", 0}, {"", 1}, {"always", 2}};
   keys({key_right, key_enter});
   const choice_item* chosen = nullptr;
-  ASSERT_EQ(prompt_choice("mode: ", chosen, items, 3, 2), 1);
+  ASSERT_TRUE(prompt_choice("mode: ", chosen, items, 3, 2));
   EXPECT_EQ(items[1].text, " ");
   EXPECT_EQ(items[1].position, 6);
   EXPECT_EQ(items[2].position, 8);
@@ -338,7 +338,7 @@ TEST_F(prompt_test, choice_list_scrolls_to_keep_the_selection_visible) {
   choice_item items[] = {{"alpha", 0}, {"bravo", 1}, {"charlie", 2}, {"delta", 3}, {"echo", 4}};
   keys({key_right, key_right, key_right, key_right, key_up, key_enter});
   const choice_item* chosen = nullptr;
-  ASSERT_EQ(prompt_choice(prompt, chosen, items, 5, 0), 1);
+  ASSERT_TRUE(prompt_choice(prompt, chosen, items, 5, 0));
   EXPECT_EQ(chosen, &items[0]);
   EXPECT_EQ(before_key(0).message_row, prompt + "alpha bravo charlie");
   EXPECT_EQ(before_key(2).message_row, prompt + "alpha bravo charlie");
@@ -360,7 +360,7 @@ TEST_F(prompt_test, choice_list_starting_on_an_item_past_the_edge) {
   choice_item items[] = {{"one", 0}, {"two", 1}, {"three", 2}, {"four", 3}};
   keys({key_enter});
   const choice_item* chosen = nullptr;
-  ASSERT_EQ(prompt_choice(prompt, chosen, items, 4, 3), 1);
+  ASSERT_TRUE(prompt_choice(prompt, chosen, items, 4, 3));
   // four is at list columns 14 to 17; 10 columns are shown, from column 8.
   EXPECT_EQ(before_key(0).message_row, prompt + "three four");
   EXPECT_EQ(chosen, &items[3]);

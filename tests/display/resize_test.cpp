@@ -49,7 +49,7 @@ TEST_F(resize_test, the_cursor_line_stays_on_the_screen_in_every_direction) {
     uint16_t rows, columns;
   };
   // From 80x25 to 400x120 and back first, then every way round.
-  const size_case sizes[] = {{120, 400}, {25, 80}, {12, 80}, {60, 200}, {10, 80},
+  const size_case sizes[] = {{120, 400}, {25, 80},   {12, 80}, {60, 200}, {10, 80},
                              {255, 255}, {120, 400}, {25, 90}, {40, 80}};
   show_line_at(100, 20);
   for (const size_case& size : sizes) {
@@ -88,7 +88,7 @@ TEST_F(resize_test, a_long_answer_slides_to_stay_on_a_narrower_row) {
   type_text(*screen, "yz");
   screen->push_key(13);
   std::string answer;
-  EXPECT_EQ(prompt_string("search for: ", answer), 1);
+  EXPECT_TRUE(prompt_string("search for: ", answer));
   EXPECT_EQ(answer, std::string(150, 'x') + "yz");
 }
 

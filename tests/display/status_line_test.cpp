@@ -131,7 +131,7 @@ TEST_F(status_line_test, tab_size_field) {
 }
 
 TEST_F(status_line_test, autoindent_word_appears_and_goes) {
-  plain->autoindent = 1;
+  plain->autoindent = true;
   settle();
   EXPECT_EQ(columns_of(1, 58, 67), "autoindent");
   auto other = std::make_unique<language>();
@@ -149,7 +149,7 @@ TEST_F(status_line_test, toggling_insert_mode_rewrites_only_the_mode_field) {
   settle();
   EXPECT_EQ(columns_of(1, 69, 76), " insert ");
   scribble(1);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   redraw();
   EXPECT_EQ(columns_of(1, 0, 68), std::string(69, '#'));
   EXPECT_EQ(columns_of(1, 69, 76), "overtype");
@@ -157,7 +157,7 @@ TEST_F(status_line_test, toggling_insert_mode_rewrites_only_the_mode_field) {
 }
 
 TEST_F(status_line_test, full_redraw_writes_every_field_again) {
-  plain->autoindent = 1;
+  plain->autoindent = true;
   settle();
   full_redraw();
   EXPECT_EQ(columns_of(0, 0, 8), "notes.txt");
@@ -183,10 +183,10 @@ TEST_F(status_line_test, right_hand_fields_follow_the_right_edge) {
   for (uint16_t columns : {80, 132, 250}) {
     screen = &use_memory_screen(25, columns);
     ed().terminal.screen_rows = 25;
-    plain->autoindent = 1;
+    plain->autoindent = true;
     append_line(top(), "text");
     top().cursor_column = 2;
-    buf->modified = 1;
+    buf->modified = true;
     full_redraw();
     const uint16_t right = columns;
     EXPECT_EQ(columns_of(0, 0, 8), "notes.txt") << columns;

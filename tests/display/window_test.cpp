@@ -288,7 +288,7 @@ TEST_F(window_test, opening_a_fold_of_five_lines_redraws_the_rows_below) {
   cursor_to(1);
   top().window_row = 5;
   settle();
-  f.open = 1;
+  f.open = true;
   top().current->set_changed(true);
   redraw();
   EXPECT_EQ(screen->lines_inserted, 0);
@@ -323,14 +323,14 @@ TEST_F(window_test, tagging_a_line_without_the_changed_flag_is_seen) {
   EXPECT_EQ(window_rows_written(), 1);
 }
 
-TEST_F(window_test, forgotten_node_row_is_drawn_again) {
+TEST_F(window_test, the_row_of_a_node_gone_from_the_tree_is_drawn_again) {
   append_lines(top(), 3);
   settle();
   node* second = top().current->next;
   EXPECT_EQ(row_of_node(second), 5);
-  forget_node(second);
+  note_node_gone(second);
   EXPECT_EQ(row_of_node(second), -1);
-  EXPECT_EQ(ed().display.shown_lines[5].shown, stale_line());
+  EXPECT_TRUE(ed().display.shown_lines[5].stale);
   redraw();
   EXPECT_EQ(window_rows_written(), 1);
   EXPECT_TRUE(window_row_written(5));
@@ -377,10 +377,10 @@ TEST_F(window_test, clear_screen_areas_paints_the_status_rows) {
 TEST_F(window_test, cursor_shape_follows_insert_mode) {
   settle();
   EXPECT_EQ(screen->cursor_shape, 0);
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   redraw();
   EXPECT_EQ(screen->cursor_shape, 1);
-  terminal_move(5, 1);
+  terminal_move(1, 5);
   restore_edit_cursor();
   EXPECT_EQ(screen->cursor_row, 4);
   EXPECT_EQ(screen->cursor_column, 0);

@@ -121,7 +121,7 @@ TEST_F(real_terminal_screen, a_stack_overflow_still_gives_the_terminal_back) {
   open_terminal(25, 80);
   const pid_t child = fork();
   if (child == 0) {
-    if (terminal_init(0x0AFF) != 1) _exit(90);
+    if (!terminal_init(0x0AFF)) _exit(90);
     terminal_flush();
     _exit(overflow_the_stack(0));
   }
@@ -140,7 +140,7 @@ TEST_F(real_terminal_screen, a_stack_overflow_still_gives_the_terminal_back) {
 
 TEST_F(real_terminal_screen, code_page_437_bytes_appear_as_their_glyphs) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   terminal_move_row(3);
   terminal_put_string("\x01 \x1a \xe0 \xfa \xdb \x7f A");
   show();
@@ -154,7 +154,7 @@ struct colour_case {
 
 TEST_F(real_terminal_screen, pc_attributes_become_ansi_colours) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   const colour_case cases[] = {
       {0x07, 7, 0},  // light grey on black, not the default colours
       {0x1E, 11, 4}, // yellow on blue
@@ -167,7 +167,7 @@ TEST_F(real_terminal_screen, pc_attributes_become_ansi_colours) {
   uint16_t column = 0;
   for (const colour_case& c : cases) {
     terminal_set_attribute(c.attribute);
-    terminal_move(column, 5);
+    terminal_move(5, column);
     terminal_put_char('x');
     column += 2;
   }
@@ -185,7 +185,7 @@ TEST_F(real_terminal_screen, pc_attributes_become_ansi_colours) {
 
 TEST_F(real_terminal_screen, line_insert_and_delete_stay_inside_the_editors_rows) {
   open_terminal(30, 80); // 0x0A19 asks for 25 rows: 5 rows below stay the terminal's
-  ASSERT_EQ(terminal_init(0x0A19), 1);
+  ASSERT_TRUE(terminal_init(0x0A19));
   ASSERT_EQ(ed().terminal.screen_rows, 25);
   for (uint16_t r = 0; r < 25; ++r) {
     terminal_move_row(r);
@@ -198,7 +198,7 @@ TEST_F(real_terminal_screen, line_insert_and_delete_stay_inside_the_editors_rows
   ASSERT_EQ(row(27), "below the editor");
 
   terminal_set_attribute(0x17);
-  terminal_move(4, 5);
+  terminal_move(5, 4);
   terminal_insert_line();
   show();
   EXPECT_EQ(row(4), "row 4");
@@ -211,7 +211,7 @@ TEST_F(real_terminal_screen, line_insert_and_delete_stay_inside_the_editors_rows
   EXPECT_EQ(cursor().row, 5);
   EXPECT_EQ(cursor().col, 4);
 
-  terminal_move(0, 2);
+  terminal_move(2, 0);
   terminal_delete_line();
   show();
   EXPECT_EQ(row(1), "row 1");
@@ -250,7 +250,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
     master_ = slave_ = -1;
     vterm_ = nullptr;
     open_terminal(size.rows, size.columns);
-    ASSERT_EQ(terminal_init(0x0AFF), 1);
+    ASSERT_TRUE(terminal_init(0x0AFF));
     cell_grid expected(size.rows, size.columns);
     expected.clear(0, 0, uint16_t(size.rows - 1), uint16_t(size.columns - 1), 7);
     const uint8_t attributes[] = {7, 0x4E, 0x17, 0x1E, 0x70, 0x9F};
@@ -261,7 +261,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
         const uint16_t c = uint16_t(next(size.columns));
         const uint8_t attribute = attributes[next(6)];
         terminal_set_attribute(attribute);
-        terminal_move(c, r);
+        terminal_move(r, c);
         switch (next(8)) {
         case 0:
         case 1: {
@@ -331,7 +331,7 @@ TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen
   open_terminal(rows, columns);
   ASSERT_EQ(terminal_init(0x0AFF), 1);
   for (uint16_t r = 0; r < rows; ++r) {
-    terminal_move(0, r);
+    terminal_move(r, 0);
     terminal_put_string("row " + std::to_string(r) + std::string(r % 50, '.'));
   }
   show();
@@ -348,7 +348,7 @@ TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen
   for (const frame& f : frames) {
     std::vector<std::string> expected = before;
     terminal_set_attribute(7);
-    terminal_move(0, f.row);
+    terminal_move(f.row, 0);
     if (f.text) {
       terminal_put_string(f.text);
       terminal_clear_to_eol();
@@ -369,19 +369,19 @@ TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen
 
 TEST_F(real_terminal_screen, a_change_of_one_cell_sends_a_few_bytes) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
-  terminal_move(0, 10);
+  ASSERT_TRUE(terminal_init(0x0AFF));
+  terminal_move(10, 0);
   terminal_put_string("the quick brown fox");
   show();
   written_.clear();
-  terminal_move(4, 10);
+  terminal_move(10, 4);
   terminal_put_string("quick"); // the same text again: nothing changes
-  terminal_move(19, 10);
+  terminal_move(10, 19);
   show();
   EXPECT_EQ(written_, "");
-  terminal_move(4, 10);
+  terminal_move(10, 4);
   terminal_put_string("QUICK");
-  terminal_move(9, 10);
+  terminal_move(10, 9);
   show();
   EXPECT_EQ(row(10), "the QUICK brown fox");
   EXPECT_LE(written_.size(), 16u) << written_;
@@ -389,12 +389,12 @@ TEST_F(real_terminal_screen, a_change_of_one_cell_sends_a_few_bytes) {
 
 TEST_F(real_terminal_screen, a_wider_terminal_is_used_whole) {
   open_terminal(25, 120);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   EXPECT_EQ(ed().terminal.screen_columns, 120);
-  terminal_move(75, 1);
+  terminal_move(1, 75);
   terminal_put_string("0123456789");
   terminal_set_attribute(0x70);
-  terminal_move(10, 4);
+  terminal_move(4, 10);
   terminal_put_string("end");
   terminal_clear_to_eol();
   show();
@@ -404,8 +404,8 @@ TEST_F(real_terminal_screen, a_wider_terminal_is_used_whole) {
 
 TEST_F(real_terminal_screen, cursor_position_and_shape) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
-  terminal_move(33, 7);
+  ASSERT_TRUE(terminal_init(0x0AFF));
+  terminal_move(7, 33);
   show();
   EXPECT_EQ(cursor().row, 7);
   EXPECT_EQ(cursor().col, 33);
@@ -440,7 +440,7 @@ TEST_F(real_terminal_screen, sends_only_what_terminfo_lists) {
   for (const term_case& c : cases) {
     setenv("TERM", c.term, 1);
     open_terminal(25, 80);
-    ASSERT_EQ(terminal_init(0x0AFF), 1) << c.term;
+    ASSERT_TRUE(terminal_init(0x0AFF)) << c.term;
     terminal_set_attribute(78); // the status colour: bright yellow on red
     terminal_move(0, 0);
     terminal_put_string("status");
@@ -466,7 +466,7 @@ TEST_F(real_terminal_screen, sends_only_what_terminfo_lists) {
 
 TEST_F(real_terminal_screen, output_waits_for_a_flush_or_a_key_read) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   show();
   written_.clear();
   terminal_move_row(2);
@@ -480,7 +480,7 @@ TEST_F(real_terminal_screen, output_waits_for_a_flush_or_a_key_read) {
 
 TEST_F(real_terminal_screen, keys_arrive_as_pc_codes_and_unknown_characters_beep) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   show();
   type("\x1b[1;5A"
        "\xe2\x82\xac"
@@ -498,7 +498,7 @@ TEST_F(real_terminal_screen, raw_mode_while_taken_and_the_settings_back_after) {
   open_terminal(25, 80);
   struct termios before = {};
   tcgetattr(slave_, &before);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   struct termios during = {};
   tcgetattr(slave_, &during);
   EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
@@ -513,9 +513,9 @@ TEST_F(real_terminal_screen, raw_mode_while_taken_and_the_settings_back_after) {
 
 TEST_F(real_terminal_screen, taken_again_after_being_given_back) {
   open_terminal(25, 80);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   terminal_restore();
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   terminal_move_row(0);
   terminal_put_string("again");
   show();

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "entry/entry_fixture.h"
+#include "files/file_names.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_state.h"
 #include "interpreter/key_names.h"
 #include "interpreter/main_loop.h"
-#include "entry/entry_fixture.h"
-#include "files/file_names.h"
 #include "text/buffer.h"
 
 namespace {

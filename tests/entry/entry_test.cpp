@@ -64,7 +64,8 @@ TEST_F(entry, a_good_screen_is_taken_and_given_back) {
     uint16_t rows, columns;
     uint16_t screen_rows;
   };
-  const size_case cases[] = {{10, 80, 10}, {60, 80, 60}, {25, 80, 25}, {70, 100, 70}, {300, 300, 300}, {120, 400, 120}};
+  const size_case cases[] = {{10, 80, 10},  {60, 80, 60},    {25, 80, 25},
+                             {70, 100, 70}, {300, 300, 300}, {120, 400, 120}};
   for (const size_case& c : cases) {
     editor_reset();
     memory_screen& screen = screen_leaving_with(ctrl_q, c.rows, c.columns);

@@ -34,6 +34,7 @@
 #include "support/tree_text.h"
 #include "support/memory_screen.h"
 #include "text/buffer.h"
+#include "interpreter/handlers.h"
 #include "text/history.h"
 #include "text/node.h"
 #include "text/tree_checks.h"
@@ -585,7 +586,7 @@ protected:
     files.put_file("config/zu/zu.ini", file_contents(repository_file("zu.ini")));
     xdg = std::make_unique<scoped_environment>("XDG_CONFIG_HOME", files.path("config"));
     here = std::make_unique<scoped_current_directory>(files.root());
-    ed().entry.restricted = 1; // a stray external command is refused, never run
+    ed().entry.restricted = true; // a stray external command is refused, never run
     ed().base.utf8_mode = GetParam().utf8;
   }
   void TearDown() override {
@@ -626,7 +627,7 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
   std::vector<std::string> words = command_words();
   std::vector<char*> pointers;
   for (auto& word : words) pointers.push_back(word.data());
-  ASSERT_EQ(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0), 1);
+  ASSERT_TRUE(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0));
   ASSERT_EQ(ed().command.exit_requested, 0);
   ASSERT_TRUE(editor_is_sound());
 
@@ -667,7 +668,7 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
   ed().text.current_buffer = &b;
   while (undo || b.changes.done_steps < done) {
     try {
-      undo ? undo_step() : redo_step();
+      undo ? other_undo() : other_redo();
     } catch (const editor_exception& e) {
       if (undo && e.message() == "nothing to undo") break;
       return ::testing::AssertionFailure() << e.message();
@@ -694,7 +695,7 @@ TEST_P(random_keys_test, undoing_every_step_gives_the_start_and_redoing_it_the_e
   std::vector<std::string> words = command_words();
   std::vector<char*> pointers;
   for (auto& word : words) pointers.push_back(word.data());
-  ASSERT_EQ(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0), 1);
+  ASSERT_TRUE(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0));
 
   std::map<const buffer*, std::string> start; // each buffer's tree when its history was empty
   auto note_starts = [&] {

@@ -147,10 +147,12 @@ TEST_F(bindings_test, binding_again_replaces_the_action_and_keeps_its_place) {
 
 // The table once stopped at 120 bindings with "too many bindings".
 TEST_F(bindings_test, the_binding_table_grows_past_120) {
-  for (int i = 0; i < key_name_count; ++i) set_binding(key_name_table[i].code, 0, std::to_string(i));
+  for (int i = 0; i < key_name_count; ++i)
+    set_binding(key_name_table[i].code, 0, std::to_string(i));
   EXPECT_EQ(run_action(R"(key_prefix "^X")"), 1);
   const uint16_t prefix = key_code_of("^X");
-  for (int i = 0; i < 100; ++i) set_binding(prefix, key_name_table[i].code, "x" + std::to_string(i));
+  for (int i = 0; i < 100; ++i)
+    set_binding(prefix, key_name_table[i].code, "x" + std::to_string(i));
   EXPECT_EQ(ed().command.bindings.size(), std::size_t(key_name_count + 100));
 
   for (int i = 0; i < key_name_count; ++i) {

@@ -106,7 +106,7 @@ TEST_F(main_loop_test, overtype_mode_replaces_the_character_under_the_cursor) {
   type_text(*screen, "abc");
   run_keys(*screen);
   current_fold().cursor_column = 0;
-  ed().command.insert_mode = 0;
+  ed().command.insert_mode = false;
   type_text(*screen, "X");
   run_keys(*screen);
   EXPECT_EQ(line_text_at_cursor(), "Xbc");
@@ -121,7 +121,7 @@ TEST_F(main_loop_test, main_loop_runs_until_a_bound_exit_or_abort) {
   };
   for (const ending_case& c :
        {ending_case{"other_abort yes", 1}, ending_case{"other_exit yes", 0}}) {
-    ed().command.exit_requested = 0;
+    ed().command.exit_requested = false;
     ASSERT_TRUE(run_action(std::string(R"(key_bind "^Q" ")") + c.action + "\""));
     type_text(*screen, "ab");
     push_keys(*screen, {"^Q", "F1"});
@@ -133,7 +133,7 @@ TEST_F(main_loop_test, main_loop_runs_until_a_bound_exit_or_abort) {
 }
 
 TEST_F(main_loop_test, main_loop_returns_at_once_when_the_editor_is_to_end) {
-  ed().command.exit_requested = 1;
+  ed().command.exit_requested = true;
   push_keys(*screen, {"F1"});
   main_loop();
   EXPECT_TRUE(screen->keys_left());
@@ -155,8 +155,8 @@ TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.action);
-    ed().command.exit_requested = 0;
-    ed().command.insert_mode = 1;
+    ed().command.exit_requested = false;
+    ed().command.insert_mode = true;
     ed().entry.exit_code = -1;
     EXPECT_EQ(run_action(r.action), 1);
     EXPECT_EQ(ed().command.exit_requested, r.exit_requested);
@@ -167,7 +167,7 @@ TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_
 
 TEST_F(main_loop_test, an_action_stops_at_its_next_command_once_the_editor_is_to_end) {
   run_action(R"(key_bind "F1" "key_prefix \"^A\" key_prefix \"^B\"")");
-  ed().command.exit_requested = 1;
+  ed().command.exit_requested = true;
   EXPECT_EQ(run_action(ed().command.bindings[0].action), 1);
   EXPECT_FALSE(is_prefix("^A"));
 }

@@ -102,10 +102,9 @@ TEST_F(filter_command, an_interpreter_that_cannot_start_fails_and_the_handles_co
   scoped_environment missing("SHELL", "/nonexistent/zu_shell");
   struct stat before[3], after[3];
   for (int handle = 0; handle < 3; ++handle) ASSERT_EQ(fstat(handle, &before[handle]), 0);
-  EXPECT_EQ(
-      run_filter_command("true", input.descriptor(), output.descriptor(), errors.descriptor())
-          .outcome,
-      command_outcome::failed_to_start);
+  EXPECT_EQ(run_filter_command("true", input.descriptor(), output.descriptor(), errors.descriptor())
+                .outcome,
+            command_outcome::failed_to_start);
   for (int handle = 0; handle < 3; ++handle) {
     ASSERT_EQ(fstat(handle, &after[handle]), 0);
     EXPECT_EQ(after[handle].st_ino, before[handle].st_ino) << "handle " << handle;
@@ -122,7 +121,7 @@ protected:
     load({"first line", "second line"});
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ed().shell.console_device = ttyname(slave);
-    ASSERT_EQ(terminal_init(terminal_mode_keep_rows), 1);
+    ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
     screen->reset_counts();
   }
   void TearDown() override {
@@ -180,7 +179,7 @@ TEST_F(console_command, a_command_that_is_not_found_fails_after_the_screen_is_ba
 }
 
 TEST_F(console_command, a_restricted_editor_refuses_before_giving_the_screen_up) {
-  ed().entry.restricted = 1;
+  ed().entry.restricted = true;
   EXPECT_FALSE(run("other_shell \"echo no > no.txt\""));
   EXPECT_EQ(screen->row_text(2), "can't run command from restricted editor");
   EXPECT_EQ(screen->give_backs, 0);

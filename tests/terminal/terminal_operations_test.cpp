@@ -48,7 +48,7 @@ TEST_F(terminal_operations, init_picks_the_first_row_count_that_can_be_set) {
 TEST_F(terminal_operations, init_takes_a_clean_screen) {
   fill_rows(0x1F);
   terminal_move(5, 5);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   EXPECT_TRUE(screen->taken_over);
   EXPECT_EQ(screen->cursor_shape, 0);
   EXPECT_EQ(ed().terminal.current_attribute, 7);
@@ -62,10 +62,10 @@ TEST_F(terminal_operations, init_takes_a_clean_screen) {
 }
 
 TEST_F(terminal_operations, restore_leaves_a_blank_grey_screen_and_gives_everything_back) {
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   terminal_set_cursor_shape(2);
   fill_rows(0x4E);
-  terminal_move(40, 12);
+  terminal_move(12, 40);
   terminal_restore();
   EXPECT_FALSE(screen->taken_over);
   EXPECT_EQ(ed().terminal.terminal_ready, 0);
@@ -88,7 +88,7 @@ TEST_F(terminal_operations, failed_init_leaves_nothing_to_restore) {
   editor_reset();
   memory_screen& small = use_memory_screen(9, 80);
   terminal_put_string("shell text");
-  ASSERT_EQ(terminal_init(0x0AFF), 0);
+  ASSERT_FALSE(terminal_init(0x0AFF));
   terminal_restore();
   EXPECT_EQ(small.row_text(0), "shell text");
   EXPECT_FALSE(small.taken_over);
@@ -96,7 +96,7 @@ TEST_F(terminal_operations, failed_init_leaves_nothing_to_restore) {
 
 TEST_F(terminal_operations, put_char_and_put_string_write_with_the_attribute_and_advance) {
   terminal_set_attribute(0x1E);
-  terminal_move(78, 3);
+  terminal_move(3, 78);
   terminal_put_char('x');
   EXPECT_EQ(screen->cursor_column, 79);
   terminal_put_char('y');
@@ -105,19 +105,19 @@ TEST_F(terminal_operations, put_char_and_put_string_write_with_the_attribute_and
   EXPECT_EQ(screen->cursor_row, 4);
   EXPECT_EQ(screen->cursor_column, 0);
 
-  terminal_move(75, 6);
+  terminal_move(6, 75);
   terminal_put_string("abcdefghij");
   EXPECT_EQ(screen->row_text(6).substr(75), "abcde");
   EXPECT_EQ(screen->row_text(7), "fghij");
   EXPECT_EQ(screen->cursor_row, 7);
   EXPECT_EQ(screen->cursor_column, 5);
 
-  terminal_move(70, 9);
+  terminal_move(9, 70);
   terminal_put_string("0123456789");
   EXPECT_EQ(screen->cursor_row, 10);
   EXPECT_EQ(screen->cursor_column, 0);
 
-  terminal_move(4, 11);
+  terminal_move(11, 4);
   int strings = screen->strings_written;
   terminal_put_string("");
   EXPECT_EQ(screen->strings_written, strings);
@@ -143,24 +143,24 @@ TEST_F(terminal_operations, every_byte_is_a_character_on_the_screen) {
 
 struct tty_case {
   const char* what;
-  uint16_t column, row;
+  uint16_t row, column;
   uint8_t character;
-  uint16_t new_column, new_row;
+  uint16_t new_row, new_column;
 };
 
 TEST_F(terminal_operations, tty_char_moves_as_a_teletype) {
   const tty_case cases[] = {
-      {"line feed", 30, 5, '\n', 0, 6},
-      {"carriage return", 30, 5, '\r', 0, 5},
-      {"tab to the next multiple of 8", 3, 5, '\t', 8, 5},
-      {"tab from a multiple of 8", 8, 5, '\t', 16, 5},
-      {"tab near the end wraps", 75, 5, '\t', 0, 6},
-      {"backspace", 10, 5, '\b', 9, 5},
-      {"backspace at column 0", 0, 5, '\b', 79, 4},
-      {"a character", 79, 5, 'z', 0, 6},
+      {"line feed", 5, 30, '\n', 6, 0},
+      {"carriage return", 5, 30, '\r', 5, 0},
+      {"tab to the next multiple of 8", 5, 3, '\t', 5, 8},
+      {"tab from a multiple of 8", 5, 8, '\t', 5, 16},
+      {"tab near the end wraps", 5, 75, '\t', 6, 0},
+      {"backspace", 5, 10, '\b', 5, 9},
+      {"backspace at column 0", 5, 0, '\b', 4, 79},
+      {"a character", 5, 79, 'z', 6, 0},
   };
   for (const tty_case& c : cases) {
-    terminal_move(c.column, c.row);
+    terminal_move(c.row, c.column);
     terminal_tty_char(c.character);
     EXPECT_EQ(ed().terminal.terminal_column, c.new_column) << c.what;
     EXPECT_EQ(ed().terminal.terminal_row, c.new_row) << c.what;
@@ -184,7 +184,7 @@ TEST_F(terminal_operations, insert_line_pushes_the_rows_below_down_inside_the_sc
   ed().terminal.screen_rows = 25;
   fill_rows();
   terminal_set_attribute(0x17);
-  terminal_move(7, 5);
+  terminal_move(5, 7);
   screen->reset_counts();
   terminal_insert_line();
   EXPECT_EQ(screen->lines_inserted, 1);
@@ -206,7 +206,7 @@ TEST_F(terminal_operations, delete_line_pulls_the_rows_below_up_inside_the_scree
   ed().terminal.screen_rows = 25;
   fill_rows();
   terminal_set_attribute(0x30);
-  terminal_move(0, 3);
+  terminal_move(3, 0);
   terminal_delete_line();
   EXPECT_EQ(screen->lines_deleted, 1);
   EXPECT_EQ(screen->row_text(2), "row 2");
@@ -219,7 +219,7 @@ TEST_F(terminal_operations, delete_line_pulls_the_rows_below_up_inside_the_scree
 
 TEST_F(terminal_operations, delete_and_insert_on_the_last_row_only_blank_it) {
   fill_rows();
-  terminal_move(0, 24);
+  terminal_move(24, 0);
   terminal_delete_line();
   EXPECT_EQ(screen->row_text(24), "");
   EXPECT_EQ(screen->row_text(23), "row 23");
@@ -233,7 +233,7 @@ TEST_F(terminal_operations, delete_and_insert_on_the_last_row_only_blank_it) {
 TEST_F(terminal_operations, clear_to_eol_and_clear_screen_use_the_blank_cell) {
   fill_rows();
   terminal_set_attribute(0x2A);
-  terminal_move(2, 7);
+  terminal_move(7, 2);
   terminal_clear_to_eol();
   EXPECT_EQ(screen->row_text(7), "ro");
   EXPECT_EQ(screen->attribute_at(7, 1), 7);
@@ -317,7 +317,7 @@ TEST_F(terminal_operations, held_output_goes_out_after_a_key_that_ran_long_and_a
 }
 
 TEST_F(terminal_operations, resizes_change_the_screen_size_and_small_terminals_wait) {
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   static int redraws;
   redraws = 0;
   ed().terminal.resized = [] { ++redraws; };
@@ -326,7 +326,7 @@ TEST_F(terminal_operations, resizes_change_the_screen_size_and_small_terminals_w
     uint16_t screen_rows, screen_columns; // 0: too small, the old size stays
   };
   const resize_case cases[] = {
-      {40, 132, 40, 132}, {10, 80, 10, 80},  {9, 80, 0, 0},      {30, 79, 0, 0},
+      {40, 132, 40, 132}, {10, 80, 10, 80},     {9, 80, 0, 0},    {30, 79, 0, 0},
       {50, 100, 50, 100}, {120, 400, 120, 400}, {25, 80, 25, 80},
   };
   for (const resize_case& c : cases) {
@@ -349,7 +349,7 @@ TEST_F(terminal_operations, resizes_change_the_screen_size_and_small_terminals_w
 }
 
 TEST_F(terminal_operations, a_too_small_terminal_shows_why_it_waits) {
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   screen->push_resize(9, 79);
   EXPECT_THROW(terminal_read_key(), out_of_scripted_keys); // waiting, the keys ran out
   EXPECT_EQ(ed().terminal.too_small, 1);
@@ -365,7 +365,7 @@ TEST_F(terminal_operations, a_too_small_terminal_shows_why_it_waits) {
 TEST_F(terminal_operations, a_25_row_mode_keeps_its_rows_while_they_fit) {
   editor_reset();
   memory_screen& big = use_memory_screen(50, 100);
-  ASSERT_EQ(terminal_init(0x0A19), 1);
+  ASSERT_TRUE(terminal_init(0x0A19));
   const uint16_t sizes[][3] = {{60, 120, 25}, {20, 90, 20}, {40, 90, 25}};
   for (const auto& size : sizes) {
     big.push_resize(size[0], size[1]);
@@ -384,7 +384,7 @@ TEST_F(terminal_operations, push_text_gives_character_keys) {
 }
 
 TEST_F(terminal_operations, writes_off_the_screen_are_dropped) {
-  terminal_move(0, 25);
+  terminal_move(25, 0);
   terminal_put_string("below");
   terminal_move(0, 0);
   terminal_tty_char('\b'); // row 0 - 1
@@ -408,7 +408,7 @@ protected:
 };
 
 TEST_F(break_signal, sigint_sets_the_flag_that_is_read_once) {
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   EXPECT_EQ(terminal_break_pending(), 0);
   raise(SIGINT);
   raise(SIGINT);
@@ -422,7 +422,7 @@ TEST_F(break_signal, sigint_sets_the_flag_that_is_read_once) {
 
 TEST_F(break_signal, an_ignored_sigint_stays_ignored) {
   signal(SIGINT, SIG_IGN);
-  ASSERT_EQ(terminal_init(0x0AFF), 1);
+  ASSERT_TRUE(terminal_init(0x0AFF));
   raise(SIGINT);
   EXPECT_EQ(terminal_break_pending(), 0);
   terminal_restore();

@@ -10,15 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "interpreter/arguments.h"
 #include "base/editor_error.h"
-#include "interpreter/handlers.h"
 #include "entry/editor_state.h"
 #include "files/file_names.h"
+#include "interpreter/arguments.h"
+#include "interpreter/handlers.h"
 #include "support/fresh_editor.h"
 #include "support/keys.h"
-#include "support/scratch_directory.h"
 #include "support/memory_screen.h"
+#include "support/scratch_directory.h"
 #include "support/message_screen.h"
 #include "text/folded_file.h"
 #include "text/tree_checks.h"
@@ -208,9 +208,10 @@ TEST_F(buffers, language_matches_covers_the_whole_name) {
       {"/src/a.c", "/src/", 0}, // covers only the directory
       {"/src/a.c", "/src/.*", 1},
       {"src\\a.top", "src/a\\.top", 1},
-      {"a b.top", ".*\\.top", 1},                     // blanks are ordinary in names
-      {std::string(max_file_name_length - 3, 'a') + ".top", ".*\\.top", 0}, // not a valid name: too long
-      {"a.c", "(", 0},            // does not compile
+      {"a b.top", ".*\\.top", 1}, // blanks are ordinary in names
+      {std::string(max_file_name_length - 3, 'a') + ".top", ".*\\.top",
+       0},             // not a valid name: too long
+      {"a.c", "(", 0}, // does not compile
       {"a.c", "[", 0},
       {"A.C", "a\\.c", 0}, // names are case-sensitive
   };
@@ -245,8 +246,9 @@ TEST_F(buffers, deduction_tries_slots_in_order_and_skips_holes) {
 // like the first.
 TEST_F(buffers, language_table_grows_as_needed) {
   for (int k = 0; k < 25; ++k)
-    ASSERT_NE(make_language("L" + std::to_string(k), "#", "", ".*\\.x" + std::to_string(k), "", 0, 0),
-              nullptr)
+    ASSERT_NE(
+        make_language("L" + std::to_string(k), "#", "", ".*\\.x" + std::to_string(k), "", 0, 0),
+        nullptr)
         << k;
   EXPECT_EQ(ed().text.language_count, 25u);
   EXPECT_EQ(deduce_language("a.x24"), find_language("L24"));
@@ -349,7 +351,7 @@ TEST_F(buffers, buffer_delete_and_select) {
   EXPECT_EQ(run(buffer_delete), 25);
   EXPECT_EQ(ed().text.buffer_count, 2);
   argument(0).buffer = other;
-  other->modified = 1;
+  other->modified = true;
   EXPECT_EQ(run(buffer_select), 0);
   EXPECT_EQ(&current_buffer(), other);
   argument(0).buffer = current;
@@ -377,7 +379,7 @@ TEST_F(buffers, buffer_rename) {
       {"", 0, "", false},
   };
   for (const auto& c : cases) {
-    b->modified = 0;
+    b->modified = false;
     b->read_incomplete = true;
     set_string(1, c.name);
     EXPECT_EQ(run(buffer_rename), c.error) << c.name;
@@ -433,7 +435,7 @@ TEST_F(buffers, buffer_delete_asks_about_a_modified_buffer) {
     write_file("other.top", "old\n");
     buffer* other = make_buffer("other.top", -1, find_language("top"));
     append_node(*other->top_fold, make_text_node("changed"));
-    other->modified = 1;
+    other->modified = true;
     argument(0).buffer = other;
     if (*c.answer) type_text(*screen, c.answer);
     push_keys(*screen, {*c.answer ? "Enter" : "Esc"});
@@ -445,7 +447,7 @@ TEST_F(buffers, buffer_delete_asks_about_a_modified_buffer) {
     }
   }
   buffer* unnamed = make_buffer("", -1, find_language("top"));
-  unnamed->modified = 1;
+  unnamed->modified = true;
   argument(0).buffer = unnamed;
   EXPECT_EQ(run(buffer_delete), 0); // nothing to write it to: no question
   EXPECT_FALSE(screen->keys_left());
@@ -455,7 +457,7 @@ TEST_F(buffers, buffer_read_replaces_the_contents) {
   top_language();
   buffer* b = selected("f.top");
   append_node(*b->top_fold, make_text_node("unsaved"));
-  b->modified = 1;
+  b->modified = true;
   argument(0).buffer = b;
   type_text(*screen, "y");
   push_keys(*screen, {"Enter"});
@@ -479,7 +481,7 @@ TEST_F(buffers, buffer_read_keeps_a_modified_buffer_unless_told) {
   top_language();
   buffer* b = selected("f.top");
   append_node(*b->top_fold, make_text_node("unsaved"));
-  b->modified = 1;
+  b->modified = true;
   argument(0).buffer = b;
   write_file("f.top", "from file\n");
   type_text(*screen, "n");
@@ -506,9 +508,9 @@ TEST_F(buffers, buffer_write_over_a_file_changed_on_disk_asks) {
   append_node(*b->top_fold, make_text_node("mine"));
   argument(0).buffer = b;
   set_number(1, 0);
-  b->modified = 1;
+  b->modified = true;
   EXPECT_EQ(run(buffer_write), 0) << "unchanged on disk";
-  b->modified = 1;
+  b->modified = true;
   EXPECT_EQ(run(buffer_write), 0) << "as the buffer wrote it";
   EXPECT_TRUE(screen->messages_at_keys.empty());
 
@@ -531,7 +533,7 @@ TEST_F(buffers, buffer_write_over_a_file_changed_on_disk_asks) {
   for (const auto& c : changes) {
     c.make();
     const std::string before = fs::exists("c.top") ? read_file("c.top") : "";
-    b->modified = 1;
+    b->modified = true;
     type_text(*screen, "n");
     push_keys(*screen, {"Enter"});
     EXPECT_EQ(run(buffer_write), 2) << c.change;
@@ -553,14 +555,14 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
   argument(0).buffer = b;
 
   write_file("w.top", "old\n");
-  b->modified = 1;
+  b->modified = true;
   set_number(1, 1);
   EXPECT_EQ(run(buffer_write), 0);
   EXPECT_EQ(read_file("w.top"), "old\nnew line\n");
   EXPECT_FALSE(fs::exists("w.top.bak"));
   EXPECT_EQ(b->modified, 0);
 
-  b->modified = 1;
+  b->modified = true;
   set_number(1, 0);
   EXPECT_EQ(run(buffer_write), 0);
   EXPECT_EQ(read_file("w.top"), "new line\n");
@@ -570,7 +572,7 @@ TEST_F(buffers, buffer_write_with_and_without_append) {
   fs::create_directory("dir.top");
   b->file_name = "dir.top/";
   b->disk_file = {};
-  b->modified = 1;
+  b->modified = true;
   EXPECT_EQ(run(buffer_write), 19);
   EXPECT_EQ(b->modified, 1);
 }
@@ -581,7 +583,7 @@ TEST_F(buffers, buffer_write_asks_a_name_for_a_buffer_without_one) {
   append_node(*b->top_fold, make_text_node("kept"));
   argument(0).buffer = b;
   set_number(1, 0);
-  b->modified = 1;
+  b->modified = true;
   screen->push_text("named file.top");
   screen->push_key(13);
   EXPECT_EQ(run(buffer_write), 0);
@@ -590,7 +592,7 @@ TEST_F(buffers, buffer_write_asks_a_name_for_a_buffer_without_one) {
   EXPECT_EQ(b->modified, 0);
 
   b->file_name.clear();
-  b->modified = 1;
+  b->modified = true;
   screen->push_key(27); // Esc: nothing is written, nothing named
   EXPECT_EQ(run(buffer_write), 2);
   EXPECT_EQ(b->file_name, "");

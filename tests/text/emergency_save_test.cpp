@@ -36,7 +36,7 @@ protected:
   buffer& modified_buffer(const std::string& name, const std::string& text) {
     buffer* b = make_buffer(name, -1, lang);
     append_node(*b->top_fold, make_text_node(text));
-    b->modified = 1;
+    b->modified = true;
     return *b;
   }
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+#include "commands/file_questions.h"
 #include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "support/editor_errors.h"
@@ -116,7 +117,7 @@ TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
   put_file("main.c", "old text\n");
   ASSERT_EQ(chmod(path("main.c").c_str(), 0604), 0);
   put_file("main.c.bak", "older backup\n");
-  save_buffer(b);
+  save_buffer_shown(b);
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
   EXPECT_EQ(file_bytes("main.c.bak"), "old text\n");
   EXPECT_EQ(mode_of("main.c"), 0604);
@@ -551,7 +552,7 @@ TEST_F(file_saving_test, long_lines_go_back_unchanged) {
        {std::string(241, 'x') + "\n", std::string(300, 'x') + "\nshort\n", binary + "\n"}) {
     put_file("main.c", original);
     ASSERT_TRUE(read_buffer_file(b, b.file_name));
-    b.modified = 1;
+    b.modified = true;
     save_buffer(b);
     EXPECT_EQ(file_bytes("main.c"), original);
     EXPECT_FALSE(screen->keys_left());
@@ -637,7 +638,7 @@ TEST_F(file_saving_test, offer_write_without_a_question) {
 }
 
 TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
-  b.modified = 1;
+  b.modified = true;
   b.file_name = std::string(70, 'f');
   push_keys(*screen, {"Enter"});
   EXPECT_EQ(offer_write(b, false), 1);
@@ -647,7 +648,7 @@ TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
 }
 
 TEST_F(file_saving_test, offer_write_answers) {
-  b.modified = 1;
+  b.modified = true;
   type_text(*screen, "n");
   push_keys(*screen, {"Enter"});
   EXPECT_EQ(offer_write(b, false), 0);

@@ -102,7 +102,7 @@ protected:
     rewind_all(*b.top_fold);
     b.current_fold = b.top_fold.get();
     b.line = 0;
-    b.modified = 0;
+    b.modified = false;
   }
 
   static void rewind_all(fold& f) {

@@ -34,7 +34,7 @@ struct example_tree {
   node* v = append_node(*top, make_virtual_fold_node("v.c", 0, 0));
   example_tree() {
     inner().indent = 2;
-    inner().open = 1;
+    inner().open = true;
   }
   fold& inner() { return *f->fold_record(); }
 };

@@ -129,7 +129,8 @@ TEST(recovery_journal, a_torn_or_damaged_last_batch_is_left_out) {
     ASSERT_TRUE(contents) << cut;
     EXPECT_TRUE(contents->tail_dropped) << cut;
     EXPECT_EQ(contents->last_commit.sequence, 1u) << cut;
-    EXPECT_EQ(replayed(contents->edits, base_lines), (std::vector<std::string>{"A", "B edited", "C"}))
+    EXPECT_EQ(replayed(contents->edits, base_lines),
+              (std::vector<std::string>{"A", "B edited", "C"}))
         << cut;
   }
   for (std::size_t at = second_start; at < bytes.size(); ++at) {

@@ -56,7 +56,7 @@ protected:
   buffer& open(const std::string& name) {
     buffer* b = make_buffer(scratch.path(name), -1, lang);
     read_buffer_file(*b, b->file_name);
-    b->modified = 0;
+    b->modified = false;
     ed().text.current_buffer = b;
     return *b;
   }
@@ -79,7 +79,7 @@ protected:
     buffer& b = open("f.c");
     begin_key_changes(key_kind::command);
     change(b);
-    b.modified = 1;
+    b.modified = true;
     end_key_changes();
     recovery_update(true);
     const std::string text = written(b);
@@ -179,7 +179,7 @@ TEST_F(recovery_test, every_kind_of_change_is_rebuilt_byte_for_byte) {
 TEST_F(recovery_test, the_file_is_owner_only_and_names_the_process_and_the_user) {
   buffer& b = open("f.c");
   set_text(*top(b).first, "changed");
-  b.modified = 1;
+  b.modified = true;
   recovery_update(true);
   struct stat status {};
   ASSERT_EQ(stat(journal_path("f.c").c_str(), &status), 0);
@@ -201,7 +201,7 @@ TEST_F(recovery_test, a_change_costs_its_own_size_not_the_buffers) {
   buffer& b = open("big.c");
   seek_index(top(b), 30000);
   set_text(*top(b).current, "changed");
-  b.modified = 1;
+  b.modified = true;
   recovery_update(true);
   const uintmax_t first = std::filesystem::file_size(journal_path("big.c"));
   EXPECT_LT(first, 400u); // the header and one line
@@ -215,12 +215,12 @@ TEST_F(recovery_test, saving_leaving_or_going_back_to_the_file_removes_it) {
       {"saved",
        [](buffer& b) {
          save_buffer(b);
-         b.modified = 0;
+         b.modified = false;
          recovery_update(false);
        }},
       {"back to the file (undone)",
        [](buffer& b) {
-         b.modified = 0;
+         b.modified = false;
          recovery_update(false);
        }},
       {"left on purpose (the editor ends)", [](buffer&) { recovery_discard_all(); }},
@@ -233,7 +233,7 @@ TEST_F(recovery_test, saving_leaving_or_going_back_to_the_file_removes_it) {
   for (const auto& [what, ending] : endings) {
     buffer& b = open("f.c");
     set_text(*top(b).first, "changed");
-    b.modified = 1;
+    b.modified = true;
     recovery_update(false); // a change is not written at once
     EXPECT_FALSE(has_journal("f.c")) << what;
     EXPECT_TRUE(recovery_has_work()) << what;
@@ -304,7 +304,7 @@ TEST_F(recovery_test, a_running_editors_file_is_named_with_its_process) {
   ed().text.recovery_pid = child;
   buffer& b = open("f.c");
   set_text(*top(b).first, "edited");
-  b.modified = 1;
+  b.modified = true;
   recovery_update(true);
   editor_reset();
   screen = &use_memory_screen(25, 80);
@@ -315,7 +315,7 @@ TEST_F(recovery_test, a_running_editors_file_is_named_with_its_process) {
   EXPECT_EQ(found.pid, child);
   // This editor's own changes to the file go elsewhere, never over the other's.
   set_text(*top(again).first, "mine");
-  again.modified = 1;
+  again.modified = true;
   recovery_update(true);
   EXPECT_NE(again.recovery.path, journal_path("f.c"));
   EXPECT_EQ(again.recovery.path.rfind(scratch.path("state/zu/"), 0), 0u) << again.recovery.path;
