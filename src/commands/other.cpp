@@ -60,6 +60,7 @@ void drop_old_output(const buffer& kept) {
 buffer& make_output_buffer(node& lines) {
   buffer* b = make_buffer(output_buffer_name, -1, &output_language());
   if (!b) editor_error(error_out_of_memory);
+  b->scratch = true;
   fold& top = *b->top_fold;
   move_children(lines, top);
   rewind_fold(top);

@@ -216,6 +216,7 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
     language& lang = language_for_file_name(match_list_name);
     list = make_buffer(match_list_name, int64_t(searched.number), &lang);
     if (!list) editor_error(error_out_of_memory);
+    list->scratch = true;
     history_pause not_recorded(*list);
     fill_tree(*list, lines);
   } else {

@@ -32,6 +32,9 @@ struct buffer {
   int64_t parent_number = -1;   // buffer entered from through a virtual fold, -1 none
   bool modified = false;
   std::string file_name;       // canonical, or empty
+  // A list the editor filled (*output*, *matches*): its name is no file of
+  // the user's, so no recovery file is kept for it.
+  bool scratch = false;
   language* lang = nullptr;    // not owned
   uint64_t line = 0;           // 0-based absolute line of the cursor
   bool crlf_line_ends = false; // its file ended every line with CR LF: written back so

@@ -49,13 +49,18 @@ const fold& top_of(const fold& f) {
   return *top;
 }
 
+// A buffer whose changes are kept in a recovery file: one with a file of the user's.
+bool keeps_recovery(const buffer& b) {
+  return !b.file_name.empty() && !b.scratch;
+}
+
 // The buffer whose tree holds f, when its changes are journaled.
 buffer* journaled_buffer(const fold& f) {
   const fold* top = &top_of(f);
   for (auto& slot : ed().text.buffers) {
     buffer* b = slot.get();
     if (!b || b->top_fold.get() != top) continue;
-    if (b->file_name.empty() || b->changes.paused || b->recovery.needs_whole) return nullptr;
+    if (!keeps_recovery(*b) || b->changes.paused || b->recovery.needs_whole) return nullptr;
     return b;
   }
   return nullptr;
@@ -460,7 +465,7 @@ bool write_recovery(buffer& b) {
 
 bool has_work(const buffer& b) {
   const recovery_state& r = b.recovery;
-  if (!b.modified || b.file_name.empty()) return r.fd >= 0 || !r.pending.empty();
+  if (!b.modified || !keeps_recovery(b)) return r.fd >= 0 || !r.pending.empty();
   return !r.pending.empty() || r.needs_whole || !journal_is_current(b);
 }
 
@@ -630,7 +635,7 @@ std::string recovery_update(bool idle) {
     buffer* b = slot.get();
     if (!b || !has_work(*b)) continue;
     recovery_state& r = b->recovery;
-    if (!b->modified || b->file_name.empty()) { // its lines are its file's again
+    if (!b->modified || !keeps_recovery(*b)) { // its lines are its file's again
       recovery_discard(*b);
       continue;
     }
@@ -678,7 +683,7 @@ std::string recovery_path_beside(const std::string& file_name) {
 
 recovery_finding recovery_look(const buffer& b) {
   recovery_finding found;
-  if (b.file_name.empty()) return found;
+  if (!keeps_recovery(b)) return found;
   const file_identity now = identity_of(b.file_name);
   for (const std::string& path : candidate_paths(b.file_name)) {
     if (path_taken_by_another_buffer(b, path) || path == b.recovery.path) continue;

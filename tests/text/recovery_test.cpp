@@ -193,6 +193,18 @@ TEST_F(recovery_test, the_file_is_owner_only_and_names_the_process_and_the_user)
   EXPECT_EQ(journal->header.file_name, b.file_name);
 }
 
+// The lists the editor fills (*output*, *matches*) name no file of the user's:
+// changing one leaves no recovery file in the current directory.
+TEST_F(recovery_test, a_list_the_editor_filled_keeps_none) {
+  buffer& b = open("f.c");
+  b.scratch = true;
+  set_text(*top(b).first, "changed");
+  b.modified = true;
+  recovery_update(true);
+  EXPECT_FALSE(has_journal("f.c"));
+  EXPECT_EQ(recovery_look(b).kind, recovery_found::nothing);
+}
+
 // One line changed in a long file adds about that line to the journal.
 TEST_F(recovery_test, a_change_costs_its_own_size_not_the_buffers) {
   std::string big;
