@@ -7,16 +7,17 @@
 #include "commands/cursor_moves.h"
 #include "commands/search_list.h"
 #include "commands/search_walk.h"
+#include "commands/search_state.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
 #include "text/buffer.h"
 
-namespace {
-
-search_record& last() {
+search_record& last_search() {
   return ed().commands.search.last_search;
 }
+
+namespace {
 
 // The seven settings that follow the texts, from "case sensitive: " on.
 search_options options_from(int first) {
@@ -59,20 +60,20 @@ void scan_to_partner(bool (*step)(), uint8_t same, uint8_t partner) {
 void search_for() {
   search_setup(argument(0).text(), options_from(1));
   set_search_scope();
-  last().replacing = false;
+  last_search().replacing = false;
   search_run();
 }
 
 void search_replace() {
   search_setup(argument(0).text(), options_from(2));
   set_search_scope();
-  last().replacing = true;
-  last().replacement = argument(1).text();
+  last_search().replacing = true;
+  last_search().replacement = argument(1).text();
   search_run();
 }
 
 void search_again() {
-  if (!last().pattern_given) editor_error(error_no_previous_search);
+  if (!last_search().pattern_given) editor_error(error_no_previous_search);
   if (!in_search_scope()) {
     uint16_t reset = 0;
     if (!prompt_yes_no("no longer in scope of original search, reset scope: ", reset) || !reset)
@@ -103,10 +104,10 @@ void search_list() {
   options.virtual_fold_mode = argument(4).number;
   options.forwards = argument(5).number;
   search_setup(argument(0).text(), options);
-  last().replacing = false;
+  last_search().replacing = false;
   buffer& searched = current_buffer();
   ed().text.search_scope = searched.top_fold.get();
-  last().scope_buffer = searched.number;
+  last_search().scope_buffer = searched.number;
   const std::vector<std::string> lines = list_matches(searched);
   if (lines.empty()) editor_error(error_not_found);
   show_match_list(lines, searched);

@@ -19,10 +19,6 @@
 
 namespace {
 
-const search_record& last() {
-  return ed().commands.search.last_search;
-}
-
 bool entry_allowed(uint16_t mode, const node& n) {
   if (mode == fold_entry_always) return true;
   return mode == fold_entry_if_open && n.heading()->open == 1;
@@ -57,7 +53,7 @@ public:
 
   void walk() {
     terminal_break_pending(); // a Ctrl-Break from before the list does not count
-    if (last().forwards)
+    if (last_search().forwards)
       walk_forwards();
     else
       walk_backwards();
@@ -119,13 +115,13 @@ private:
 
   const fold* entered_fold(const node& n) const {
     const fold* f = n.fold_record();
-    return f && entry_allowed(last().fold_mode, n) ? f : nullptr;
+    return f && entry_allowed(last_search().fold_mode, n) ? f : nullptr;
   }
 
   // The tree of a virtual fold's file, pushed as the file the walk is in, or
   // nothing when the mode passes it by or the file is not made yet.
   const fold* entered_file(const node& n, std::size_t holder) {
-    if (!n.is(node_kind::virtual_fold) || !entry_allowed(last().virtual_fold_mode, n))
+    if (!n.is(node_kind::virtual_fold) || !entry_allowed(last_search().virtual_fold_mode, n))
       return nullptr;
     std::string name = virtual_fold_file(n, files_[holder].name);
     if (file_in_ancestry(searched_, name)) editor_error(error_infinite_recursion);

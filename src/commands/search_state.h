@@ -59,3 +59,5 @@ struct search_state {
   search_record last_search;
   search_line line;
 };
+
+search_record& last_search(); // the search the search commands repeat and walk

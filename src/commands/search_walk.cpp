@@ -8,6 +8,7 @@
 #include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
+#include "commands/search_state.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
@@ -23,9 +24,6 @@ namespace {
 constexpr key_code escape_key = 27;
 constexpr std::string_view searching_message = "searching ...";
 
-search_record& last() {
-  return ed().commands.search.last_search;
-}
 search_line& line() {
   return ed().commands.search.line;
 }
@@ -63,7 +61,7 @@ bool entry_allowed(uint64_t mode, const node& n) {
 bool scope_buffer_above(const buffer& b) {
   const buffer* at = parent_of(b);
   for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
-    if (at->number == last().scope_buffer) return true;
+    if (at->number == last_search().scope_buffer) return true;
     at = parent_of(*at);
   }
   return false;
@@ -73,12 +71,12 @@ bool scope_buffer_above(const buffer& b) {
 // buffer the search entered it from, never past the scope's buffer.
 bool may_leave_virtual_fold(const fold& f) {
   const buffer& b = current_buffer();
-  return !f.parent && last().virtual_fold_mode != fold_entry_never &&
-         b.number != last().scope_buffer && scope_buffer_above(b);
+  return !f.parent && last_search().virtual_fold_mode != fold_entry_never &&
+         b.number != last_search().scope_buffer && scope_buffer_above(b);
 }
 
 bool may_leave_fold(const fold& f) {
-  return f.parent && last().fold_mode != fold_entry_never && &f != scope_fold();
+  return f.parent && last_search().fold_mode != fold_entry_never && &f != scope_fold();
 }
 
 // The walk reading a virtual fold's file into a buffer of its own, unless
@@ -165,7 +163,7 @@ bool fold_line(search_line& l) {
 
 void fill_searched_text(search_line& l) {
   l.folded_length_differs = false;
-  if (last().case_sensitive || last().compiled) {
+  if (last_search().case_sensitive || last_search().compiled) {
     l.searched = l.text;
     return;
   }
@@ -192,7 +190,7 @@ bool accept_plain_match(const search_line& l, std::size_t start, std::size_t end
 }
 
 bool plain_forwards(const search_line& l) {
-  const std::string_view pattern = last().pattern;
+  const std::string_view pattern = last_search().pattern;
   for (std::size_t i = l.searched.find(pattern, searched_position(l, l.position));
        i != std::string_view::npos; i = l.searched.find(pattern, i + 1))
     if (accept_plain_match(l, i, i + pattern.size())) return true;
@@ -202,7 +200,7 @@ bool plain_forwards(const search_line& l) {
 // The expression matches whole characters, so it is tried at each
 // character's start and its matches need no further check.
 bool regex_forwards(search_line& l) {
-  const search_record& s = last();
+  const search_record& s = last_search();
   for (std::size_t i = l.position; i + s.pattern_length <= l.length;
        i += character_length(l.text, i)) {
     const int64_t end = regex_match(s.compiled.get(), l.text, i);
@@ -236,7 +234,7 @@ std::size_t last_occurrence(std::string_view text, std::string_view pattern, std
 // The match ending nearest before the cursor; a refused candidate gives way
 // to the next one ending before it.
 bool plain_backwards(const search_line& l) {
-  const std::string_view pattern = last().pattern;
+  const std::string_view pattern = last_search().pattern;
   for (std::size_t i = last_occurrence(l.searched, pattern, searched_position(l, l.position));
        i != std::string_view::npos;) {
     if (accept_plain_match(l, i, i + pattern.size())) return true;
@@ -249,7 +247,7 @@ bool plain_backwards(const search_line& l) {
 // The expression was compiled backwards: it finds the longest match that
 // ends at each character boundary, from the cursor towards the line's start.
 bool regex_backwards(search_line& l) {
-  const search_record& s = last();
+  const search_record& s = last_search();
   for (std::size_t i = l.position; i >= s.pattern_length;) {
     const int64_t start = regex_match(s.compiled.get(), l.text, i);
     if (start >= 0) {
@@ -266,7 +264,7 @@ bool regex_backwards(search_line& l) {
 // A regular-expression replacement: "\0" to "\9" put in what the match or
 // its group took, "\\" a backslash; any other backslash stays as it is.
 std::string expanded_replacement(const search_line& l) {
-  const search_record& s = last();
+  const search_record& s = last_search();
   const std::string_view with = s.replacement;
   if (!s.compiled || with.find('\\') == std::string_view::npos) return s.replacement;
   const regex_groups groups =
@@ -289,7 +287,7 @@ std::string expanded_replacement(const search_line& l) {
 }
 
 void put_replacement() {
-  const search_record& s = last();
+  const search_record& s = last_search();
   search_line& l = line();
   node& n = *current_fold().current;
   const uint64_t match_length = uint64_t(l.match_end - l.match_start);
@@ -310,7 +308,7 @@ void put_replacement() {
 // Stopping at a match: Esc ends the search, a replacement waits for "sure: ".
 // Returns whether the match is to be replaced.
 bool confirmed() {
-  const search_record& s = last();
+  const search_record& s = last_search();
   redraw();
   uint16_t answer = 1;
   if (s.replacing) {
@@ -330,7 +328,7 @@ void abort_on_break() {
 // One match forwards from the cursor; false when the scope ended first.
 bool next_match_forwards() {
   fold& f = current_fold();
-  if (last().last_match_empty) {
+  if (last_search().last_match_empty) {
     if (f.cursor_column < line_length()) {
       set_cursor_column(column_after_character(*f.current, f.cursor_column));
     } else {
@@ -348,7 +346,7 @@ bool next_match_forwards() {
 }
 
 bool next_match_backwards() {
-  if (last().last_match_empty) {
+  if (last_search().last_match_empty) {
     const bool on_line = load_search_line();
     fold& f = current_fold();
     if (on_line && f.cursor_column > line().text_start) {
@@ -370,7 +368,7 @@ bool next_match_backwards() {
 } // namespace
 
 void search_setup(std::string_view pattern, const search_options& options) {
-  search_record& s = last();
+  search_record& s = last_search();
   std::string text(pattern);
   if (options.regular_expression) {
     uint16_t& error = ed().regex.regex_error;
@@ -400,11 +398,11 @@ void search_setup(std::string_view pattern, const search_options& options) {
 
 void set_search_scope() {
   ed().text.search_scope = &current_fold();
-  last().scope_buffer = current_buffer().number;
+  last_search().scope_buffer = current_buffer().number;
 }
 
 void search_run() {
-  search_record& s = last();
+  search_record& s = last_search();
   s.match_count = 0;
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
   show_notice(searching_message);
@@ -436,12 +434,12 @@ bool load_search_line() {
 
 bool search_line_forwards() {
   if (!load_search_line()) return false;
-  return last().compiled ? regex_forwards(line()) : plain_forwards(line());
+  return last_search().compiled ? regex_forwards(line()) : plain_forwards(line());
 }
 
 bool search_line_backwards() {
   if (!load_search_line()) return false;
-  return last().compiled ? regex_backwards(line()) : plain_backwards(line());
+  return last_search().compiled ? regex_backwards(line()) : plain_backwards(line());
 }
 
 // A plain search compares bytes, so its match counts only when it starts and
@@ -462,7 +460,7 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
   l.text_start = 0;
   l.length = uint64_t(text.size());
   fill_searched_text(l);
-  const bool forwards = last().forwards;
+  const bool forwards = last_search().forwards;
   l.position = forwards ? 0 : l.length;
   for (bool after_empty = false;;) {
     if (after_empty) {
@@ -470,8 +468,8 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
       l.position = uint64_t(forwards ? l.position + character_length(text, l.position)
                                      : previous_character_start(text, l.position));
     }
-    const bool found = forwards ? (last().compiled ? regex_forwards(l) : plain_forwards(l))
-                                : (last().compiled ? regex_backwards(l) : plain_backwards(l));
+    const bool found = forwards ? (last_search().compiled ? regex_forwards(l) : plain_forwards(l))
+                                : (last_search().compiled ? regex_backwards(l) : plain_backwards(l));
     if (!found) return;
     matches.push_back({l.match_start, l.match_end});
     l.position = forwards ? l.match_end : l.match_start;
@@ -482,7 +480,7 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
 bool search_next_line() {
   fold& f = current_fold();
   node& n = *f.current;
-  const search_record& s = last();
+  const search_record& s = last_search();
   if (n.is(node_kind::end_marker)) {
     if (may_leave_fold(f)) {
       leave_fold();
@@ -513,7 +511,7 @@ bool search_next_line() {
 
 bool search_previous_line() {
   fold& f = current_fold();
-  const search_record& s = last();
+  const search_record& s = last_search();
   if (f.current == f.first) {
     if (may_leave_fold(f)) {
       leave_fold(); // the fold's own line is searched next
@@ -543,7 +541,7 @@ bool search_previous_line() {
 }
 
 void search_found(uint64_t position) {
-  search_record& s = last();
+  search_record& s = last_search();
   ++s.match_count;
   if (s.forwards)
     anchor_row_below();
@@ -557,13 +555,13 @@ void search_found(uint64_t position) {
 }
 
 void report_matches() {
-  const uint64_t count = last().match_count;
+  const uint64_t count = last_search().match_count;
   if (count == 0) editor_error(error_not_found);
   show_message(std::to_string(count) + " matches");
 }
 
 bool in_search_scope() {
-  const search_record& s = last();
+  const search_record& s = last_search();
   const buffer* b = &current_buffer();
   for (uint64_t visited = 0; b->number != s.scope_buffer; ++visited) {
     if (s.virtual_fold_mode == fold_entry_never || visited >= ed().text.buffers.size())

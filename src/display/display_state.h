@@ -65,3 +65,9 @@ struct display_state {
   std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;
 };
+
+display_state& display(); // the editor's display state (the editor state object holds it)
+// The screen's size as the terminal reports it, which the window and the
+// message line fit.
+uint16_t screen_rows();
+uint16_t screen_columns();

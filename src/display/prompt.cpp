@@ -24,13 +24,6 @@ constexpr uint16_t message_row = 2;
 constexpr uint16_t message_margin = 5; // a message shows at most columns - 5 columns
 constexpr uint16_t slide_back_margin = 8;
 
-display_state& display() {
-  return ed().display;
-}
-uint16_t screen_columns() {
-  return ed().terminal.screen_columns;
-}
-
 // Keeps the window's horizontal offset out of row 2 while it is drawn.
 class offset_zero {
 public:

@@ -14,19 +14,17 @@
 #include "text/buffer.h"
 #include "text/node.h"
 
-namespace {
-
-constexpr int look_ahead = 3;
-
-display_state& display() {
-  return ed().display;
-}
 uint16_t screen_rows() {
   return ed().terminal.screen_rows;
 }
 uint16_t screen_columns() {
   return ed().terminal.screen_columns;
 }
+
+namespace {
+
+constexpr int look_ahead = 3;
+
 
 // The window tables hold a row for every screen row, however large the
 // screen; rows new to them show nothing known yet.

@@ -15,6 +15,14 @@ base_state& base() {
   return the_editor->base;
 }
 
+text_state& text() {
+  return the_editor->text;
+}
+
+display_state& display() {
+  return the_editor->display;
+}
+
 // The fresh state is in place before the old one is destroyed, so whatever
 // the old state's members do while they go (freeing nodes tells the window to
 // forget them) reaches a live editor.

@@ -9,10 +9,6 @@
 #include "text/recovery.h"
 
 namespace {
-text_state& text() {
-  return ed().text;
-}
-
 // The record goes into the first hole of the table, or after its last slot;
 // returns where it went. May throw std::bad_alloc, leaving the table as it was.
 template <class Record>

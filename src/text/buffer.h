@@ -91,6 +91,8 @@ struct text_state {
   ~text_state(); // frees every tree without telling the window (it goes too)
 };
 
+text_state& text(); // the editor's text state (the editor state object holds it)
+
 // nullptr only when memory ran out.
 buffer* make_buffer(std::string_view file_name, int64_t parent_number, language* lang);
 buffer* find_buffer_by_number(uint64_t number);

@@ -52,10 +52,6 @@ void history::release_without_window() {
 
 namespace {
 
-text_state& text() {
-  return ed().text;
-}
-
 buffer* buffer_of_top(const fold* top) {
   buffer* current = text().current_buffer;
   if (current && current->top_fold.get() == top) return current;
