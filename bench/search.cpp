@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "commands/fold_moves.h"
 #include "entry/editor_state.h"
 #include "interpreter/action.h"
 #include "terminal/terminal.h"

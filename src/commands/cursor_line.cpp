@@ -9,16 +9,6 @@
 #include "text/node.h"
 #include "base/utf8.h"
 
-std::string_view node_text(const node& n) {
-  if (const fold_heading* heading = n.heading()) return heading->title.view();
-  return n.text();
-}
-
-uint64_t text_start_column(const node& n) {
-  const fold_heading* heading = n.heading();
-  return heading ? uint64_t(heading->indent + fold_mark_width) : 0;
-}
-
 // A position inside a character (two stray bytes a join or an insertion has
 // made one) goes back to where that character starts.
 void set_cursor_column(uint64_t position) {

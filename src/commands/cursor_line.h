@@ -7,12 +7,7 @@
 #include <string_view>
 
 #include "text/line_text.h"
-#include "text/node.h" // set_node_text, which the history records
-
-constexpr uint16_t fold_mark_width = 4;
-
-std::string_view node_text(const node& n);   // "" for an end marker
-uint64_t text_start_column(const node& n);
+#include "text/node.h" // node_text, text_start_column; set_node_text, which the history records
 
 // Sets the cursor column and makes its display column the wanted column.
 void set_cursor_column(uint64_t position);

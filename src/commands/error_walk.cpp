@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/fold_moves.h"
 #include "base/editor_error.h"
 #include "commands/buffer_files.h"
 #include "commands/cursor_line.h"

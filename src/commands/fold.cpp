@@ -1,5 +1,6 @@
 #include "interpreter/handlers.h"
 
+#include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
 #include "commands/recovery_offer.h"
@@ -57,7 +58,7 @@ void enter_virtual_fold_asking_about_recovery(node& n) {
 void fold_in() {
   node& n = *current_fold().current;
   if (n.is(node_kind::fold))
-    enter_fold(n);
+    enter_fold_at_start(n);
   else if (n.is(node_kind::virtual_fold))
     enter_virtual_fold_asking_about_recovery(n);
   else

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "interpreter/arguments.h"
+#include "commands/fold_moves.h"
 #include "base/editor_error.h"
 #include "commands/cursor_moves.h"
 #include "commands/cursor_line.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "commands/fold_moves.h"
 #include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "commands/fold_moves.h"
 #include "base/editor_error.h"
 #include "display/prompt.h"
 #include "display/window.h"

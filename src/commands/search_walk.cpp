@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
 #include "display/prompt.h"
@@ -55,11 +56,6 @@ std::string folded_text(std::string_view text) {
 bool entry_allowed(uint64_t mode, const node& n) {
   if (mode == fold_entry_always) return true;
   return mode == fold_entry_if_open && n.heading()->open == 1;
-}
-
-buffer* parent_of(const buffer& b) {
-  if (b.parent_number < 0) return nullptr;
-  return find_buffer_by_number(uint64_t(b.parent_number));
 }
 
 // Whether the scope buffer is reached from b through parent numbers, which
@@ -507,7 +503,7 @@ bool search_next_line() {
     return false;
   }
   if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n))
-    enter_fold(n);
+    enter_fold_at_start(n);
   else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n))
     enter_searched_virtual_fold(n);
   else
@@ -537,7 +533,7 @@ bool search_previous_line() {
   add_to_line(step_back(f));
   node& n = *f.current;
   if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
-    enter_fold(n);
+    enter_fold_at_start(n);
     add_to_line(go_to_fold_end(current_fold()));
   } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
     enter_searched_virtual_fold(n);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/error_walk.h"
 #include "display/window.h"

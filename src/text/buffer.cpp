@@ -130,6 +130,10 @@ language* deduce_language(std::string_view file_name) {
   return nullptr;
 }
 
+bool is_current_buffer(const buffer& b) {
+  return text().current_buffer == &b;
+}
+
 buffer& current_buffer() {
   buffer* b = text().current_buffer;
   if (!b) editor_error_message("no current buffer");

@@ -109,5 +109,6 @@ language& language_for_file_name(std::string_view file_name);
 bool language_in_use(const language& l); // some buffer, current or not, has it
 
 buffer& current_buffer();     // the buffer every command works on
+bool is_current_buffer(const buffer& b); // false when there is no current buffer
 fold& current_fold();         // its current fold
 language& current_language(); // the language in force

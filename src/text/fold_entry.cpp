@@ -3,10 +3,6 @@
 #include <optional>
 
 #include "base/editor_error.h"
-#include "commands/cursor_line.h"
-#include "commands/file_questions.h"
-#include "display/prompt.h"
-#include "display/window.h"
 #include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
@@ -32,10 +28,6 @@ void touch_end_marker(fold& f) {
 void keep_cursor_in_line(fold& f) {
   const uint64_t length = text_start_column(*f.current) + node_text(*f.current).size();
   if (f.cursor_column > length) f.cursor_column = length;
-}
-
-bool is_current_buffer(const buffer& b) {
-  return ed().text.current_buffer == &b;
 }
 
 // go_to_line forward: out of every fold that ends before the target, then
@@ -84,32 +76,18 @@ uint64_t walk_backward(fold*& f, uint64_t a, uint64_t target) {
   return a;
 }
 
+} // namespace
+
 buffer* parent_of(const buffer& b) {
   if (b.parent_number < 0) return nullptr;
   return find_buffer_by_number(uint64_t(b.parent_number));
 }
 
-// The answer to "use the copy already in memory?"; error_aborted when aborted.
-bool use_existing_copy() {
-  uint16_t answer = 0;
-  if (!prompt_yes_no("already have file in memory, use existing copy: ", answer))
-    editor_error(error_aborted);
-  return answer != 0;
-}
-
-} // namespace
-
-void enter_virtual_fold_or_existing(node& n) {
+void make_buffer_current(buffer& existing) {
   buffer& cur = current_buffer();
-  const std::string name = virtual_fold_file(n, cur);
-  buffer* existing = find_buffer_by_name(name);
-  if (!existing || !use_existing_copy()) {
-    enter_virtual_fold(n);
-    return;
-  }
-  if (existing == &cur) return;
-  existing->parent_number = int64_t(cur.number);
-  ed().text.current_buffer = existing;
+  if (&existing == &cur) return;
+  existing.parent_number = int64_t(cur.number);
+  ed().text.current_buffer = &existing;
 }
 
 void enter_fold(node& fold_node) {
@@ -119,7 +97,7 @@ void enter_fold(node& fold_node) {
   b.current_fold = f;
   b.line = add_lines(b.line, 1);
   rewind_fold(*f);
-  set_cursor_column(0);
+  f->cursor_column = 0;
   touch_end_marker(*f);
 }
 
@@ -133,20 +111,16 @@ void leave_fold() {
   keep_cursor_in_line(*b.current_fold);
 }
 
-void go_to_line(buffer& b, uint64_t target) {
+line_walk walk_to_line(buffer& b, uint64_t target) {
   const uint64_t last = b.top_fold->line_count - 1;
   if (target > last) target = last;
   const uint64_t a = b.line;
-  if (target == a) return;
+  if (target == a) return line_walk::stayed;
   fold* f = b.current_fold;
   const bool forward = target > a;
   b.line = forward ? walk_forward(f, a, target) : walk_backward(f, a, target);
   b.current_fold = f;
-  if (!is_current_buffer(b)) return;
-  if (forward)
-    anchor_row_below();
-  else
-    anchor_row_above();
+  return forward ? line_walk::forward : line_walk::backward;
 }
 
 std::string virtual_fold_file(const node& virtual_fold_node, const buffer& holder) {
@@ -161,33 +135,19 @@ std::string virtual_fold_file(const node& virtual_fold_node, std::string_view ho
   return std::move(*name);
 }
 
-void enter_virtual_fold(node& virtual_fold_node) {
-  enter_file(virtual_fold_file(virtual_fold_node, current_buffer()));
-}
-
-void enter_file(std::string_view name) {
+buffer& enter_new_buffer(std::string_view name) {
   buffer& cur = current_buffer();
   language& lang = language_for_file_name(name);
   buffer* entered = make_buffer(name, int64_t(cur.number), &lang);
   if (!entered) editor_error(error_out_of_memory);
   ed().text.current_buffer = entered;
-  show_file_message("reading ", name);
-  const bool read = read_buffer_file(*entered, name);
-  show_message("");
-  entered->modified = false;
-  if (read) return;
-  if (!file_is_missing(name)) raise_read_error();
-  show_message("new file"); // a name that nothing has yet starts empty
+  return *entered;
 }
 
-void leave_virtual_fold(bool write_first) {
+void return_to_parent_buffer() {
   buffer& cur = current_buffer();
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
-  if (write_first && cur.modified) {
-    save_buffer_shown(cur);
-    show_message("");
-  }
   ed().text.current_buffer = parent;
   keep_cursor_in_line(*parent->current_fold);
   delete_buffer(&cur);

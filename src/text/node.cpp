@@ -553,3 +553,13 @@ void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2) {
   f.mark_1 = mark_1;
   f.mark_2 = mark_2;
 }
+
+std::string_view node_text(const node& n) {
+  if (const fold_heading* heading = n.heading()) return heading->title.view();
+  return n.text();
+}
+
+uint64_t text_start_column(const node& n) {
+  const fold_heading* heading = n.heading();
+  return heading ? uint64_t(heading->indent + fold_mark_width) : 0;
+}

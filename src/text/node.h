@@ -162,6 +162,12 @@ void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2);
 // The editable text swapped with another, unrecorded (undo and redo use it).
 line_text exchange_node_text(node& n, line_text text);
 
+// The editable text as a line shows it: on a fold or virtual-fold line the
+// title, after the indentation and the four-character fold mark.
+constexpr uint16_t fold_mark_width = 4;
+std::string_view node_text(const node& n);   // "" for an end marker
+uint64_t text_start_column(const node& n);
+
 // Queries and cursor operations on one fold. Moves return the signed change of
 // the fold's cursor_line, which the caller adds to the buffer's line number.
 uint64_t nested_line_count(const node& n);

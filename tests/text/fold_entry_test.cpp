@@ -1,6 +1,7 @@
 // Moving into and out of folds and virtual folds, and to any line of a buffer:
 // the fold commands run through bound keys on the in-memory screen, with the
 // files of virtual folds in a temporary directory.
+#include "commands/fold_moves.h"
 #include "text/fold_entry.h"
 
 #include <gtest/gtest.h>
