@@ -59,18 +59,21 @@ bool holds_marker_like_text(const fold& f, std::string_view comment_start) {
   return false;
 }
 
-// A file written with every line ending in CR LF (lines that end in CR, or a
+// A file written with every line end a CR LF (lines that end in CR, or a
 // comment end that does, written with LF) reads back as such a file, without
 // the CRs: the format cannot tell it apart, so its tree is not compared (its
-// bytes are the same when written again).
+// bytes are the same when written again). A last line without a line end
+// decides nothing, as for the reader.
 bool written_as_crlf(const std::string& bytes) {
-  if (bytes.empty()) return false;
+  bool any_line_end = false;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos || end == start || bytes[end - 1] != '\r') return false;
+    if (end == std::string::npos) break;
+    if (end == start || bytes[end - 1] != '\r') return false;
+    any_line_end = true;
     start = end + 1;
   }
-  return true;
+  return any_line_end;
 }
 
 std::string file_bytes(const char* name) {

@@ -163,7 +163,8 @@ bool line_file::read_line(std::string& line) {
     any_byte = true;
   }
   if (!any_byte) return false;
-  if (ends_ == line_end_style::crlf) drop_final_cr(line);
+  // A last line without a line end keeps a CR it ends in: no LF follows it, so
+  // it is no CR LF, and the line is written back without a line end.
   unterminated_ = true;
   return true;
 }

@@ -271,6 +271,7 @@ const write_case writes[] = {
     {"CR LF file without a final line end", "a\r\nb", "a\r\nb"},
     {"fold end as the unended last line", "/*...sx:0:*/\n/*...e*/", "/*...sx:0:*/\n/*...e*/"},
     {"lone CR as the last byte", "a\r", "a\r"},
+    {"CR LF file whose unended last line ends in CR", "a\r\nb\r", "a\r\nb\r"},
     {"CR LF file written back with CR LF", "a\r\n/*...sf:0:*/\r\n/*...e*/\r\n",
      "a\r\n/*...sf:0:*/\r\n/*...e*/\r\n"},
     {"lone CRs stay where they were", "a\rb\nc\r\n\rd\n", "a\rb\nc\r\n\rd\n"},
