@@ -38,7 +38,6 @@ protected:
     cur().mark_1 = first;
     cur().mark_2 = end;
   }
-  std::string message() { return screen->row_text(2); }
   // Runs an action that must fail with this error, checking its message.
   void expect_error(std::string_view action, uint16_t code) {
     EXPECT_FALSE(run(action)) << action;

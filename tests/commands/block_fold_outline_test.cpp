@@ -208,11 +208,6 @@ protected:
     editing_test::SetUp();
     ASSERT_TRUE(terminal_init(terminal_mode_keep_rows));
   }
-  void restart() {
-    editor_reset();
-    SetUp();
-  }
-  std::string message() { return screen->row_text(2); }
 
   // The source read into the buffer as the file "source" in language s.
   void read_source(const std::string& source, syntax s) {

@@ -98,6 +98,28 @@ protected:
       ASSERT_TRUE(run(std::string("key_bind \"") + key + "\" \"" + action + "\""));
   }
 
+  // The keys that move over characters and words and delete and split them,
+  // bound as a configuration binds them.
+  void bind_character_keys() {
+    bind_keys({
+        {"Left", "character_left"},
+        {"Right", "character_right"},
+        {"^H", "character_delete_left"},
+        {"Del", "character_delete_right"},
+        {"^M", "line_split"},
+        {"^Right", "word_right"},
+        {"^Left", "word_left"},
+    });
+  }
+
+  // A fresh editor for the next case of a table.
+  void restart() {
+    editor_reset();
+    SetUp();
+  }
+  // What the message line (row 2) shows.
+  std::string message() const { return screen->row_text(2); }
+
   uint64_t line_from_tree() const { return ::line_from_tree(*buf); }
   void expect_line_in_step() { EXPECT_EQ(buf->line, line_from_tree()); }
 

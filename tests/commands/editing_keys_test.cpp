@@ -14,21 +14,15 @@ class editing_keys : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
+    bind_character_keys();
     bind_keys({
-        {"Left", "character_left"},
-        {"Right", "character_right"},
         {"Up", "line_up"},
         {"Down", "line_down"},
         {"Home", "line_start"},
         {"End", "line_end"},
-        {"^H", "character_delete_left"},
-        {"Del", "character_delete_right"},
-        {"^M", "line_split"},
         {"^I", "character_tab"},
         {"^Y", "line_delete"},
         {"^K", "character_delete_eol"},
-        {"^Right", "word_right"},
-        {"^Left", "word_left"},
     });
   }
 

@@ -25,7 +25,6 @@ protected:
     make_language("top", "/*...", "*/", ".*\\.top", "_", 1, 0); // what opened files get
     ASSERT_TRUE(terminal_init(0x0AFF));
   }
-  std::string message() { return screen->row_text(2); }
   // Where the cursor is: the current buffer's file, line and display column, 1-based.
   std::string where() {
     const buffer& b = current_buffer();

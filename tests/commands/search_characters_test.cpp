@@ -25,7 +25,6 @@ protected:
     SetUp();
     ed().base.utf8_mode = utf8;
   }
-  std::string message() const { return screen->row_text(2); }
   message_screen* screen = nullptr;
 };
 

@@ -45,11 +45,6 @@ protected:
     top_lang = make_language("top", "", "", "", "", 0, 0);
   }
 
-  // A fresh editor for the next case of a table.
-  void restart() {
-    editor_reset();
-    SetUp();
-  }
 
   static std::string search(std::string_view pattern, std::string_view settings) {
     return "search_for \"" + std::string(pattern) + "\" " + std::string(settings);
@@ -60,7 +55,6 @@ protected:
            std::string(settings);
   }
 
-  std::string message() const { return screen->row_text(2); }
   place_t at() { return {cur().cursor_index, cur().cursor_column}; }
   void open_fold_at(uint16_t index) {
     node* n = cur().first;

@@ -27,11 +27,6 @@ protected:
     load({"x one", "{{{outer x", "inner", "{{{deep", "x deep x", "}}}", "}}}", ":::other.txt",
           "last x"});
   }
-  void restart() {
-    editor_reset();
-    SetUp();
-  }
-  std::string message() { return screen->row_text(2); }
   buffer& current() { return *ed().text.current_buffer; }
   lines_t listed() { return lines_of(*current().current_fold); }
   static std::string list(std::string_view settings) {

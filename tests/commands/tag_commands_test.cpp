@@ -42,7 +42,6 @@ protected:
       if (const fold* inner = n->fold_record()) visit(*inner, line, found);
     }
   }
-  std::string message() { return screen->row_text(2); }
 };
 
 TEST_F(tag_commands, tag_line_toggles_any_line_the_end_marker_included) {

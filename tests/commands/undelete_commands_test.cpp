@@ -14,7 +14,6 @@ using texts = std::vector<std::string>;
 
 class undelete_commands : public editing_test {
 protected:
-  std::string message() const { return screen->row_text(2); }
   uint16_t stack_count() const { return undelete_entries().count; }
   // A detached holding fold with these lines, as a block deletion leaves it.
   static node_ptr holding_fold(std::initializer_list<std::string_view> lines) {

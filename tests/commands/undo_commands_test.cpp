@@ -39,7 +39,6 @@ protected:
     type_text(*screen, text);
     run_keys(*screen);
   }
-  std::string message() { return screen->row_text(2); }
   uint16_t column() { return cur().cursor_column; }
 };
 

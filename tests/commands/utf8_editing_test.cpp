@@ -19,16 +19,8 @@ class utf8_editing : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
-    bind_keys({
-        {"Left", "character_left"},
-        {"Right", "character_right"},
-        {"^H", "character_delete_left"},
-        {"Del", "character_delete_right"},
-        {"^M", "line_split"},
-        {"^Right", "word_right"},
-        {"^Left", "word_left"},
-        {"Ins", "other_insert"},
-    });
+    bind_character_keys();
+    bind_keys({{"Ins", "other_insert"}});
     full_redraw();
     use_utf8_text();
   }
@@ -48,7 +40,6 @@ protected:
     type(text);
     screen->paste_active = false;
   }
-  std::string message() const { return screen->row_text(2); }
   std::string cursor_line() { return describe(cursor_node()); }
 };
 
