@@ -18,6 +18,7 @@ protected:
     editing_test::SetUp();
     auto installed = std::make_unique<message_screen>(25, 80);
     screen = installed.get();
+    editing_test::screen = screen; // the message line is read from it
     ed().terminal.platform = std::move(installed);
   }
   void restart(bool utf8) {
