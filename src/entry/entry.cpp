@@ -24,11 +24,6 @@ constexpr int session_lost_status = 4;
 
 } // namespace
 
-bool screen_size_is_good() {
-  const terminal_state& t = ed().terminal;
-  return t.screen_columns >= least_screen_columns && t.screen_rows >= least_screen_rows;
-}
-
 namespace {
 
 // The session ended under the editor (hang-up, termination, the terminal

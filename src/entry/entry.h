@@ -8,7 +8,5 @@ int zu_main(int argc, char** argv);
 [[noreturn]] void abort_startup(const char* message);
 // Writes the usage line to standard error and exits with status 2.
 [[noreturn]] void show_usage_and_exit();
-// The screen the terminal handler set is one the editor can lay out.
-bool screen_size_is_good();
 // Gives the screen and keyboard back when they were taken; else nothing.
 void shut_down();

@@ -20,7 +20,6 @@
 
 #include "display/window.h"
 #include "entry/editor_state.h"
-#include "entry/entry.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "shell/standard_handles.h"

@@ -330,3 +330,8 @@ void terminal_session_ended() {
   terminal_restore();
   std::_Exit(4);
 }
+
+bool screen_size_is_good() {
+  const terminal_state& t = ed().terminal;
+  return t.screen_columns >= least_screen_columns && t.screen_rows >= least_screen_rows;
+}

@@ -20,6 +20,8 @@ constexpr key_code terminal_resized = 0xFFFF;
 // editor waits for the terminal to grow.
 constexpr uint16_t least_screen_columns = 80;
 constexpr uint16_t least_screen_rows = 10;
+// The screen the terminal handler set is one the editor can lay out.
+bool screen_size_is_good();
 
 // The narrow seam below the handler. Positions are 0-based (row, column).
 // Writes, clears and scrolls reaching outside the device are cut to it.
