@@ -24,18 +24,6 @@ constexpr uint16_t message_row = 2;
 constexpr uint16_t message_margin = 5; // a message shows at most columns - 5 columns
 constexpr uint16_t slide_back_margin = 8;
 
-// Keeps the window's horizontal offset out of row 2 while it is drawn.
-class offset_zero {
-public:
-  offset_zero() : saved_(display().horizontal_offset) { display().horizontal_offset = 0; }
-  ~offset_zero() { display().horizontal_offset = saved_; }
-  offset_zero(const offset_zero&) = delete;
-  offset_zero& operator=(const offset_zero&) = delete;
-
-private:
-  uint64_t saved_;
-};
-
 // The line editor of prompt_string: the answer is laid out from the column
 // after the prompt; a window of it slides so that its end stays on the row.
 // Positions are bytes, always on character boundaries; the column entries
@@ -232,10 +220,9 @@ void show_notice(std::string_view text) {
 }
 
 uint16_t put_message(std::string_view text) {
-  offset_zero keep;
   terminal_move(message_row, 0);
   terminal_set_attribute(display().status_colour);
-  uint16_t written = draw_text(text, 0, uint16_t(screen_columns() - message_margin));
+  uint16_t written = draw_text(text, 0, uint16_t(screen_columns() - message_margin), 0);
   terminal_clear_to_eol();
   display().message_shown = true;
   display().message_text.assign(text);
@@ -252,7 +239,6 @@ void clear_message() {
 void redraw_message_line() {
   display_state& d = display();
   if (d.redraw_question) {
-    offset_zero keep;
     d.redraw_question();
   } else if (d.message_shown) {
     std::string text = d.message_text;
@@ -274,7 +260,6 @@ bool prompt_string(std::string_view prompt, std::string& answer) {
       answer = key == key_enter ? editor.answer() : std::string();
       return key == key_enter;
     }
-    offset_zero keep;
     terminal_set_attribute(display().status_colour);
     if (key == key_backspace || key == key_delete_character || key == key_left) {
       editor.back();

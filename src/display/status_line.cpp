@@ -124,7 +124,7 @@ void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint
   if (shown == remembered) return;
   remembered.assign(shown);
   terminal_move(row, column);
-  uint16_t written = draw_text(remembered, 0, width);
+  uint16_t written = draw_text(remembered, 0, width, 0);
   if (remembered_width > written) {
     terminal_put_string(std::string(remembered_width - written, ' '));
   }
@@ -134,8 +134,6 @@ void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint
 void update_status() {
   display_state& d = ed().display;
   status_memory& st = d.status;
-  const uint64_t saved_offset = d.horizontal_offset;
-  d.horizontal_offset = 0;
   terminal_set_attribute(d.status_colour);
   const uint16_t left = layout_columns;
   const uint16_t right = ed().terminal.screen_columns;
@@ -164,7 +162,6 @@ void update_status() {
   update_position(position, moved);
   update_language_settings(left, right, lang);
   update_mode(right);
-  d.horizontal_offset = saved_offset;
 }
 
 void forget_status() {

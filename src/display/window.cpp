@@ -246,7 +246,7 @@ void draw_screen_line(uint16_t row) {
   node& n = *line.shown;
   terminal_set_attribute(row_attribute(n, line.marked));
   uint16_t width = n.tagged() ? uint16_t(columns - 3) : columns;
-  uint16_t written = draw_text(row_text(n), line.start_column, width);
+  uint16_t written = draw_text(row_text(n), line.start_column, width, d.horizontal_offset);
   if (line.tagged) {
     // A full row leaves the terminal on the next row: clear only what is left.
     if (written < columns) terminal_clear_to_eol();
@@ -460,8 +460,7 @@ void append_columns(std::u32string& out, const text_character& character, uint64
 }
 } // namespace
 
-uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width) {
-  const uint64_t offset = display().horizontal_offset;
+uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width, uint64_t offset) {
   if (start >= offset + width) {
     terminal_clear_to_eol();
     return 0;

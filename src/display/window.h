@@ -42,9 +42,10 @@ void restore_edit_cursor();
 void set_visible_mode(bool flag);
 
 // Draws text whose first character stands at display column start, showing
-// display columns from horizontal_offset on, at most width screen columns
-// from the terminal's position. Returns the screen columns written.
-uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width);
+// display columns from offset on (the window's horizontal_offset; 0 on the
+// status and message lines), at most width screen columns from the
+// terminal's position. Returns the screen columns written.
+uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width, uint64_t offset);
 // Appends what a character drawn at a display column looks like on screen,
 // one glyph a column.
 void expand_character(std::u32string& out, const text_character& character, uint64_t column);
