@@ -7,7 +7,7 @@
 #include "interpreter/bindings.h"
 #include "base/editor_error.h"
 #include "interpreter/key_names.h"
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 
 namespace {
 int key_index_or_error(std::string_view name) {

@@ -13,7 +13,7 @@
 #include "display/window.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 #include "display/display_width.h"
 #include "base/utf8.h"
 #include "display/window.h"

@@ -12,7 +12,7 @@
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "interpreter/action.h"
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 #include "terminal/terminal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "base/editor_error.h"
 #include "base/utf8.h"
 #include "interpreter/recovery_point.h"
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 #include "display/prompt.h"
 #include "entry/editor_state.h"
 

@@ -13,7 +13,7 @@
 #include "interpreter/command_state.h"
 #include "interpreter/command_table.h"
 #include "interpreter/key_names.h"
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 #include "entry/configuration.h"
 #include "entry/entry_fixture.h"
 #include "support/keys.h"

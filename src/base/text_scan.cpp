@@ -1,4 +1,4 @@
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 
 std::size_t skip_blanks(std::string_view text, std::size_t position) {
   while (position < text.size() && is_white_space(uint8_t(text[position]))) ++position;

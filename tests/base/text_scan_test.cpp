@@ -1,4 +1,4 @@
-#include "interpreter/text_scan.h"
+#include "base/text_scan.h"
 
 #include <gtest/gtest.h>
 
