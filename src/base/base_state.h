@@ -7,6 +7,9 @@ struct base_state {
   // The locale's character set is UTF-8: lines are read as UTF-8 characters
   // (see base/utf8.h); otherwise one byte is one character.
   bool utf8_mode = false;
+  // Typed characters are inserted; false: they overtype. The commands switch
+  // it, typing follows it, the status line and the cursor show it.
+  bool insert_mode = true;
 };
 
 base_state& base(); // the editor's base state

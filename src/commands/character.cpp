@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interpreter/arguments.h"
+#include "base/base_state.h"
 #include "base/editor_error.h"
 #include "commands/character_edit.h"
 #include "commands/cursor_line.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-bool insert_mode() {
-  return ed().command.insert_mode != 0;
-}
 
 void add_to_line(int64_t change) {
   buffer& b = current_buffer();
@@ -186,7 +184,7 @@ void character_overtype() {
 }
 
 void character_type() {
-  put_character_argument(insert_mode());
+  put_character_argument(base().insert_mode);
 }
 
 void character_delete_left() {
@@ -260,7 +258,7 @@ void character_tab() {
   fold& f = current_fold();
   node& n = *f.current;
   bool on_indentation = f.cursor_column < text_start_column(n);
-  if (insert_mode()) {
+  if (base().insert_mode) {
     if (on_indentation)
       tab_on_indentation_insert(f, n);
     else

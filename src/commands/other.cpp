@@ -9,6 +9,7 @@
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
+#include "base/base_state.h"
 #include "base/editor_error.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
@@ -78,7 +79,7 @@ void other_visible() {
 }
 
 void other_insert() {
-  ed().command.insert_mode = !ed().command.insert_mode;
+  base().insert_mode = !base().insert_mode;
 }
 
 // The screen as the user asks for it again, say after another program wrote

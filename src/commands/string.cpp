@@ -1,14 +1,9 @@
 #include "interpreter/handlers.h"
 
+#include "base/base_state.h"
 #include "commands/character_edit.h"
 #include "entry/editor_state.h"
 #include "interpreter/arguments.h"
-
-namespace {
-bool insert_mode() {
-  return ed().command.insert_mode != 0;
-}
-} // namespace
 
 void string_insert() {
   insert_string(argument(0).text(), 1);
@@ -19,7 +14,7 @@ void string_overtype() {
 }
 
 void string_type() {
-  if (insert_mode())
+  if (base().insert_mode)
     insert_string(argument(0).text(), 1);
   else
     overtype_string(argument(0).text(), 1);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "interpreter/command_state.h"
+#include "base/base_state.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
 #include "base/utf8.h"
@@ -108,7 +108,7 @@ void update_modified_mark(uint16_t columns, const buffer& b) {
 
 void update_mode(uint16_t columns) {
   status_memory& st = ed().display.status;
-  uint16_t mode = ed().command.insert_mode;
+  uint16_t mode = base().insert_mode;
   if (mode == st.insert_mode) return;
   put_in_row(mode ? " insert " : "overtype", 1, uint16_t(columns - mode_margin));
   st.insert_mode = mode;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "interpreter/command_state.h"
+#include "base/base_state.h"
 #include "display/display_width.h"
 #include "display/prompt.h"
 #include "display/status_line.h"
@@ -300,7 +300,7 @@ void redraw() {
   update_window();
   update_status();
   place_edit_cursor(current_fold().window_row, uint16_t(column - offset),
-                    ed().command.insert_mode ? 0 : 1);
+                    base().insert_mode ? 0 : 1);
 }
 
 void redraw_after_resize() {

@@ -30,7 +30,6 @@ struct command_state {
   std::vector<binding> bindings;                           // grows as needed, never removed
   std::array<uint16_t, key_name_count> key_prefix_flags{}; // by key-name table index
 
-  bool insert_mode = true;     // false: overtype
   bool exit_requested = false; // set by other_exit and other_abort
   // An error stopped a paste: the rest of it is read and dropped.
   bool dropping_paste = false;

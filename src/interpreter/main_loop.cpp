@@ -7,6 +7,7 @@
 #include "interpreter/action.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_menu.h"
+#include "base/base_state.h"
 #include "base/editor_error.h"
 #include "interpreter/recovery_point.h"
 #include "interpreter/handlers.h"
@@ -60,7 +61,7 @@ void dispatch_prefix(int prefix_index) {
 
 namespace {
 void put_typed(std::string_view character) {
-  if (ed().command.insert_mode)
+  if (base().insert_mode)
     insert_character_text(character, 1);
   else
     overtype_character_text(character, 1);

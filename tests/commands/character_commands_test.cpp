@@ -49,7 +49,7 @@ TEST_P(typing, puts_the_character_and_moves_past_it) {
   case 2: load({views[0], views[1]}); break;
   }
   place(c.index, c.column);
-  ed().command.insert_mode = c.insert_mode;
+  base().insert_mode = c.insert_mode;
   ASSERT_TRUE(run("character_type " + std::to_string(c.character)));
   EXPECT_EQ(lines(), c.after);
   EXPECT_EQ(cur().cursor_column, c.column_after);
@@ -137,11 +137,11 @@ TEST_F(character_commands, strings_insert_and_overtype) {
   ASSERT_TRUE(run("string_overtype \"abcdef\""));
   EXPECT_EQ(node_text(cursor_node()), "hXYabcdef");
   EXPECT_EQ(cur().cursor_column, 9);
-  ed().command.insert_mode = false;
+  base().insert_mode = false;
   place(0, 0);
   ASSERT_TRUE(run("string_type \"12\""));
   EXPECT_EQ(node_text(cursor_node()), "12Yabcdef");
-  ed().command.insert_mode = true;
+  base().insert_mode = true;
   ASSERT_TRUE(run("string_type \"!\""));
   EXPECT_EQ(node_text(cursor_node()), "12!Yabcdef");
 }
@@ -393,7 +393,7 @@ class tabs : public editing_test, public ::testing::WithParamInterface<tab_case>
 TEST_P(tabs, fill_to_the_next_stop) {
   const tab_case& c = GetParam();
   lang->tab_size = c.tab_size;
-  ed().command.insert_mode = c.insert_mode;
+  base().insert_mode = c.insert_mode;
   if (c.fold_line) {
     load({std::string("{{{") + c.before, "}}}"});
     cursor_node().heading()->indent = c.indent;
@@ -423,12 +423,12 @@ TEST_F(character_commands, tabs_go_past_240_characters) {
   place(0, 238); // display column 238: two blanks to the stop at 240
   ASSERT_TRUE(run("character_tab"));
   EXPECT_EQ(node_text(cursor_node()).size(), 240u);
-  ed().command.insert_mode = false;
+  base().insert_mode = false;
   place(0, 4);
   ASSERT_TRUE(run("character_tab")) << "one character replaced by four";
   EXPECT_EQ(node_text(cursor_node()).size(), 243u);
   lang->tab_size = 0;
-  ed().command.insert_mode = true;
+  base().insert_mode = true;
   ASSERT_TRUE(run("character_tab"));
   EXPECT_EQ(node_text(cursor_node()).size(), 244u);
 }

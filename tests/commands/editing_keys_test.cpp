@@ -108,7 +108,7 @@ TEST_F(editing_keys, typing_on_the_fold_mark) {
 
 TEST_F(editing_keys, overtype_mode_replaces) {
   load({"hello"});
-  ed().command.insert_mode = false;
+  base().insert_mode = false;
   keys({"Right", "Right"});
   type("LL!!");
   EXPECT_EQ(screen->row_text(4), "heLL!!");

@@ -66,13 +66,13 @@ TEST_F(other_commands_test, insert_toggles_the_mode_and_the_next_redraw_shows_it
   EXPECT_TRUE(status_shows(" insert "));
   int insert_shape = screen->cursor_shape;
   ASSERT_TRUE(run_action("other_insert"));
-  EXPECT_EQ(ed().command.insert_mode, 0);
+  EXPECT_EQ(base().insert_mode, 0);
   redraw();
   EXPECT_TRUE(status_shows("overtype"));
   EXPECT_EQ(insert_shape, 0);
   EXPECT_EQ(screen->cursor_shape, 1);
   ASSERT_TRUE(run_action("other_insert"));
-  EXPECT_EQ(ed().command.insert_mode, 1);
+  EXPECT_EQ(base().insert_mode, 1);
 }
 
 TEST_F(other_commands_test, visible_twice_leaves_the_display_as_it_was) {

@@ -149,7 +149,7 @@ TEST_F(status_line_test, toggling_insert_mode_rewrites_only_the_mode_field) {
   settle();
   EXPECT_EQ(columns_of(1, 69, 76), " insert ");
   scribble(1);
-  ed().command.insert_mode = false;
+  base().insert_mode = false;
   redraw();
   EXPECT_EQ(columns_of(1, 0, 68), std::string(69, '#'));
   EXPECT_EQ(columns_of(1, 69, 76), "overtype");

@@ -377,7 +377,7 @@ TEST_F(window_test, clear_screen_areas_paints_the_status_rows) {
 TEST_F(window_test, cursor_shape_follows_insert_mode) {
   settle();
   EXPECT_EQ(screen->cursor_shape, 0);
-  ed().command.insert_mode = false;
+  base().insert_mode = false;
   redraw();
   EXPECT_EQ(screen->cursor_shape, 1);
   terminal_move(1, 5);

@@ -106,7 +106,7 @@ TEST_F(main_loop_test, overtype_mode_replaces_the_character_under_the_cursor) {
   type_text(*screen, "abc");
   run_keys(*screen);
   current_fold().cursor_column = 0;
-  ed().command.insert_mode = false;
+  base().insert_mode = false;
   type_text(*screen, "X");
   run_keys(*screen);
   EXPECT_EQ(line_text_at_cursor(), "Xbc");
@@ -156,12 +156,12 @@ TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_
   for (const row& r : rows) {
     SCOPED_TRACE(r.action);
     ed().command.exit_requested = false;
-    ed().command.insert_mode = true;
+    base().insert_mode = true;
     ed().entry.exit_code = -1;
     EXPECT_EQ(run_action(r.action), 1);
     EXPECT_EQ(ed().command.exit_requested, r.exit_requested);
     EXPECT_EQ(ed().entry.exit_code, r.exit_code);
-    EXPECT_EQ(ed().command.insert_mode, r.insert_mode);
+    EXPECT_EQ(base().insert_mode, r.insert_mode);
   }
 }
 
