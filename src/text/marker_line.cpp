@@ -1,5 +1,7 @@
 #include "text/marker_line.h"
 
+#include "base/text_scan.h"
+
 namespace {
 
 bool written_plain(unsigned char byte) {
@@ -9,16 +11,6 @@ bool written_plain(unsigned char byte) {
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-void append_decimal(std::string& line, uint64_t value) {
-  char digits[20];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) line += digits[--count];
 }
 
 // Reads the digits at position, as many as there are. An escape keeps its
