@@ -369,8 +369,9 @@ void remove_journal_file(recovery_state& r) {
   r.journaled_name.clear();
 }
 
-// Opens a new file at one of the candidate paths, never over another's.
-int create_journal_file(buffer& b, std::string& path) {
+// Writes the batch to a new file at the first candidate path that takes it,
+// never over another's: a directory whose disk is full passes it on.
+int create_journal_file(buffer& b, const std::string& batch, std::string& path) {
   make_state_directory();
   std::vector<std::string> paths = candidate_paths(b.file_name);
   if (paths.size() > 1) paths.push_back(paths[1] + "." + std::to_string(getpid()));
@@ -379,10 +380,13 @@ int create_journal_file(buffer& b, std::string& path) {
     const int fd = ::open(candidate.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_APPEND,
                           owner_only);
-    if (fd >= 0) {
+    if (fd < 0) continue;
+    if (write_all(fd, batch) && ::fdatasync(fd) == 0) {
       path = candidate;
       return fd;
     }
+    ::close(fd);
+    ::unlink(candidate.c_str());
   }
   return -1;
 }
@@ -410,13 +414,8 @@ bool start_journal(buffer& b, bool whole) {
   }
   remove_journal_file(r);
   std::string path;
-  const int fd = create_journal_file(b, path);
+  const int fd = create_journal_file(b, batch, path);
   if (fd < 0) return false;
-  if (!write_all(fd, batch) || ::fdatasync(fd) != 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return false;
-  }
   sync_directory_of(path);
   r.fd = fd;
   r.path = path;
