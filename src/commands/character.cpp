@@ -11,7 +11,6 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"

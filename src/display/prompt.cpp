@@ -14,7 +14,7 @@
 #include "display/display_width.h"
 #include "base/utf8.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "display/display_state.h"
 #include "base/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -266,7 +266,7 @@ bool prompt_string(std::string_view prompt, std::string& answer) {
     } else if (key == key_right) {
       editor.forward();
     } else if (key == key_text) {
-      editor.put(ed().terminal.typed_text);
+      editor.put(terminal().typed_text);
     } else if (key < 256) {
       const char byte = char(key);
       editor.put(std::string_view(&byte, 1));
@@ -285,7 +285,7 @@ bool prompt_character(std::string_view prompt, std::string& character) {
     key = terminal_read_key();
   } while (key >= 256 && key != key_escape && key != key_text);
   if (key == key_text)
-    character = ed().terminal.typed_text;
+    character = terminal().typed_text;
   else
     character.assign(1, char(key & 0xFF));
   clear_message();

@@ -99,6 +99,8 @@ struct terminal_state {
   int64_t idle_after_ms = 1000;
 };
 
+terminal_state& terminal(); // the editor's terminal state (the editor state object holds it)
+
 // Set by SIGINT; process-wide because a signal handler writes it.
 extern std::atomic<int> break_pending;
 // Set to the signal (SIGHUP, SIGTERM) that ended the session; the key wait
@@ -113,6 +115,10 @@ void write_unless_stalled(int fd, std::string_view bytes);
 // terminal given back and exit status 4. Does not return.
 [[noreturn]] void terminal_session_ended();
 
+// A mode request's low byte: screen rows wanted (0xFF: the rows the terminal
+// has); high byte: the fewest rows acceptable.
+constexpr uint16_t terminal_mode_keep_rows = 0x0AFF;
+constexpr uint16_t terminal_mode_25_rows = 0x0A19;
 bool terminal_init(uint16_t terminal_mode_request); // false when no mode fits
 std::string terminal_failure_reason();             // why terminal_init failed; may be empty
 void terminal_restore();
