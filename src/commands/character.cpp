@@ -186,6 +186,13 @@ void character_type() {
   put_character_argument(base().insert_mode);
 }
 
+void character_typed(std::string_view character) {
+  if (base().insert_mode)
+    insert_character_text(character, 1);
+  else
+    overtype_character_text(character, 1);
+}
+
 void character_delete_left() {
   node& n = editable_current_node();
   fold& f = current_fold();

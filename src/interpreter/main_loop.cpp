@@ -7,12 +7,10 @@
 #include "interpreter/action.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_menu.h"
-#include "base/base_state.h"
 #include "base/editor_error.h"
 #include "interpreter/recovery_point.h"
 #include "interpreter/handlers.h"
 #include "interpreter/key_names.h"
-#include "commands/character_edit.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "interpreter/command_state.h"
@@ -61,25 +59,19 @@ void dispatch_prefix(int prefix_index) {
 } // namespace
 
 namespace {
-void put_typed(std::string_view character) {
-  if (base().insert_mode)
-    insert_character_text(character, 1);
-  else
-    overtype_character_text(character, 1);
-}
-
 void put_typed_byte(uint16_t key) {
   const char character = char(key & 0xFF);
-  if (character != 0) put_typed(std::string_view(&character, 1));
+  if (character != 0) character_typed(std::string_view(&character, 1));
 }
 
 // A pasted key is text: characters and tabs are typed as they are, a line end
 // splits the line (never autoindented, line_split sees the paste), anything
 // else is no text and is left out.
-void put_pasted(key_code key) {
+void put_pasted(const typed_key& typed) {
+  const key_code key = typed.code;
   const key_code previous = std::exchange(command().last_pasted_key, key);
   if (key == key_text) {
-    put_typed(terminal().typed_text);
+    character_typed(typed.text);
   } else if (key == key_not_storable) {
     editor_error_message("character not in code page 437");
   } else if (key == '\r' || key == '\n') {
@@ -91,7 +83,7 @@ void put_pasted(key_code key) {
 
 // A paste is never shortened in silence: the first error drops the rest of
 // it, and the message says so until the next key after the paste.
-void type_pasted(key_code key) {
+void type_pasted(const typed_key& key) {
   std::string message;
   try {
     put_pasted(key);
@@ -111,16 +103,16 @@ void type_character(uint16_t key) {
 }
 
 void type_text_character(std::string_view character) {
-  run_at_recovery_point([&character] { put_typed(character); });
+  run_at_recovery_point([&character] { character_typed(character); });
 }
 
-void dispatch_key(uint16_t key) {
+void dispatch_key(uint16_t key, std::string_view text) {
   if (key == esc_key) {
     command_menu();
     return;
   }
   if (key == key_text) {
-    type_text_character(terminal().typed_text);
+    type_text_character(text);
     return;
   }
   if (is_character_key(key)) {
@@ -164,19 +156,19 @@ void update_recovery_files_when_idle() {
 } // namespace
 
 void main_loop_step() {
-  uint16_t key = terminal_read_key();
+  const typed_key key = terminal_read_typed_key();
   command_state& state = command();
   if (state.dropping_paste) {
     if (terminal().paste_in_progress) return;
     state.dropping_paste = false;
   }
   show_message("");
-  begin_key_changes(kind_of_key(key));
+  begin_key_changes(kind_of_key(key.code));
   if (terminal().paste_in_progress) {
     type_pasted(key);
   } else {
     state.last_pasted_key = 0;
-    dispatch_key(key);
+    dispatch_key(key.code, key.text);
   }
   end_key_changes(); // what the key changed is one step of each buffer's history
   show_history_notices();

@@ -292,6 +292,10 @@ void terminal_beep() {
 }
 
 key_code terminal_read_key() {
+  return terminal_read_typed_key().code;
+}
+
+typed_key terminal_read_typed_key() {
   if (!platform()) throw std::logic_error("no terminal to read a key from");
   for (;;) {
     send_output_unless_typed_ahead();
@@ -303,8 +307,8 @@ key_code terminal_read_key() {
     if (key == 0 || terminal().too_small) continue; // keys wait for a terminal large enough
     terminal().key_began_ms = now_ms();
     terminal().paste_in_progress = platform()->pasting() ? 1 : 0;
-    if (key == key_text) terminal().typed_text = platform()->typed_text();
-    return key;
+    if (key == key_text) return {key, platform()->typed_text()};
+    return {key, {}};
   }
 }
 
