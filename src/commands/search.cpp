@@ -7,7 +7,6 @@
 #include "commands/cursor_moves.h"
 #include "commands/search_list.h"
 #include "commands/search_walk.h"
-#include "commands/search_state.h"
 #include "display/prompt.h"
 #include "commands/commands_state.h"
 #include "interpreter/arguments.h"

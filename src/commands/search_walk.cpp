@@ -8,7 +8,6 @@
 #include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
-#include "commands/search_state.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "commands/commands_state.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "interpreter/arguments.h"
+#include "interpreter/key_names.h"
 #include "terminal/terminal.h"
 
-constexpr int key_name_count = 137;
 constexpr int menu_group_count = 13;
 
 // A key, or a prefix key followed by a second key, and the action it runs.

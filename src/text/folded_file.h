@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/folded_file_state.h"
+#include "text/line_file.h"
 #include "text/node.h"
 
 struct buffer;
