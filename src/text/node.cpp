@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/history.h"
 #include "text/recovery.h"
 
