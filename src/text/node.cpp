@@ -247,10 +247,9 @@ uint64_t node_lines(const node& n) {
   return nested_line_count(n) + 1;
 }
 
-void insert_node(fold& f, node_ptr&& n) {
+namespace {
+node* link_before_current(fold& f, node_ptr&& n) {
   const uint64_t lines = node_lines(*n);
-  buffer* recorder = recording_buffer(f);
-  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
   node* cur = f.current;
   node* prv = cur->prev;
@@ -267,12 +266,28 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
+  return added;
+}
+} // namespace
+
+void insert_node(fold& f, node_ptr&& n) {
+  buffer* recorder = recording_buffer(f);
+  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
+  node* added = link_before_current(f, std::move(n));
   recovery_note_insert(f);
   if (record) {
     record->place = &f;
     record->index = f.cursor_index;
     record->held = added;
   }
+}
+
+bool inserts_recorded(const fold& f) {
+  return recording_buffer(f) || recovery_records(f);
+}
+
+void insert_unrecorded_node(fold& f, node_ptr&& n) {
+  link_before_current(f, std::move(n));
 }
 
 namespace {

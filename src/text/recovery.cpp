@@ -607,6 +607,10 @@ void recovery_note_rewrite(const node& n) {
   });
 }
 
+bool recovery_records(const fold& f) {
+  return journaled_buffer(f) != nullptr;
+}
+
 void recovery_note_read(buffer& b) {
   recovery_state& r = b.recovery;
   clear_pending(r);

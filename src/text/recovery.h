@@ -29,6 +29,8 @@ void recovery_note_remove(const fold& f);
 void recovery_note_line(const node& n);
 // After a fold's indent changed (every marker line inside it changes too):
 void recovery_note_rewrite(const node& n);
+// Whether the changes of f's tree are being recorded (the notes above do work).
+bool recovery_records(const fold& f);
 
 // The buffer was read from its file, or written over it: its lines are the
 // file's and any recovery file of it goes.
