@@ -11,7 +11,6 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -168,6 +167,13 @@ void character_overtype() {
 
 void character_type() {
   put_character_argument(base().insert_mode);
+}
+
+void character_typed(std::string_view character) {
+  if (base().insert_mode)
+    insert_character_text(character, 1);
+  else
+    overtype_character_text(character, 1);
 }
 
 void character_delete_left() {

@@ -4,7 +4,6 @@
 
 #include "base/editor_error.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "base/utf8.h"

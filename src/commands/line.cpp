@@ -9,7 +9,7 @@
 #include "commands/cursor_line.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
@@ -144,7 +144,7 @@ void line_split() {
   // Pasted text brings its own indentation: copying the blanks again would
   // push every pasted line further right.
   if (n.is(node_kind::text_line) && current_language().autoindent &&
-      !ed().terminal.paste_in_progress)
+      !terminal().paste_in_progress)
     k = leading_blanks(head);
 
   // The tail's line is made before the tail leaves this one; only the bytes

@@ -10,16 +10,16 @@
 #include "display/line_columns.h"
 #include "display/prompt.h"
 #include "display/status_line.h"
-#include "entry/editor_state.h"
+#include "display/display_state.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/node.h"
 
 uint16_t screen_rows() {
-  return ed().terminal.screen_rows;
+  return terminal().screen_rows;
 }
 uint16_t screen_columns() {
-  return ed().terminal.screen_columns;
+  return terminal().screen_columns;
 }
 
 namespace {
@@ -309,7 +309,7 @@ void redraw() {
 }
 
 void redraw_after_resize() {
-  if (!ed().text.current_buffer) {
+  if (!text().current_buffer) {
     clear_screen_areas();
     return;
   }
@@ -356,7 +356,7 @@ int row_of_node(const node* n) {
 
 void read_departures() {
   window_tables_fit();
-  node_departures& gone = ed().text.departures;
+  node_departures& gone = text().departures;
   if (gone.overflowed) {
     invalidate_window();
   } else {

@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "base/editor_error.h"
-#include "entry/editor_state.h"
+#include "text/folded_file_state.h"
 #include "text/buffer.h"
 #include "text/history.h"
 #include "text/recovery.h"
 
 namespace {
-
-folded_file_state& state() {
-  return ed().folded_file;
-}
 
 bool is_marker_line(const folded_file_state& s) {
   return !s.comment_start.empty() && std::string_view(s.line).starts_with(s.comment_start);
@@ -35,8 +31,11 @@ uint64_t relative_indent(uint64_t absolute, uint64_t marker_indent) {
   return absolute >= marker_indent ? absolute - marker_indent : 0;
 }
 
-void append_to_fold(fold& f, node_ptr n) {
-  insert_node(f, std::move(n));
+void append_to_fold(fold& f, node_ptr n, bool recorded) {
+  if (recorded)
+    insert_node(f, std::move(n));
+  else
+    insert_unrecorded_node(f, std::move(n));
   step_forward(f);
 }
 
@@ -103,7 +102,8 @@ node_ptr read_top_level_node(folded_file_state& s) {
       }
     }
     if (open_folds.empty()) return made;
-    append_to_fold(innermost(open_folds), std::move(made));
+    // A fold still being read is in no tree yet: nothing records its lines.
+    append_to_fold(innermost(open_folds), std::move(made), false);
   }
 }
 
@@ -112,11 +112,11 @@ node_ptr read_top_level_node(folded_file_state& s) {
 bool folded_file_scope::close() {
   if (!opened_) return true;
   opened_ = false;
-  return state().file.close();
+  return folded_file().file.close();
 }
 
 folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   return folded_file_scope(s.file.open_for_reading(file_name));
@@ -124,26 +124,26 @@ folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
 
 folded_file_scope open_folded_file_for_writing(std::string_view file_name, bool append,
                                                line_end_style ends) {
-  return folded_file_scope(state().file.open_for_writing(file_name, append, ends));
+  return folded_file_scope(folded_file().file.open_for_writing(file_name, append, ends));
 }
 
 folded_file_scope open_folded_descriptor_for_reading(int fd) {
-  return folded_file_scope(state().file.open_descriptor_for_reading(fd));
+  return folded_file_scope(folded_file().file.open_descriptor_for_reading(fd));
 }
 
 folded_file_scope open_folded_descriptor_for_writing(int fd) {
-  return folded_file_scope(state().file.open_descriptor_for_writing(fd));
+  return folded_file_scope(folded_file().file.open_descriptor_for_writing(fd));
 }
 
 void set_marker_language(const language* lang) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.comment_start = lang ? lang->comment_start : std::string();
   s.comment_end = lang ? lang->comment_end : std::string();
   s.marker_indent = 0;
 }
 
 node_ptr read_node() {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   const uint64_t indent_before = s.marker_indent;
   try {
     node_ptr n = read_top_level_node(s);
@@ -157,10 +157,11 @@ node_ptr read_node() {
 }
 
 bool read_into_fold(fold& f) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
+  const bool recorded = inserts_recorded(f); // the same for every line of the read
   while (node_ptr n = read_node()) {
     try {
-      append_to_fold(f, std::move(n));
+      append_to_fold(f, std::move(n), recorded);
     } catch (const std::bad_alloc&) {
       s.status = read_status::out_of_memory;
       return false;
@@ -172,7 +173,7 @@ bool read_into_fold(fold& f) {
 namespace {
 // The open file into the buffer, in place of everything it held.
 bool read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   fold_ptr contents;
   try {
     contents = make_fold("", 0, 0);
@@ -200,7 +201,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   b.disk_file = identity_of(file_name);
   folded_file_scope file = open_folded_file_for_reading(file_name);
   if (!file) {
-    state().status = read_status::cannot_open;
+    folded_file().status = read_status::cannot_open;
     recovery_note_read(b);
     return false;
   }
@@ -210,7 +211,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
 }
 
 bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   folded_file_scope file = open_folded_descriptor_for_reading(fd);
@@ -222,7 +223,7 @@ bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
 }
 
 void raise_read_error() {
-  const folded_file_state& s = state();
+  const folded_file_state& s = folded_file();
   const uint16_t code = status_error();
   if (code == error_fold_structure_corrupt && s.fault_line > 0)
     editor_error_message(std::string(error_table[code]) + " at line " +
@@ -231,7 +232,7 @@ void raise_read_error() {
 }
 
 bool reread_buffer_file(buffer& b) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   const file_identity seen = identity_of(b.file_name);
   folded_file_scope file = open_folded_file_for_reading(b.file_name);
   if (!file) {
@@ -270,7 +271,7 @@ bool file_changed_on_disk(const buffer& b) {
 }
 
 uint16_t status_error() {
-  switch (state().status) {
+  switch (folded_file().status) {
   case read_status::out_of_memory: return error_out_of_memory;
   case read_status::cannot_open: return error_cant_open_file;
   default: return error_fold_structure_corrupt;
@@ -354,7 +355,7 @@ bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_vi
 }
 
 bool write_node(const node& n) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   return for_each_written_line(n, s.marker_indent, s.comment_start, s.comment_end,
                                [&s](std::string_view line) {
                                  s.file.write_line(line);
@@ -380,12 +381,12 @@ bool write_top_fold(buffer& b, folded_file_scope& file) {
 
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
   folded_file_scope file = open_folded_file_for_writing(file_name, append, line_ends_of(b));
-  if (!append) state().file.set_final_line_end(!b.final_line_end_missing);
+  if (!append) folded_file().file.set_final_line_end(!b.final_line_end_missing);
   return file && write_top_fold(b, file);
 }
 
 bool write_buffer_to_descriptor(buffer& b, int fd, int& error) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file.adopt_for_writing(fd, line_ends_of(b));
   s.file.set_final_line_end(!b.final_line_end_missing);
   folded_file_scope file(true);

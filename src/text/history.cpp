@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/editor_state.h"
+#include "text/buffer.h"
 #include "text/history.h"
 #include "text/recovery.h"
 
@@ -242,7 +242,7 @@ node_ptr copy_node(const node& n) {
 }
 
 void note_node_gone(const node* n) {
-  node_departures& gone = ed().text.departures;
+  node_departures& gone = text().departures;
   if (gone.count < gone.nodes.size())
     gone.nodes[gone.count++] = n;
   else
@@ -252,7 +252,7 @@ void note_node_gone(const node* n) {
 void free_node(node* n) {
   if (!n) return;
   note_node_gone(n);
-  if (ed().text.holder_hint_node == n) ed().text.holder_hint_node = nullptr;
+  if (text().holder_hint_node == n) text().holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
     node_access::set_content(*n, nullptr);
@@ -274,7 +274,7 @@ void free_fold(fold* f) {
     free_node(p);
     p = next;
   }
-  if (ed().text.search_scope == f) ed().text.search_scope = nullptr;
+  if (text().search_scope == f) text().search_scope = nullptr;
   delete f;
 }
 
@@ -287,10 +287,9 @@ uint64_t node_lines(const node& n) {
   return nested_line_count(n) + 1;
 }
 
-void insert_node(fold& f, node_ptr&& n) {
+namespace {
+node* link_before_current(fold& f, node_ptr&& n) {
   const uint64_t lines = node_lines(*n);
-  buffer* recorder = recording_buffer(f);
-  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
   node* cur = f.current;
   node* prv = cur->prev;
@@ -307,6 +306,14 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
+  return added;
+}
+} // namespace
+
+void insert_node(fold& f, node_ptr&& n) {
+  buffer* recorder = recording_buffer(f);
+  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
+  node* added = link_before_current(f, std::move(n));
   recovery_note_insert(f);
   if (record) {
     record->place = &f;
@@ -315,11 +322,19 @@ void insert_node(fold& f, node_ptr&& n) {
   }
 }
 
+bool inserts_recorded(const fold& f) {
+  return recording_buffer(f) || recovery_records(f);
+}
+
+void insert_unrecorded_node(fold& f, node_ptr&& n) {
+  link_before_current(f, std::move(n));
+}
+
 namespace {
 // A search confined to a fold that has left the tree would walk a detached list.
 void forget_search_scope_within(const node& removed) {
   const fold* taken = removed.fold_record();
-  fold*& scope = ed().text.search_scope;
+  fold*& scope = text().search_scope;
   if (!taken || !scope) return;
   for (const fold* f = scope; f; f = f->parent)
     if (f == taken) {
@@ -333,7 +348,7 @@ namespace {
 // Takes the current node out; a history that records it keeps the node, and
 // the caller gets a copy only when it wants one.
 node_ptr take_out_node(fold& f, bool copy_wanted) {
-  ed().text.holder_hint_node = nullptr; // the node may be the one it names
+  text().holder_hint_node = nullptr; // the node may be the one it names
   recovery_note_remove(f);
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
@@ -500,7 +515,7 @@ node_ptr clone_node(const node& n) {
 }
 
 fold* fold_holding(const node& n) {
-  text_state& t = ed().text;
+  text_state& t = text();
   if (const buffer* b = t.current_buffer; b && b->current_fold) {
     fold& f = *b->current_fold;
     const node* cursor = f.current;

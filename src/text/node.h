@@ -185,6 +185,12 @@ uint64_t text_start_column(const node& n);
 uint64_t nested_line_count(const node& n);
 // Links n before the current node and makes it current; n is taken (left empty).
 void insert_node(fold& f, node_ptr&& n);
+// Whether insert_node into f is recorded (by the history or the recovery file
+// of the buffer whose tree holds f). A reader filling a fold asks once and
+// then inserts with insert_unrecorded_node, which links the same way without
+// looking for the buffer again for every line.
+bool inserts_recorded(const fold& f);
+void insert_unrecorded_node(fold& f, node_ptr&& n);
 // Unlinks the current node (never the end marker). From a buffer's tree the
 // history keeps the node itself and the caller gets an exact copy of it.
 node_ptr remove_node(fold& f);

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
@@ -58,7 +57,7 @@ bool keeps_recovery(const buffer& b) {
 // The buffer whose tree holds f, when its changes are journaled.
 buffer* journaled_buffer(const fold& f) {
   const fold* top = &top_of(f);
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || b->top_fold.get() != top) continue;
     if (!keeps_recovery(*b) || b->changes.paused || b->recovery.needs_whole) return nullptr;
@@ -208,7 +207,7 @@ journal_header our_header(const buffer& b) {
   journal_header header;
   header.file_name = b.file_name;
   header.base = b.recovery.base;
-  header.pid = ed().text.recovery_pid ? ed().text.recovery_pid : getpid();
+  header.pid = text().recovery_pid ? text().recovery_pid : getpid();
   header.process_start = process_start_of(header.pid);
   header.uid = uint32_t(getuid());
   header.user = user_name();
@@ -295,7 +294,7 @@ std::vector<std::string> candidate_paths(const std::string& file_name) {
 }
 
 bool path_taken_by_another_buffer(const buffer& self, const std::string& path) {
-  for (const auto& slot : ed().text.buffers)
+  for (const auto& slot : text().buffers)
     if (slot && slot.get() != &self && slot->recovery.path == path) return true;
   return false;
 }
@@ -626,6 +625,10 @@ void recovery_note_rewrite(const node& n) {
   });
 }
 
+bool recovery_records(const fold& f) {
+  return journaled_buffer(f) != nullptr;
+}
+
 void recovery_note_read(buffer& b) {
   recovery_state& r = b.recovery;
   clear_pending(r);
@@ -648,7 +651,7 @@ void recovery_note_saved(buffer& b) {
 std::string recovery_update(bool idle) {
   std::string failed;
   const int64_t now = now_ms();
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || !has_work(*b)) continue;
     recovery_state& r = b->recovery;
@@ -671,7 +674,7 @@ std::string recovery_update(bool idle) {
 }
 
 bool recovery_has_work() {
-  for (const auto& slot : ed().text.buffers)
+  for (const auto& slot : text().buffers)
     if (slot && has_work(*slot)) return true;
   return false;
 }
@@ -685,7 +688,7 @@ void recovery_discard(buffer& b) {
 }
 
 void recovery_discard_all() {
-  for (auto& slot : ed().text.buffers)
+  for (auto& slot : text().buffers)
     if (slot) recovery_discard(*slot);
 }
 

@@ -35,6 +35,8 @@ void recovery_note_splice(const node& n, std::size_t position, std::size_t remov
                           std::string_view inserted);
 // After a fold's indent changed (every marker line inside it changes too):
 void recovery_note_rewrite(const node& n);
+// Whether the changes of f's tree are being recorded (the notes above do work).
+bool recovery_records(const fold& f);
 
 // The buffer was read from its file, or written over it: its lines are the
 // file's and any recovery file of it goes.
