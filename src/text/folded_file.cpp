@@ -31,8 +31,11 @@ uint64_t relative_indent(uint64_t absolute, uint64_t marker_indent) {
   return absolute >= marker_indent ? absolute - marker_indent : 0;
 }
 
-void append_to_fold(fold& f, node_ptr n) {
-  insert_node(f, std::move(n));
+void append_to_fold(fold& f, node_ptr n, bool recorded) {
+  if (recorded)
+    insert_node(f, std::move(n));
+  else
+    insert_unrecorded_node(f, std::move(n));
   step_forward(f);
 }
 
@@ -99,7 +102,8 @@ node_ptr read_top_level_node(folded_file_state& s) {
       }
     }
     if (open_folds.empty()) return made;
-    append_to_fold(innermost(open_folds), std::move(made));
+    // A fold still being read is in no tree yet: nothing records its lines.
+    append_to_fold(innermost(open_folds), std::move(made), false);
   }
 }
 
@@ -154,9 +158,10 @@ node_ptr read_node() {
 
 bool read_into_fold(fold& f) {
   folded_file_state& s = folded_file();
+  const bool recorded = inserts_recorded(f); // the same for every line of the read
   while (node_ptr n = read_node()) {
     try {
-      append_to_fold(f, std::move(n));
+      append_to_fold(f, std::move(n), recorded);
     } catch (const std::bad_alloc&) {
       s.status = read_status::out_of_memory;
       return false;

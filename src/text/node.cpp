@@ -1,5 +1,7 @@
 #include "text/node.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "text/buffer.h"
@@ -84,6 +86,44 @@ line_text exchange_node_text(node& n, line_text text) {
   node_access::set_content(n, text.release());
   recovery_note_line(n);
   return old;
+}
+
+namespace {
+// The editable text spliced where it lives: a heading's title, or a text
+// line's text, whose storage may move.
+void splice_editable(node& n, std::size_t position, std::size_t removed,
+                     std::string_view inserted) {
+  if (fold_heading* heading = n.heading()) {
+    heading->title.splice(position, removed, inserted);
+    return;
+  }
+  if (!n.is(node_kind::text_line)) return;
+  line_text text = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
+  try {
+    text.splice(position, removed, inserted);
+  } catch (...) {
+    node_access::set_content(n, text.release());
+    throw;
+  }
+  node_access::set_content(n, text.release());
+}
+} // namespace
+
+line_text exchange_node_bytes(node& n, std::size_t position, std::size_t removed,
+                              std::string_view inserted) {
+  const std::string_view text = node_text(n);
+  position = std::min(position, text.size());
+  removed = std::min(removed, text.size() - position);
+  line_text taken(text.substr(position, removed));
+  splice_editable(n, position, removed, inserted);
+  recovery_note_splice(n, position, removed, inserted);
+  return taken;
+}
+
+line_text_view node_text_ref(const node& n) {
+  if (const fold_heading* heading = n.heading()) return heading->title.ref();
+  if (!n.is(node_kind::text_line)) return {};
+  return line_text_view(static_cast<const unsigned char*>(node_access::content(n)));
 }
 
 fold* node::fold_record() const {
@@ -248,10 +288,9 @@ uint64_t node_lines(const node& n) {
   return nested_line_count(n) + 1;
 }
 
-void insert_node(fold& f, node_ptr&& n) {
+namespace {
+node* link_before_current(fold& f, node_ptr&& n) {
   const uint64_t lines = node_lines(*n);
-  buffer* recorder = recording_buffer(f);
-  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
   node* cur = f.current;
   node* prv = cur->prev;
@@ -268,12 +307,28 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
+  return added;
+}
+} // namespace
+
+void insert_node(fold& f, node_ptr&& n) {
+  buffer* recorder = recording_buffer(f);
+  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
+  node* added = link_before_current(f, std::move(n));
   recovery_note_insert(f);
   if (record) {
     record->place = &f;
     record->index = f.cursor_index;
     record->held = added;
   }
+}
+
+bool inserts_recorded(const fold& f) {
+  return recording_buffer(f) || recovery_records(f);
+}
+
+void insert_unrecorded_node(fold& f, node_ptr&& n) {
+  link_before_current(f, std::move(n));
 }
 
 namespace {
@@ -515,6 +570,98 @@ void set_node_text(node& n, line_text text) {
   if (!record) return;
   count_change_bytes(*b, previous.size());
   record->held = previous.release();
+}
+
+namespace {
+// A splice record: bytes [index, index + first) of the text stand where the
+// bytes it holds stood before.
+struct splice_record {
+  change& c;
+  std::size_t position() const { return std::size_t(c.index); }
+  std::size_t end() const { return std::size_t(c.index + c.first); }
+  std::string_view held() const { return line_text::view_of(static_cast<unsigned char*>(c.held)); }
+};
+
+// The record of a splice just made next to (or over) the one before it, as
+// one splice: the bytes the new one removed outside the old one's span were
+// the text's before both, so they join the bytes held.
+struct merged_splice {
+  std::size_t position;
+  std::size_t present;
+  line_text held;   // empty: the old record's bytes stay as they are
+  bool new_held = false;
+};
+
+bool splices_touch(const splice_record& last, std::size_t position, std::size_t removed) {
+  return position <= last.end() && position + removed >= last.position();
+}
+
+merged_splice merge_splice(const splice_record& last, std::string_view text, std::size_t position,
+                           std::size_t removed, std::size_t inserted) {
+  const std::size_t start = std::min(position, last.position());
+  const std::size_t end = std::max(position + removed, last.end());
+  merged_splice merged{start, end - start - removed + inserted, {}, false};
+  if (start < last.position() || end > last.end()) {
+    std::string held(text.substr(start, last.position() - start));
+    held.append(last.held());
+    held.append(text.substr(last.end(), end - last.end()));
+    merged.held = line_text(held);
+    merged.new_held = true;
+  }
+  return merged;
+}
+} // namespace
+
+void splice_node_text(node& n, std::size_t position, std::size_t removed,
+                      std::string_view inserted) {
+  if (n.is(node_kind::end_marker)) return;
+  const std::string_view text = node_text(n);
+  position = std::min(position, text.size());
+  removed = std::min(removed, text.size() - position);
+  if (removed == 0 && inserted.empty()) {
+    n.set_changed(true);
+    return;
+  }
+  buffer* b = recording_buffer(n);
+  // A whole text recorded earlier in the step already brings this one back.
+  if (b && changes_same_field(*b, change_kind::text, &n)) b = nullptr;
+  if (!b) {
+    splice_editable(n, position, removed, inserted);
+    recovery_note_splice(n, position, removed, inserted);
+    n.set_changed(true);
+    return;
+  }
+  const std::string own(inserted); // it may point into the text that moves
+  if (change* last = same_field_change(*b, change_kind::splice, &n);
+      last && splices_touch({*last}, position, removed)) {
+    merged_splice merged = merge_splice({*last}, text, position, removed, own.size());
+    splice_editable(n, position, removed, own);
+    const std::size_t old_held = splice_record{*last}.held().size();
+    last->index = merged.position;
+    last->first = merged.present;
+    if (merged.new_held) {
+      line_text::adopt(static_cast<unsigned char*>(last->held));
+      last->held = merged.held.release();
+      const std::size_t now_held = splice_record{*last}.held().size();
+      if (now_held > old_held) count_change_bytes(*b, now_held - old_held);
+    }
+  } else {
+    line_text held(text.substr(position, removed));
+    change& record = new_change(*b, change_kind::splice);
+    try {
+      splice_editable(n, position, removed, own);
+    } catch (...) {
+      drop_last_change(*b);
+      throw;
+    }
+    record.place = &n;
+    record.index = position;
+    record.first = own.size();
+    count_change_bytes(*b, held.size());
+    record.held = held.release();
+  }
+  recovery_note_splice(n, position, removed, own);
+  n.set_changed(true);
 }
 
 void set_node_indent(node& n, uint64_t indent) {

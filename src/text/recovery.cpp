@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -521,7 +522,8 @@ std::string joined(const std::vector<std::string_view>& lines, const journal_com
 // The replayed lines of a journal, onto the buffer as read from its file;
 // or, when the base is not to be trusted, from the journal's last whole text.
 bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust_base,
-                    std::vector<std::string>& storage, std::vector<std::string_view>& lines) {
+                    std::vector<std::string>& storage, std::deque<std::string>& made,
+                    std::vector<std::string_view>& lines) {
   std::size_t first = 0;
   if (trust_base) {
     storage = written_lines(b, journal.header.comment_start, journal.header.comment_end);
@@ -533,7 +535,7 @@ bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust
     first = k - 1;
     lines.clear();
   }
-  return replay_journal(std::span(journal.edits).subspan(first), lines);
+  return replay_journal(std::span(journal.edits).subspan(first), lines, made);
 }
 
 int create_numbered_save(const std::string& base, std::string& created) {
@@ -595,6 +597,22 @@ void recovery_note_line(const node& n) {
   });
 }
 
+void recovery_note_splice(const node& n, std::size_t position, std::size_t removed,
+                          std::string_view inserted) {
+  if (!n.is(node_kind::text_line)) {
+    recovery_note_line(n); // a marker line is written whole
+    return;
+  }
+  const fold* f = fold_holding(n);
+  if (!f) return;
+  buffer* b = journaled_buffer(*f);
+  if (!b) return;
+  b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
+  record(*b, [&](std::string& pending) {
+    journal_add_splice(pending, absolute_line(*f, line_in_fold(*f, n)), position, removed, inserted);
+  });
+}
+
 void recovery_note_rewrite(const node& n) {
   const fold* f = fold_holding(n);
   if (!f) return;
@@ -606,6 +624,10 @@ void recovery_note_rewrite(const node& n) {
     journal_add_remove(pending, line, node_lines(n));
     journal_add_insert(pending, line, lines_of(*b, n, marker_indent_inside(*f)));
   });
+}
+
+bool recovery_records(const fold& f) {
+  return journaled_buffer(f) != nullptr;
 }
 
 void recovery_note_read(buffer& b) {
@@ -717,8 +739,9 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
   const std::optional<journal_contents> journal = read ? parse_journal(bytes) : std::nullopt;
   if (!journal) return false;
   std::vector<std::string> storage;
+  std::deque<std::string> made;
   std::vector<std::string_view> lines;
-  if (!replayed_lines(b, *journal, true, storage, lines)) return false;
+  if (!replayed_lines(b, *journal, true, storage, made, lines)) return false;
   // The replayed lines become the buffer through the reader, as a file would.
   const int fd = memfd_create("zu-recovered", MFD_CLOEXEC);
   if (fd < 0) return false;
@@ -747,6 +770,9 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
     case edit_kind::insert: journal_add_insert(r.pending, edit.line, edit.lines); break;
     case edit_kind::remove: journal_add_remove(r.pending, edit.line, edit.count); break;
     case edit_kind::whole: journal_add_whole(r.pending, edit.lines); break;
+    case edit_kind::splice:
+      journal_add_splice(r.pending, edit.line, edit.position, edit.count, edit.lines[0]);
+      break;
     }
   }
   r.path = found.path;
@@ -765,9 +791,10 @@ std::string recovery_set_aside(const buffer& b, const recovery_finding& found) {
   std::string text = bytes;
   if (const std::optional<journal_contents> journal = parse_journal(bytes)) {
     std::vector<std::string> storage;
+    std::deque<std::string> made;
     std::vector<std::string_view> lines;
     const bool trust_base = found.kind == recovery_found::unsaved;
-    if (replayed_lines(b, *journal, trust_base, storage, lines))
+    if (replayed_lines(b, *journal, trust_base, storage, made, lines))
       text = joined(lines, journal->last_commit);
   }
   std::string created;
