@@ -18,6 +18,11 @@ constexpr uint16_t first_window_row = 3;
 constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of context
 constexpr uint16_t horizontal_step = 20;
 
+// The screen's size as the terminal reports it, which the window and the
+// message line fit.
+uint16_t screen_rows();
+uint16_t screen_columns();
+
 void redraw();             // after every key: window, status lines, cursor
 // After the screen changed size: the cursor line kept within the window,
 // everything drawn again, the message line as it stood.
