@@ -53,9 +53,6 @@ private:
 // force and the marker indent starts again at 0.
 void set_marker_language(const language* lang);
 
-// The next node of the open file, a fold with everything up to its end line;
-// nothing at the end of the file or at a fault, with the read status set.
-node_ptr read_node();
 // Appends every node read to the fold, before its current node; true when the
 // file ended cleanly.
 bool read_into_fold(fold& f);

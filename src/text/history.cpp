@@ -145,6 +145,13 @@ buffer* recording_buffer(const fold& f) {
   return b && !b->changes.paused ? b : nullptr;
 }
 
+bool tree_unrecorded(const fold& f) {
+  const fold* top = &f;
+  while (top->parent) top = top->parent;
+  const buffer* b = buffer_of_top(top);
+  return !b || b->changes.paused;
+}
+
 buffer* recording_buffer(const node& n) {
   if (text().keys.applying) return nullptr;
   const fold* holder = fold_holding(n);
@@ -190,9 +197,12 @@ std::size_t node_bytes(const node& n) {
     bytes += sizeof(node);
     if (const fold* f = at->fold_record()) {
       bytes += sizeof(fold) + text_bytes(f->tag().size());
-      for (const node* child = f->first; child; child = child->next) pending.push_back(child);
+      for (const node* child = f->first.raw(); child; child = child->next.raw())
+        pending.push_back(child);
     } else if (const virtual_fold* v = at->virtual_record()) {
       bytes += sizeof(virtual_fold) + text_bytes(v->file_name().size());
+    } else if (at->is_run()) {
+      bytes += at->run_text_bytes();
     } else {
       bytes += text_bytes(at->text().size());
     }

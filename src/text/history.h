@@ -84,6 +84,9 @@ struct history {
   void release_without_window(); // for the editor's teardown
 };
 
+// The fold is in no buffer's tree, or in one whose history is paused: what
+// changes there is neither recorded nor journaled.
+bool tree_unrecorded(const fold& f);
 // Recording, for the node operations. The buffer whose history takes a change
 // to fold f's list or marks, or to node n: the buffer whose tree holds it, or
 // nullptr (a detached node, a read in progress, an undo being applied).
