@@ -9,8 +9,10 @@ printed as Markdown tables with the ratios of zu to the others:
   CPU/key    CPU time of the editor's process (its scheduler run time) from
              the first key of the work until its last screen, per key
   bytes/key  what the editor wrote to the terminal in that time, per key
-  wall       open and quit: from its start until its first screen is
-             complete, plus from the quitting key until it has exited
+  wall       open and quit: from its exec until the last byte of its first
+             screen has arrived, plus from the quitting key until it has exited
+             (the harness's own fork and the 0.3 s of quiet that tells the
+             screen is complete are not counted)
   RSS        peak resident set size of the editor's process (open and quit)
 
 Keys sent "at once" go in one write; "one at a time" waits for the screen of
@@ -120,15 +122,26 @@ class session:
 
     def __init__(self, argv, directory, environment, rows, columns):
         self.output_bytes = 0
-        self.started = time.perf_counter()
+        program = shutil.which(argv[0], path=environment.get("PATH")) or argv[0]
+        # The editor's time starts at its exec: the fork of this (large) Python
+        # process and the child's setup are the harness's, not the editor's.
+        # The child sends the time (CLOCK_MONOTONIC, as perf_counter) just
+        # before it execs; the pipe closes on the exec.
+        started_read, started_write = os.pipe()
         pid, master = pty.fork()
         if pid == 0:
             try:
+                os.close(started_read)
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
                 os.chdir(directory)
-                os.execvpe(argv[0], argv, environment)
+                os.write(started_write, struct.pack("d", time.perf_counter()))
+                os.execve(program, argv, environment)
             finally:
                 os._exit(127)
+        os.close(started_write)
+        stamp = os.read(started_read, 8)
+        os.close(started_read)
+        self.started = struct.unpack("d", stamp)[0] if len(stamp) == 8 else time.perf_counter()
         self.pid, self.master = pid, master
         # Never block on a full terminal: the editor may be blocked writing to us.
         fcntl.fcntl(master, fcntl.F_SETFL, fcntl.fcntl(master, fcntl.F_GETFL) | os.O_NONBLOCK)

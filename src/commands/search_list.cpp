@@ -8,7 +8,6 @@
 #include "commands/search_state.h"
 #include "commands/search_walk.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
@@ -221,6 +220,6 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
     fill_tree(*list, lines);
   }
   list->modified = false;
-  ed().text.current_buffer = list;
+  text().current_buffer = list;
   remember_message_buffer(*list); // F12 walks the matches
 }

@@ -8,10 +8,10 @@
 #include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
-#include "commands/search_state.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "commands/commands_state.h"
+#include "terminal/terminal.h"
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "text/buffer.h"
@@ -25,10 +25,10 @@ constexpr key_code escape_key = 27;
 constexpr std::string_view searching_message = "searching ...";
 
 search_line& line() {
-  return ed().commands.search.line;
+  return commands().search.line;
 }
 fold* scope_fold() {
-  return ed().text.search_scope;
+  return text().search_scope;
 }
 
 void add_to_line(int64_t change) {
@@ -60,7 +60,7 @@ bool entry_allowed(uint64_t mode, const node& n) {
 // can form a cycle: no chain without one is longer than the buffer table.
 bool scope_buffer_above(const buffer& b) {
   const buffer* at = parent_of(b);
-  for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
+  for (uint64_t visited = 0; at && visited < text().buffers.size(); ++visited) {
     if (at->number == last_search().scope_buffer) return true;
     at = parent_of(*at);
   }
@@ -371,7 +371,7 @@ void search_setup(std::string_view pattern, const search_options& options) {
   search_record& s = last_search();
   std::string text(pattern);
   if (options.regular_expression) {
-    uint16_t& error = ed().regex.regex_error;
+    uint16_t error = 0;
     regex_options how;
     how.characters = utf8_mode();
     how.ignore_case = !options.case_sensitive;
@@ -397,7 +397,7 @@ void search_setup(std::string_view pattern, const search_options& options) {
 }
 
 void set_search_scope() {
-  ed().text.search_scope = &current_fold();
+  text().search_scope = &current_fold();
   last_search().scope_buffer = current_buffer().number;
 }
 
@@ -607,7 +607,7 @@ bool in_search_scope() {
   const search_record& s = last_search();
   const buffer* b = &current_buffer();
   for (uint64_t visited = 0; b->number != s.scope_buffer; ++visited) {
-    if (s.virtual_fold_mode == fold_entry_never || visited >= ed().text.buffers.size())
+    if (s.virtual_fold_mode == fold_entry_never || visited >= text().buffers.size())
       return false;
     b = parent_of(*b);
     if (!b) return false;

@@ -8,7 +8,6 @@
 #include "entry/entry_state.h"
 #include "files/files_state.h"
 #include "options/options_state.h"
-#include "regex/regex.h"
 #include "shell/shell_state.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
@@ -21,7 +20,6 @@ struct editor_state {
   entry_state entry;
   options_state options;
   terminal_state terminal;
-  regex_state regex;
   display_state display;
   command_state command;
   files_state files;

@@ -42,7 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
 #include "terminal/code_page_437.h"
 #include "terminal/locale_charset.h"
 #include "terminal/terminfo.h"
@@ -627,10 +627,10 @@ key_code real_terminal::read_key() {
                                                 return resize_pending != 0;
                                               },
                                               [this] { flush(); },
-                                              ed().terminal.idle_work ? ed().terminal.idle_after_ms : -1,
+                                              terminal().idle_work ? terminal().idle_after_ms : -1,
                                               [] {
-                                                void (*work)() = ed().terminal.idle_work;
-                                                ed().terminal.idle_work = nullptr;
+                                                void (*work)() = terminal().idle_work;
+                                                terminal().idle_work = nullptr;
                                                 if (work) work();
                                               })
                                         : std::nullopt;
@@ -648,9 +648,9 @@ key_code real_terminal::read_key() {
 }
 
 void use_real_terminal() {
-  ed().terminal.platform = std::make_unique<real_terminal>();
+  terminal().platform = std::make_unique<real_terminal>();
 }
 
 void use_real_terminal_on(int input_fd, int output_fd) {
-  ed().terminal.platform = std::make_unique<real_terminal>(input_fd, output_fd);
+  terminal().platform = std::make_unique<real_terminal>(input_fd, output_fd);
 }

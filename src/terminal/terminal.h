@@ -66,8 +66,8 @@ public:
   virtual void forget_shown() {}
 };
 
-// A typed character of more than one byte (UTF-8 mode): its bytes are in
-// terminal_state::typed_text. Never a PC key code.
+// A typed character of more than one byte (UTF-8 mode): its bytes come with
+// the key (typed_key::text). Never a PC key code.
 constexpr key_code key_text = 0xFFFE;
 // Pasted text held a character with no code (code page 437 lacks it): the
 // paste cannot be typed as it is. Never a PC key code.
@@ -82,7 +82,6 @@ struct terminal_state {
   uint16_t blank_cell = 0;
   bool terminal_ready = false;
   bool paste_in_progress = false;           // the key just read was pasted text, not typed
-  std::string typed_text;                   // the character of the last key_text
   uint16_t mode_request = 0;                // as given to terminal_init, followed on resizes
   bool too_small = false;                   // waiting for the terminal to grow
   void (*resized)() = nullptr;              // redraws everything after the size changed
@@ -99,6 +98,8 @@ struct terminal_state {
   int64_t idle_after_ms = 1000;
 };
 
+terminal_state& terminal(); // the editor's terminal state (the editor state object holds it)
+
 // Set by SIGINT; process-wide because a signal handler writes it.
 extern std::atomic<int> break_pending;
 // Set to the signal (SIGHUP, SIGTERM) that ended the session; the key wait
@@ -113,6 +114,10 @@ void write_unless_stalled(int fd, std::string_view bytes);
 // terminal given back and exit status 4. Does not return.
 [[noreturn]] void terminal_session_ended();
 
+// A mode request's low byte: screen rows wanted (0xFF: the rows the terminal
+// has); high byte: the fewest rows acceptable.
+constexpr uint16_t terminal_mode_keep_rows = 0x0AFF;
+constexpr uint16_t terminal_mode_25_rows = 0x0A19;
 bool terminal_init(uint16_t terminal_mode_request); // false when no mode fits
 std::string terminal_failure_reason();             // why terminal_init failed; may be empty
 void terminal_restore();
@@ -137,6 +142,13 @@ void terminal_beep();
 // sends its last screen only, a key that runs long shows what it did before
 // the next is handled. Follows resizes.
 key_code terminal_read_key();
+// A key as read, with the bytes of its character when it is key_text.
+struct typed_key {
+  key_code code = 0;
+  std::string text; // empty unless code is key_text
+};
+// The same wait as terminal_read_key, keeping a key_text's character.
+typed_key terminal_read_typed_key();
 constexpr int64_t output_hold_ms = 50;
 int terminal_break_pending();
 void terminal_flush(); // write buffered output now

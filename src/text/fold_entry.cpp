@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "base/editor_error.h"
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
@@ -88,7 +87,7 @@ void make_buffer_current(buffer& existing) {
   buffer& cur = current_buffer();
   if (&existing == &cur) return;
   existing.parent_number = int64_t(cur.number);
-  ed().text.current_buffer = &existing;
+  text().current_buffer = &existing;
 }
 
 void enter_fold(node& fold_node) {
@@ -141,7 +140,7 @@ buffer& enter_new_buffer(std::string_view name) {
   language& lang = language_for_file_name(name);
   buffer* entered = make_buffer(name, int64_t(cur.number), &lang);
   if (!entered) editor_error(error_out_of_memory);
-  ed().text.current_buffer = entered;
+  text().current_buffer = entered;
   return *entered;
 }
 
@@ -149,7 +148,7 @@ void return_to_parent_buffer() {
   buffer& cur = current_buffer();
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
-  ed().text.current_buffer = parent;
+  text().current_buffer = parent;
   keep_cursor_in_line(*parent->current_fold);
   delete_buffer(&cur);
 }
@@ -157,7 +156,7 @@ void return_to_parent_buffer() {
 int file_in_ancestry(const buffer& b, std::string_view name) {
   // Parent numbers can form a cycle; no chain without one is longer than the table.
   const buffer* at = &b;
-  for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
+  for (uint64_t visited = 0; at && visited < text().buffers.size(); ++visited) {
     if (at->file_name == name) return 1;
     at = parent_of(*at);
   }

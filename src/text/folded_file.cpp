@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "base/editor_error.h"
-#include "entry/editor_state.h"
+#include "text/folded_file_state.h"
 #include "text/buffer.h"
 #include "text/history.h"
 #include "text/line_store.h"
 #include "text/recovery.h"
 
 namespace {
-
-folded_file_state& state() {
-  return ed().folded_file;
-}
 
 bool is_marker_line(const folded_file_state& s) {
   return !s.comment_start.empty() && std::string_view(s.line).starts_with(s.comment_start);
@@ -36,8 +32,11 @@ uint64_t relative_indent(uint64_t absolute, uint64_t marker_indent) {
   return absolute >= marker_indent ? absolute - marker_indent : 0;
 }
 
-void append_to_fold(fold& f, node_ptr n) {
-  insert_node(f, std::move(n));
+void append_to_fold(fold& f, node_ptr n, bool recorded) {
+  if (recorded)
+    insert_node(f, std::move(n));
+  else
+    insert_unrecorded_node(f, std::move(n));
   step_forward(f);
 }
 
@@ -46,11 +45,11 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
 }
 
 // A text line read goes into the fold packed in the line store, as part of a
-// run, where the fold takes runs; a line too long to pack, or one for a fold
-// whose changes are recorded, becomes a node of its own.
-void append_text_line(fold& f, std::string_view text, bool runs, line_block_filler& blocks) {
-  if (!runs || text.size() > line_block::longest_packed_line) {
-    append_to_fold(f, make_text_node(text));
+// run, where nothing records the fold's inserts; a line too long to pack, or
+// one for a fold whose inserts are recorded, becomes a node of its own.
+void append_text_line(fold& f, std::string_view text, bool recorded, line_block_filler& blocks) {
+  if (recorded || text.size() > line_block::longest_packed_line) {
+    append_to_fold(f, make_text_node(text), recorded);
     return;
   }
   const auto [block, k] = blocks.add(text);
@@ -66,7 +65,7 @@ void append_text_line(fold& f, std::string_view text, bool runs, line_block_fill
 void read_lines_into(folded_file_state& s, fold& target, line_block_filler& blocks) {
   std::vector<node_ptr> open_folds;
   std::vector<uint64_t> start_lines; // of the open folds, for the message when one never ends
-  const bool target_runs = fold_takes_runs(target);
+  const bool recorded = inserts_recorded(target); // the same for every line of the read
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
@@ -79,9 +78,11 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
       return;
     }
     s.status = read_status::out_of_memory;
+    // A fold still being read is in no tree yet: nothing records its lines.
     fold& into = open_folds.empty() ? target : innermost(open_folds);
+    const bool into_recorded = open_folds.empty() && recorded;
     if (!is_marker_line(s)) {
-      append_text_line(into, s.line, !open_folds.empty() || target_runs, blocks);
+      append_text_line(into, s.line, into_recorded, blocks);
       continue;
     }
     const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
@@ -98,7 +99,10 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
       open_folds.pop_back();
       start_lines.pop_back();
       s.marker_indent -= ended->fold_record()->indent;
-      append_to_fold(open_folds.empty() ? target : innermost(open_folds), std::move(ended));
+      if (open_folds.empty())
+        append_to_fold(target, std::move(ended), recorded);
+      else
+        append_to_fold(innermost(open_folds), std::move(ended), false);
       break;
     }
     case 'S':
@@ -114,7 +118,8 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
     case 'v': {
       decode_marker_fields(after_start.substr(1), s.fields);
       const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
-      append_to_fold(into, make_virtual_fold_node(s.fields.name, indent, letter == 'V'));
+      append_to_fold(into, make_virtual_fold_node(s.fields.name, indent, letter == 'V'),
+                     into_recorded);
       break;
     }
     default:
@@ -130,11 +135,11 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
 bool folded_file_scope::close() {
   if (!opened_) return true;
   opened_ = false;
-  return state().file.close();
+  return folded_file().file.close();
 }
 
 folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   return folded_file_scope(s.file.open_for_reading(file_name));
@@ -142,26 +147,26 @@ folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
 
 folded_file_scope open_folded_file_for_writing(std::string_view file_name, bool append,
                                                line_end_style ends) {
-  return folded_file_scope(state().file.open_for_writing(file_name, append, ends));
+  return folded_file_scope(folded_file().file.open_for_writing(file_name, append, ends));
 }
 
 folded_file_scope open_folded_descriptor_for_reading(int fd) {
-  return folded_file_scope(state().file.open_descriptor_for_reading(fd));
+  return folded_file_scope(folded_file().file.open_descriptor_for_reading(fd));
 }
 
 folded_file_scope open_folded_descriptor_for_writing(int fd) {
-  return folded_file_scope(state().file.open_descriptor_for_writing(fd));
+  return folded_file_scope(folded_file().file.open_descriptor_for_writing(fd));
 }
 
 void set_marker_language(const language* lang) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.comment_start = lang ? lang->comment_start : std::string();
   s.comment_end = lang ? lang->comment_end : std::string();
   s.marker_indent = 0;
 }
 
 bool read_into_fold(fold& f) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   const uint64_t indent_before = s.marker_indent;
   try {
     line_block_filler blocks;
@@ -176,7 +181,7 @@ bool read_into_fold(fold& f) {
 namespace {
 // The open file into the buffer, in place of everything it held.
 bool read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   fold_ptr contents;
   try {
     contents = make_fold("", 0, 0);
@@ -204,7 +209,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
   b.disk_file = identity_of(file_name);
   folded_file_scope file = open_folded_file_for_reading(file_name);
   if (!file) {
-    state().status = read_status::cannot_open;
+    folded_file().status = read_status::cannot_open;
     recovery_note_read(b);
     return false;
   }
@@ -214,7 +219,7 @@ bool read_buffer_file(buffer& b, std::string_view file_name) {
 }
 
 bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   folded_file_scope file = open_folded_descriptor_for_reading(fd);
@@ -226,7 +231,7 @@ bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
 }
 
 void raise_read_error() {
-  const folded_file_state& s = state();
+  const folded_file_state& s = folded_file();
   const uint16_t code = status_error();
   if (code == error_fold_structure_corrupt && s.fault_line > 0)
     editor_error_message(std::string(error_table[code]) + " at line " +
@@ -235,7 +240,7 @@ void raise_read_error() {
 }
 
 bool reread_buffer_file(buffer& b) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   const file_identity seen = identity_of(b.file_name);
   folded_file_scope file = open_folded_file_for_reading(b.file_name);
   if (!file) {
@@ -274,7 +279,7 @@ bool file_changed_on_disk(const buffer& b) {
 }
 
 uint16_t status_error() {
-  switch (state().status) {
+  switch (folded_file().status) {
   case read_status::out_of_memory: return error_out_of_memory;
   case read_status::cannot_open: return error_cant_open_file;
   default: return error_fold_structure_corrupt;
@@ -363,7 +368,7 @@ bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_vi
 }
 
 bool write_node(const node& n) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   return for_each_written_line(n, s.marker_indent, s.comment_start, s.comment_end,
                                [&s](std::string_view line) {
                                  s.file.write_line(line);
@@ -389,12 +394,12 @@ bool write_top_fold(buffer& b, folded_file_scope& file) {
 
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
   folded_file_scope file = open_folded_file_for_writing(file_name, append, line_ends_of(b));
-  if (!append) state().file.set_final_line_end(!b.final_line_end_missing);
+  if (!append) folded_file().file.set_final_line_end(!b.final_line_end_missing);
   return file && write_top_fold(b, file);
 }
 
 bool write_buffer_to_descriptor(buffer& b, int fd, int& error) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file.adopt_for_writing(fd, line_ends_of(b));
   s.file.set_final_line_end(!b.final_line_end_missing);
   folded_file_scope file(true);

@@ -1,8 +1,10 @@
 #include "text/node.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
-#include "entry/editor_state.h"
+#include "text/buffer.h"
 #include "text/history.h"
 #include "text/line_store.h"
 #include "text/recovery.h"
@@ -120,6 +122,44 @@ line_text exchange_node_text(node& n, line_text text) {
   node_access::set_content(n, text.release());
   recovery_note_line(n);
   return old;
+}
+
+namespace {
+// The editable text spliced where it lives: a heading's title, or a text
+// line's text, whose storage may move.
+void splice_editable(node& n, std::size_t position, std::size_t removed,
+                     std::string_view inserted) {
+  if (fold_heading* heading = n.heading()) {
+    heading->title.splice(position, removed, inserted);
+    return;
+  }
+  if (!n.is(node_kind::text_line)) return;
+  line_text text = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
+  try {
+    text.splice(position, removed, inserted);
+  } catch (...) {
+    node_access::set_content(n, text.release());
+    throw;
+  }
+  node_access::set_content(n, text.release());
+}
+} // namespace
+
+line_text exchange_node_bytes(node& n, std::size_t position, std::size_t removed,
+                              std::string_view inserted) {
+  const std::string_view text = node_text(n);
+  position = std::min(position, text.size());
+  removed = std::min(removed, text.size() - position);
+  line_text taken(text.substr(position, removed));
+  splice_editable(n, position, removed, inserted);
+  recovery_note_splice(n, position, removed, inserted);
+  return taken;
+}
+
+line_text_view node_text_ref(const node& n) {
+  if (const fold_heading* heading = n.heading()) return heading->title.ref();
+  if (!n.is(node_kind::text_line)) return {};
+  return line_text_view(static_cast<const unsigned char*>(node_access::content(n)));
 }
 
 fold* node::fold_record() const {
@@ -245,7 +285,7 @@ node_ptr copy_node(const node& n) {
 }
 
 void note_node_gone(const node* n) {
-  node_departures& gone = ed().text.departures;
+  node_departures& gone = text().departures;
   if (gone.count < gone.nodes.size())
     gone.nodes[gone.count++] = n;
   else
@@ -255,7 +295,7 @@ void note_node_gone(const node* n) {
 void free_node(node* n) {
   if (!n) return;
   note_node_gone(n);
-  if (ed().text.holder_hint_node == n) ed().text.holder_hint_node = nullptr;
+  if (text().holder_hint_node == n) text().holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
     node_access::set_content(*n, nullptr);
@@ -277,7 +317,7 @@ void free_fold(fold* f) {
     free_node(p);
     p = next;
   }
-  if (ed().text.search_scope == f) ed().text.search_scope = nullptr;
+  if (text().search_scope == f) text().search_scope = nullptr;
   delete f;
 }
 
@@ -294,10 +334,9 @@ uint64_t node_span(const node& n) {
   return n.is_run() ? n.run_lines() : 1;
 }
 
-void insert_node(fold& f, node_ptr&& n) {
+namespace {
+node* link_before_current(fold& f, node_ptr&& n) {
   const uint64_t lines = node_lines(*n);
-  buffer* recorder = recording_buffer(f);
-  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
   node* cur = f.current;
   node* prv = cur->prev.raw();
@@ -314,6 +353,14 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
+  return added;
+}
+} // namespace
+
+void insert_node(fold& f, node_ptr&& n) {
+  buffer* recorder = recording_buffer(f);
+  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
+  node* added = link_before_current(f, std::move(n));
   recovery_note_insert(f);
   if (record) {
     record->place = &f;
@@ -322,11 +369,19 @@ void insert_node(fold& f, node_ptr&& n) {
   }
 }
 
+bool inserts_recorded(const fold& f) {
+  return recording_buffer(f) || recovery_records(f);
+}
+
+void insert_unrecorded_node(fold& f, node_ptr&& n) {
+  link_before_current(f, std::move(n));
+}
+
 namespace {
 // A search confined to a fold that has left the tree would walk a detached list.
 void forget_search_scope_within(const node& removed) {
   const fold* taken = removed.fold_record();
-  fold*& scope = ed().text.search_scope;
+  fold*& scope = text().search_scope;
   if (!taken || !scope) return;
   for (const fold* f = scope; f; f = f->parent)
     if (f == taken) {
@@ -340,7 +395,7 @@ namespace {
 // Takes the current node out; a history that records it keeps the node, and
 // the caller gets a copy only when it wants one.
 node_ptr take_out_node(fold& f, bool copy_wanted) {
-  ed().text.holder_hint_node = nullptr; // the node may be the one it names
+  text().holder_hint_node = nullptr; // the node may be the one it names
   recovery_note_remove(f);
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
@@ -482,7 +537,7 @@ int64_t seek_line(fold& f, uint64_t line) {
 // Runs
 
 bool fold_takes_runs(const fold& f) {
-  return tree_unrecorded(f);
+  return !inserts_recorded(f);
 }
 
 node* open_run_end(node& run, bool front) {
@@ -679,7 +734,7 @@ node_ptr clone_node(const node& n) {
 }
 
 fold* fold_holding(const node& n) {
-  text_state& t = ed().text;
+  text_state& t = text();
   if (const buffer* b = t.current_buffer; b && b->current_fold) {
     fold& f = *b->current_fold;
     const node* cursor = f.current;
@@ -733,6 +788,98 @@ void set_node_text(node& n, line_text text) {
   if (!record) return;
   count_change_bytes(*b, previous.size());
   record->held = previous.release();
+}
+
+namespace {
+// A splice record: bytes [index, index + first) of the text stand where the
+// bytes it holds stood before.
+struct splice_record {
+  change& c;
+  std::size_t position() const { return std::size_t(c.index); }
+  std::size_t end() const { return std::size_t(c.index + c.first); }
+  std::string_view held() const { return line_text::view_of(static_cast<unsigned char*>(c.held)); }
+};
+
+// The record of a splice just made next to (or over) the one before it, as
+// one splice: the bytes the new one removed outside the old one's span were
+// the text's before both, so they join the bytes held.
+struct merged_splice {
+  std::size_t position;
+  std::size_t present;
+  line_text held;   // empty: the old record's bytes stay as they are
+  bool new_held = false;
+};
+
+bool splices_touch(const splice_record& last, std::size_t position, std::size_t removed) {
+  return position <= last.end() && position + removed >= last.position();
+}
+
+merged_splice merge_splice(const splice_record& last, std::string_view text, std::size_t position,
+                           std::size_t removed, std::size_t inserted) {
+  const std::size_t start = std::min(position, last.position());
+  const std::size_t end = std::max(position + removed, last.end());
+  merged_splice merged{start, end - start - removed + inserted, {}, false};
+  if (start < last.position() || end > last.end()) {
+    std::string held(text.substr(start, last.position() - start));
+    held.append(last.held());
+    held.append(text.substr(last.end(), end - last.end()));
+    merged.held = line_text(held);
+    merged.new_held = true;
+  }
+  return merged;
+}
+} // namespace
+
+void splice_node_text(node& n, std::size_t position, std::size_t removed,
+                      std::string_view inserted) {
+  if (n.is(node_kind::end_marker)) return;
+  const std::string_view text = node_text(n);
+  position = std::min(position, text.size());
+  removed = std::min(removed, text.size() - position);
+  if (removed == 0 && inserted.empty()) {
+    n.set_changed(true);
+    return;
+  }
+  buffer* b = recording_buffer(n);
+  // A whole text recorded earlier in the step already brings this one back.
+  if (b && changes_same_field(*b, change_kind::text, &n)) b = nullptr;
+  if (!b) {
+    splice_editable(n, position, removed, inserted);
+    recovery_note_splice(n, position, removed, inserted);
+    n.set_changed(true);
+    return;
+  }
+  const std::string own(inserted); // it may point into the text that moves
+  if (change* last = same_field_change(*b, change_kind::splice, &n);
+      last && splices_touch({*last}, position, removed)) {
+    merged_splice merged = merge_splice({*last}, text, position, removed, own.size());
+    splice_editable(n, position, removed, own);
+    const std::size_t old_held = splice_record{*last}.held().size();
+    last->index = merged.position;
+    last->first = merged.present;
+    if (merged.new_held) {
+      line_text::adopt(static_cast<unsigned char*>(last->held));
+      last->held = merged.held.release();
+      const std::size_t now_held = splice_record{*last}.held().size();
+      if (now_held > old_held) count_change_bytes(*b, now_held - old_held);
+    }
+  } else {
+    line_text held(text.substr(position, removed));
+    change& record = new_change(*b, change_kind::splice);
+    try {
+      splice_editable(n, position, removed, own);
+    } catch (...) {
+      drop_last_change(*b);
+      throw;
+    }
+    record.place = &n;
+    record.index = position;
+    record.first = own.size();
+    count_change_bytes(*b, held.size());
+    record.held = held.release();
+  }
+  recovery_note_splice(n, position, removed, own);
+  n.set_changed(true);
 }
 
 void set_node_indent(node& n, uint64_t indent) {

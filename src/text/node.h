@@ -196,9 +196,9 @@ void free_fold(fold* f); // forgets and frees the list; clears the search scope 
 uint64_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1; a run's lines
 uint64_t node_span(const node& n);  // the indices it takes in its list: a run's lines, else 1
 
-// Runs. A fold outside every buffer's tree, or in one whose history is
-// paused, takes runs; into any other each line goes as a node of its own, so
-// that the history and the recovery journal see every line they are told of.
+// Runs. A fold whose inserts nothing records (inserts_recorded) takes runs;
+// into any other each line goes as a node of its own, so that the history and
+// the recovery journal see every line they are told of.
 bool fold_takes_runs(const fold& f);
 // Line k of the block goes before the fold's current node, and the cursor
 // steps past it: it lengthens the run just before the cursor when that run
@@ -232,6 +232,18 @@ void set_node_tagged(node& n, bool tagged);
 void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2);
 // The editable text swapped with another, unrecorded (undo and redo use it).
 line_text exchange_node_text(node& n, line_text text);
+// The editable text's bytes [position, position + removed) replaced by
+// `inserted`: a large text changes in place, and the history keeps only the
+// bytes changed (a splice), merged with the splice just before it in the same
+// step when the two touch. Changed is set. Throws std::bad_alloc with nothing
+// changed.
+void splice_node_text(node& n, std::size_t position, std::size_t removed,
+                      std::string_view inserted);
+// The same unrecorded, for undo and redo: the bytes taken out are returned.
+line_text exchange_node_bytes(node& n, std::size_t position, std::size_t removed,
+                              std::string_view inserted);
+// The editable text as a reader that keeps measures of it sees it.
+line_text_view node_text_ref(const node& n);
 
 // The editable text as a line shows it: on a fold or virtual-fold line the
 // title, after the indentation and the four-character fold mark.
@@ -244,6 +256,12 @@ uint64_t text_start_column(const node& n);
 uint64_t nested_line_count(const node& n);
 // Links n before the current node and makes it current; n is taken (left empty).
 void insert_node(fold& f, node_ptr&& n);
+// Whether insert_node into f is recorded (by the history or the recovery file
+// of the buffer whose tree holds f). A reader filling a fold asks once and
+// then inserts with insert_unrecorded_node, which links the same way without
+// looking for the buffer again for every line.
+bool inserts_recorded(const fold& f);
+void insert_unrecorded_node(fold& f, node_ptr&& n);
 // Unlinks the current node (never the end marker). From a buffer's tree the
 // history keeps the node itself and the caller gets an exact copy of it.
 node_ptr remove_node(fold& f);
