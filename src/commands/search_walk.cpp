@@ -15,6 +15,7 @@
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 #include "base/utf8.h"

@@ -12,7 +12,9 @@
 #include "display/status_line.h"
 #include "display/display_state.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/node.h"
 
 uint16_t screen_rows() {

@@ -7,6 +7,7 @@
 
 #include "base/editor_error.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 #include "text/recovery.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/history.h"
 #include "text/line_store.h"
 #include "text/recovery.h"
