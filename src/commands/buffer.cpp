@@ -15,6 +15,7 @@
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/history.h"
 

@@ -105,6 +105,14 @@ line_text duplicate_text(std::string_view text) {
   }
 }
 
+void splice_text(node& n, std::size_t position, std::size_t removed, std::string_view inserted) {
+  try {
+    splice_node_text(n, position, removed, inserted);
+  } catch (const std::bad_alloc&) {
+    editor_error(error_out_of_memory);
+  }
+}
+
 void mark_line_edited(node& n) {
   n.set_changed(true);
   current_buffer().modified = true;

@@ -11,6 +11,7 @@
 #include "files/file_access.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/folded_file.h"
 #include "text/history.h"

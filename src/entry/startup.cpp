@@ -18,6 +18,7 @@
 #include "files/file_names.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 #include "text/recovery.h"

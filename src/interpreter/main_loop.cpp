@@ -15,7 +15,9 @@
 #include "display/window.h"
 #include "interpreter/command_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/history.h"
 #include "text/recovery.h"
 

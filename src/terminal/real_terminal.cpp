@@ -43,6 +43,7 @@
 #include <cstring>
 
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "terminal/code_page_437.h"
 #include "terminal/locale_charset.h"
 #include "terminal/terminfo.h"

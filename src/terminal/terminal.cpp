@@ -1,6 +1,7 @@
 // The terminal handler's operations: the cursor and attribute it keeps, and
 // their effect on the installed platform.
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
 #include <unistd.h>
 

@@ -10,6 +10,7 @@
 #include "text/folded_file_state.h"
 #include "text/buffer.h"
 #include "text/history.h"
+#include "text/line_store.h"
 #include "text/recovery.h"
 
 namespace {
@@ -43,11 +44,28 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
   return *open_folds.back()->fold_record();
 }
 
-// Reads one top-level node. Folds nest to any depth, so those still waiting
-// for their end line are kept on an explicit stack rather than the call stack.
-node_ptr read_top_level_node(folded_file_state& s) {
+// A text line read goes into the fold packed in the line store, as part of a
+// run, where nothing records the fold's inserts; a line too long to pack, or
+// one for a fold whose inserts are recorded, becomes a node of its own.
+void append_text_line(fold& f, std::string_view text, bool recorded, line_block_filler& blocks) {
+  if (recorded || text.size() > line_block::longest_packed_line) {
+    append_to_fold(f, make_text_node(text), recorded);
+    return;
+  }
+  const auto [block, k] = blocks.add(text);
+  append_block_line(f, *block, k);
+}
+
+// Reads every node of the file into the fold, before its current node, until
+// the end of the file or a fault, with the read status set. Folds nest to any
+// depth, so those still waiting for their end line are kept on an explicit
+// stack rather than the call stack; a fold is put into its place only once
+// its end line is read, so a fault drops the fold being read with its
+// contents and keeps everything before it.
+void read_lines_into(folded_file_state& s, fold& target, line_block_filler& blocks) {
   std::vector<node_ptr> open_folds;
   std::vector<uint64_t> start_lines; // of the open folds, for the message when one never ends
+  const bool recorded = inserts_recorded(target); // the same for every line of the read
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
@@ -57,53 +75,58 @@ node_ptr read_top_level_node(folded_file_state& s) {
         s.status = read_status::unfinished_fold;
         s.fault_line = start_lines.back();
       }
-      return nullptr;
+      return;
     }
     s.status = read_status::out_of_memory;
-    node_ptr made;
-    if (!is_marker_line(s)) {
-      made = make_text_node(s.line);
-    } else {
-      const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
-      const char letter = after_start.empty() ? '\0' : after_start[0];
-      switch (letter) {
-      case 'E':
-      case 'e':
-        s.status = read_status::end_line;
-        if (open_folds.empty()) {
-          s.fault_line = s.file_line;
-          return nullptr;
-        }
-        made = std::move(open_folds.back());
-        open_folds.pop_back();
-        start_lines.pop_back();
-        s.marker_indent -= made->fold_record()->indent;
-        break;
-      case 'S':
-      case 's': {
-        decode_marker_fields(after_start.substr(1), s.fields);
-        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
-        open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
-        start_lines.push_back(s.file_line);
-        s.marker_indent += indent;
-        continue;
-      }
-      case 'V':
-      case 'v': {
-        decode_marker_fields(after_start.substr(1), s.fields);
-        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
-        made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
-        break;
-      }
-      default:
-        s.status = read_status::bad_marker;
-        s.fault_line = s.file_line;
-        return nullptr;
-      }
-    }
-    if (open_folds.empty()) return made;
     // A fold still being read is in no tree yet: nothing records its lines.
-    append_to_fold(innermost(open_folds), std::move(made), false);
+    fold& into = open_folds.empty() ? target : innermost(open_folds);
+    const bool into_recorded = open_folds.empty() && recorded;
+    if (!is_marker_line(s)) {
+      append_text_line(into, s.line, into_recorded, blocks);
+      continue;
+    }
+    const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
+    const char letter = after_start.empty() ? '\0' : after_start[0];
+    switch (letter) {
+    case 'E':
+    case 'e': {
+      s.status = read_status::end_line;
+      if (open_folds.empty()) {
+        s.fault_line = s.file_line;
+        return;
+      }
+      node_ptr ended = std::move(open_folds.back());
+      open_folds.pop_back();
+      start_lines.pop_back();
+      s.marker_indent -= ended->fold_record()->indent;
+      if (open_folds.empty())
+        append_to_fold(target, std::move(ended), recorded);
+      else
+        append_to_fold(innermost(open_folds), std::move(ended), false);
+      break;
+    }
+    case 'S':
+    case 's': {
+      decode_marker_fields(after_start.substr(1), s.fields);
+      const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
+      open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
+      start_lines.push_back(s.file_line);
+      s.marker_indent += indent;
+      break;
+    }
+    case 'V':
+    case 'v': {
+      decode_marker_fields(after_start.substr(1), s.fields);
+      const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
+      append_to_fold(into, make_virtual_fold_node(s.fields.name, indent, letter == 'V'),
+                     into_recorded);
+      break;
+    }
+    default:
+      s.status = read_status::bad_marker;
+      s.fault_line = s.file_line;
+      return;
+    }
   }
 }
 
@@ -154,31 +177,16 @@ read_result result_of_read(const folded_file_state& s) {
 }
 } // namespace
 
-node_ptr read_node() {
+read_result read_into_fold(fold& f) {
   folded_file_state& s = folded_file();
   const uint64_t indent_before = s.marker_indent;
   try {
-    node_ptr n = read_top_level_node(s);
-    if (!n) s.marker_indent = indent_before;
-    return n;
+    line_block_filler blocks;
+    read_lines_into(s, f, blocks);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
-    s.marker_indent = indent_before;
-    return nullptr;
   }
-}
-
-read_result read_into_fold(fold& f) {
-  folded_file_state& s = folded_file();
-  const bool recorded = inserts_recorded(f); // the same for every line of the read
-  while (node_ptr n = read_node()) {
-    try {
-      append_to_fold(f, std::move(n), recorded);
-    } catch (const std::bad_alloc&) {
-      s.status = read_status::out_of_memory;
-      break;
-    }
-  }
+  s.marker_indent = indent_before;
   return result_of_read(s);
 }
 
@@ -310,6 +318,11 @@ public:
     return put_(line_);
   }
   bool single(const node& n) {
+    if (n.is_run()) {
+      for (uint64_t k = 0; k < n.run_lines(); ++k)
+        if (!put_(n.run_line(k))) return false;
+      return true;
+    }
     if (n.is(node_kind::text_line)) return put_(n.text());
     const virtual_fold* v = n.virtual_record();
     if (v && start_.empty()) return put_(v->file_name());
@@ -338,7 +351,7 @@ bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_vi
     if (const fold* f = at->fold_record()) {
       if (!lines.fold_start(*f)) return false;
       open_folds.push_back(at);
-      at = f->first;
+      at = f->first.raw();
       continue;
     }
     if (at->is(node_kind::end_marker)) {
@@ -347,12 +360,12 @@ bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_vi
       open_folds.pop_back();
       if (!lines.fold_end(*ended->fold_record())) return false;
       if (open_folds.empty()) return true;
-      at = ended->next;
+      at = ended->next.raw();
       continue;
     }
     if (!lines.single(*at)) return false;
     if (open_folds.empty()) return true;
-    at = at->next;
+    at = at->next.raw();
   }
 }
 
@@ -374,7 +387,7 @@ line_end_style line_ends_of(const buffer& b) {
 
 bool write_top_fold(buffer& b, folded_file_scope& file) {
   set_marker_language(b.lang);
-  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+  for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
     if (!write_node(*n)) return false;
   return file.close();
 }
@@ -393,7 +406,7 @@ bool write_buffer_to_descriptor(buffer& b, int fd, int& error) {
   s.file.set_final_line_end(!b.final_line_end_missing);
   folded_file_scope file(true);
   set_marker_language(b.lang);
-  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+  for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
     if (!write_node(*n)) break;
   const bool written = s.file.sync() && file.close();
   error = s.file.error();

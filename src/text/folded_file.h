@@ -53,9 +53,6 @@ private:
 // force and the marker indent starts again at 0.
 void set_marker_language(const language* lang);
 
-// The next node of the open file, a fold with everything up to its end line;
-// nothing at the end of the file or at a fault, with the read status set.
-node_ptr read_node();
 // How a read ended: true when the whole file was read; else the editor error
 // that stopped it (error_out_of_memory, error_cant_open_file or
 // error_fold_structure_corrupt) and, for a corrupt fold structure, the line
