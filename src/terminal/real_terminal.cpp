@@ -41,6 +41,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "entry/editor_state.h"
 #include "terminal/code_page_437.h"
@@ -584,6 +585,7 @@ void real_terminal::flush() {
   if (!too_small_) model_.encode(output_);
   send_cursor_shape();
   for (; bells_ > 0; --bells_) emit(caps_.bell);
+  if (output_.empty()) return; // nothing changed: no system call
   write_all(output_);
   output_.clear();
 }
@@ -595,6 +597,7 @@ void real_terminal::flush_rows(uint16_t top, uint16_t bottom) {
   }
   model_.encode_rows(output_, top, bottom);
   send_cursor_shape();
+  if (output_.empty()) return;
   write_all(output_);
   output_.clear();
 }
@@ -626,7 +629,12 @@ key_code real_terminal::read_key() {
                                                 handle_job_control();
                                                 return resize_pending != 0;
                                               },
-                                              [this] { flush(); },
+                                              [this] {
+                                                if (void (*draw_held)() = std::exchange(
+                                                        ed().terminal.before_output, nullptr))
+                                                  draw_held();
+                                                flush();
+                                              },
                                               ed().terminal.idle_work ? ed().terminal.idle_after_ms : -1,
                                               [] {
                                                 void (*work)() = ed().terminal.idle_work;

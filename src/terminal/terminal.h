@@ -97,6 +97,10 @@ struct terminal_state {
   // while a key is awaited, then cleared. The wait costs nothing meanwhile.
   void (*idle_work)() = nullptr;
   int64_t idle_after_ms = 1000;
+  // Called once before held output goes to the terminal, then cleared: what
+  // was left undrawn while keys waited is drawn now.
+  void (*before_output)() = nullptr;
+  int cursor_shape = -1; // as last set by terminal_set_cursor_shape
 };
 
 // Set by SIGINT; process-wide because a signal handler writes it.
@@ -138,6 +142,9 @@ void terminal_beep();
 // the next is handled. Follows resizes.
 key_code terminal_read_key();
 constexpr int64_t output_hold_ms = 50;
+// The next key's read will not send output: keys are waiting and the key
+// just handled was short. What the screen shows may then wait too.
+bool terminal_output_held();
 int terminal_break_pending();
 void terminal_flush(); // write buffered output now
 // Writes what changed on these rows now, the rest with the next flush: a
