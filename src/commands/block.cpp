@@ -17,7 +17,7 @@
 #include "commands/error_walk.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "shell/shell_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
@@ -254,7 +254,7 @@ std::string first_line_of(int fd) {
 // whole output has been read and fits; until then every failure leaves the
 // buffer as it was. The files go whatever happens.
 void block_filter() {
-  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  if (shell().restricted) editor_error(error_restricted_editor);
   fold& f = current_fold();
   require_block(f);
   node_ptr holding = make_holding_fold();

@@ -43,7 +43,8 @@
 #include <cstring>
 #include <utility>
 
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "terminal/code_page_437.h"
 #include "terminal/locale_charset.h"
 #include "terminal/terminfo.h"
@@ -631,14 +632,14 @@ key_code real_terminal::read_key() {
                                               },
                                               [this] {
                                                 if (void (*draw_held)() = std::exchange(
-                                                        ed().terminal.before_output, nullptr))
+                                                        terminal().before_output, nullptr))
                                                   draw_held();
                                                 flush();
                                               },
-                                              ed().terminal.idle_work ? ed().terminal.idle_after_ms : -1,
+                                              terminal().idle_work ? terminal().idle_after_ms : -1,
                                               [] {
-                                                void (*work)() = ed().terminal.idle_work;
-                                                ed().terminal.idle_work = nullptr;
+                                                void (*work)() = terminal().idle_work;
+                                                terminal().idle_work = nullptr;
                                                 if (work) work();
                                               })
                                         : std::nullopt;
@@ -656,9 +657,9 @@ key_code real_terminal::read_key() {
 }
 
 void use_real_terminal() {
-  ed().terminal.platform = std::make_unique<real_terminal>();
+  terminal().platform = std::make_unique<real_terminal>();
 }
 
 void use_real_terminal_on(int input_fd, int output_fd) {
-  ed().terminal.platform = std::make_unique<real_terminal>(input_fd, output_fd);
+  terminal().platform = std::make_unique<real_terminal>(input_fd, output_fd);
 }

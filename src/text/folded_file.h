@@ -2,7 +2,7 @@
 // The folded file format: marker lines inside the language's reserved comment
 // for folds, fold ends and virtual folds; every other line is a text line.
 //
-// The reader and the writer share the state in ed().folded_file: the open
+// The reader and the writer share the state in folded_file(): the open
 // file, the reserved comment in force and the running marker indent. Whole
 // buffers and blocks are read and written the same way, each with a language
 // of its own choice:
@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/folded_file_state.h"
+#include "text/line_file.h"
 #include "text/node.h"
 
 struct buffer;
@@ -53,9 +53,6 @@ private:
 // force and the marker indent starts again at 0.
 void set_marker_language(const language* lang);
 
-// The next node of the open file, a fold with everything up to its end line;
-// nothing at the end of the file or at a fault, with the read status set.
-node_ptr read_node();
 // Appends every node read to the fold, before its current node; true when the
 // file ended cleanly.
 bool read_into_fold(fold& f);

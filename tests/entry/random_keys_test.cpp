@@ -586,7 +586,7 @@ protected:
     files.put_file("config/zu/zu.ini", file_contents(repository_file("zu.ini")));
     xdg = std::make_unique<scoped_environment>("XDG_CONFIG_HOME", files.path("config"));
     here = std::make_unique<scoped_current_directory>(files.root());
-    ed().entry.restricted = true; // a stray external command is refused, never run
+    ed().shell.restricted = true; // a stray external command is refused, never run
     ed().base.utf8_mode = GetParam().utf8;
   }
   void TearDown() override {
