@@ -387,12 +387,13 @@ END = b"\x1bOF"  # End in keypad-transmit mode
 
 class large_editor:
     def __init__(self, name, argv, environment, goto_line, search_keys, quit_keys,
-                 line_end_then_type, put_character, big_file_answer=b""):
+                 line_end_then_type, put_character, find_then_type, big_file_answer=b""):
         self.name, self.argv, self.environment = name, argv, environment
         self.goto_line, self.search_keys = goto_line, search_keys
         self.quit_keys = quit_keys  # sent a piece at a time, each once the screen is quiet
         self.put_character = put_character
         self.line_end_then_type = line_end_then_type
+        self.find_then_type = find_then_type  # to the first match of a word, then typing
         self.big_file_answer = big_file_answer  # a question some editors ask on opening
 
 
@@ -405,27 +406,32 @@ def make_large_editors(zu_path, scratch):
                      goto_line=lambda n: b"\x07" + str(n).encode() + b"\r",
                      search_keys=b"\x06" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18\x01\r"],
-                     line_end_then_type=lambda text: END + text, put_character=b"x"),
+                     line_end_then_type=lambda text: END + text, put_character=b"x",
+                     find_then_type=lambda word, text: b"\x06" + word + b"\r" + text),
         large_editor("vim", ["vim", "-u", "NONE"], base,
                      goto_line=lambda n: b":" + str(n).encode() + b"\r",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],
-                     line_end_then_type=lambda text: b"A" + text, put_character=b"rx"),
+                     line_end_then_type=lambda text: b"A" + text, put_character=b"rx",
+                     find_then_type=lambda word, text: b"/" + word + b"\ri" + text),
         large_editor("nano", ["nano", "-I"], base,
                      goto_line=lambda n: b"\x1f" + str(n).encode() + b"\r",
                      search_keys=b"\x17" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18", b"n"],
-                     line_end_then_type=lambda text: b"\x05" + text, put_character=b"x"),
+                     line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
+                     find_then_type=lambda word, text: b"\x17" + word + b"\r" + text),
         large_editor("kak", ["kak", "-n"], base,
                      goto_line=lambda n: str(n).encode() + b"g",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],  # Esc and ":" at once are Alt-: there
-                     line_end_then_type=lambda text: b"gla" + text, put_character=b"rx"),
+                     line_end_then_type=lambda text: b"gla" + text, put_character=b"rx",
+                     find_then_type=lambda word, text: b"/" + word + b"\ri" + text),
         large_editor("emacs", ["emacs", "-nw", "-Q"], base,
                      goto_line=lambda n: b"\x1bgg" + str(n).encode() + b"\r",
                      search_keys=b"\x13\r" + MISSING_WORD + b"\r",  # not incremental
                      quit_keys=[b"\x07", b"\x18\x03", b"yes\r"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
+                     find_then_type=lambda word, text: b"\x13" + word + b"\r" + text,
                      big_file_answer=b"y"),
     ]
 
@@ -442,16 +448,24 @@ def write_lines_file(path, lines):
         out.write("\n".join(c_function(0)[:lines - written]) + ("\n" if lines > written else ""))
 
 
+MIDDLE_WORD = b"MIDDLEMARK"
+
+
 def write_long_line_file(path, megabytes):
+    """One line of the size, with MIDDLE_WORD (found nowhere else) at its middle."""
     word = b"the quick brown fox jumps over the lazy dog; "
     total = megabytes << 20
     with open(path, "wb") as out:
         chunk = word * (1 << 14)
         left = total
+        marked = False
         while left > 0:
             piece = chunk[:left]
             out.write(piece)
             left -= len(piece)
+            if not marked and left <= total // 2:
+                out.write(MIDDLE_WORD + b" ")
+                marked = True
         out.write(b"\n")
 
 
@@ -459,7 +473,9 @@ def large_works(e, lines, huge_line):
     """(name, keys typed ahead); the quit keys follow."""
     if huge_line:
         return [("open and quit", b""),
-                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100))]
+                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100)),
+                ("100 characters typed in the middle, quit",
+                 e.find_then_type(MIDDLE_WORD, b"x" * 100))]
     return [("open and quit", b""),
             ("go to the last line and quit", e.goto_line(lines)),
             ("search that finds nothing", e.search_keys),
