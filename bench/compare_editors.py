@@ -387,11 +387,13 @@ END = b"\x1bOF"  # End in keypad-transmit mode
 
 class large_editor:
     def __init__(self, name, argv, environment, goto_line, search_keys, quit_keys,
-                 line_end_then_type, put_character, find_then_type, big_file_answer=b""):
+                 line_end_then_type, put_character, delete_line, find_then_type,
+                 big_file_answer=b""):
         self.name, self.argv, self.environment = name, argv, environment
         self.goto_line, self.search_keys = goto_line, search_keys
         self.quit_keys = quit_keys  # sent a piece at a time, each once the screen is quiet
         self.put_character = put_character
+        self.delete_line = delete_line
         self.line_end_then_type = line_end_then_type
         self.find_then_type = find_then_type  # to the first match of a word, then typing
         self.big_file_answer = big_file_answer  # a question some editors ask on opening
@@ -407,30 +409,35 @@ def make_large_editors(zu_path, scratch):
                      search_keys=b"\x06" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18\x01\r"],
                      line_end_then_type=lambda text: END + text, put_character=b"x",
+                     delete_line=b"\x19",
                      find_then_type=lambda word, text: b"\x06" + word + b"\r" + text),
         large_editor("vim", ["vim", "-u", "NONE"], base,
                      goto_line=lambda n: b":" + str(n).encode() + b"\r",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],
                      line_end_then_type=lambda text: b"A" + text, put_character=b"rx",
+                     delete_line=b"dd",
                      find_then_type=lambda word, text: b"/" + word + b"\ri" + text),
         large_editor("nano", ["nano", "-I"], base,
                      goto_line=lambda n: b"\x1f" + str(n).encode() + b"\r",
                      search_keys=b"\x17" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18", b"n"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
+                     delete_line=b"\x0b",
                      find_then_type=lambda word, text: b"\x17" + word + b"\r" + text),
         large_editor("kak", ["kak", "-n"], base,
                      goto_line=lambda n: str(n).encode() + b"g",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],  # Esc and ":" at once are Alt-: there
                      line_end_then_type=lambda text: b"gla" + text, put_character=b"rx",
+                     delete_line=b"xd",
                      find_then_type=lambda word, text: b"/" + word + b"\ri" + text),
         large_editor("emacs", ["emacs", "-nw", "-Q"], base,
                      goto_line=lambda n: b"\x1bgg" + str(n).encode() + b"\r",
                      search_keys=b"\x13\r" + MISSING_WORD + b"\r",  # not incremental
                      quit_keys=[b"\x07", b"\x18\x03", b"yes\r"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
+                     delete_line=b"\x01\x0b\x0b",
                      find_then_type=lambda word, text: b"\x13" + word + b"\r" + text,
                      big_file_answer=b"y"),
     ]
@@ -476,11 +483,15 @@ def large_works(e, lines, huge_line):
                 ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100)),
                 ("100 characters typed in the middle, quit",
                  e.find_then_type(MIDDLE_WORD, b"x" * 100))]
+    # The same edit near the start and in the middle: what it costs beyond the
+    # opening should not depend on where in the file it is made.
+    def edit_at(line):
+        return (f"go to line {line:,}, Down, a character, a line deleted, quit",
+                e.goto_line(line) + DOWN + e.put_character + e.delete_line)
     return [("open and quit", b""),
             ("go to the last line and quit", e.goto_line(lines)),
             ("search that finds nothing", e.search_keys),
-            (f"go to line {lines // 2:,}, Down, a character, quit",
-             e.goto_line(lines // 2) + DOWN + e.put_character)]
+            edit_at(10), edit_at(lines // 2)]
 
 
 def wait_until_quiet(s, quiet, limit):
@@ -515,7 +526,8 @@ def large_main(options, zu_path):
     editors = [e for e in make_large_editors(zu_path, scratch)
                if e.name in options.editors.split(",")]
     inputs = [(f"{n:,} lines", f"lines-{n}.c", n, False) for n in options.large_lines]
-    inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, True))
+    if options.huge_line_mb > 0:
+        inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, True))
     for label, file_name, lines, huge_line in inputs:
         path = os.path.join(scratch, file_name)
         if huge_line:
@@ -573,7 +585,7 @@ def main():
     parser.add_argument("--large-lines", default="1000000,10000000",
                         help="line counts of the large files")
     parser.add_argument("--huge-line-mb", type=int, default=100,
-                        help="size of the file of one line (1024 for the 1 GB line)")
+                        help="size of the file of one line (1024 for the 1 GB line, 0 for none)")
     parser.add_argument("--scratch", default="", help="where the large files are written")
     options = parser.parse_args()
     if options.large:

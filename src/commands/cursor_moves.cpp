@@ -3,6 +3,7 @@
 #include "commands/cursor_line.h"
 #include "display/window.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 

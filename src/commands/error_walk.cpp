@@ -13,9 +13,11 @@
 #include "display/window.h"
 #include "commands/commands_state.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 

@@ -8,6 +8,7 @@
 #include "display/display_width.h"
 #include "display/prompt.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "files/file_access.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"

@@ -3,6 +3,7 @@
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 language& language_argument(int position) {

@@ -10,6 +10,7 @@
 #include "display/prompt.h"
 #include "display/window.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"

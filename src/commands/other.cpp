@@ -15,7 +15,9 @@
 #include "base/editor_error.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/folded_file.h"
 #include "files/file_access.h"
@@ -304,8 +306,9 @@ void other_shell_capture() {
   show_notice("reading temporary file");
   language plain; // no reserved comment: every line is a text line
   node_ptr lines = make_holding_fold();
-  if (uint16_t error = read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain))
-    editor_error(error);
+  const read_result read =
+      read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain);
+  if (!read) editor_error(read.error);
   buffer& made = make_output_buffer(*lines);
   text().current_buffer = &made;
   drop_old_output(made);

@@ -4,6 +4,7 @@
 
 #include "display/window.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "commands/commands_state.h"
 #include "interpreter/arguments.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 search_record& last_search() {
   return commands().search.last_search;

@@ -11,6 +11,7 @@
 #include "files/file_access.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/folded_file.h"
 #include "text/history.h"
@@ -146,7 +147,7 @@ private:
     }
     fold_ptr tree = make_fold("", 0, 0);
     set_marker_language(&lang);
-    if (!read_into_fold(*tree)) raise_read_error();
+    if (const read_result read = read_into_fold(*tree); !read) raise_read_error(read);
     return tree;
   }
 

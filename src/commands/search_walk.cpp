@@ -15,6 +15,7 @@
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 #include "base/utf8.h"
@@ -477,6 +478,49 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
   }
 }
 
+namespace {
+// Whether a text line holds a match, looked for as the search looks in a line
+// it comes to: from its start forwards, from its end backwards.
+bool text_line_holds_match(std::string_view text) {
+  search_line& l = line();
+  l.text = text;
+  l.text_start = 0;
+  l.length = uint64_t(text.size());
+  fill_searched_text(l);
+  const search_record& s = last_search();
+  if (s.forwards) {
+    l.position = 0;
+    return s.compiled ? regex_forwards(l) : plain_forwards(l);
+  }
+  l.position = l.length;
+  return s.compiled ? regex_backwards(l) : plain_backwards(l);
+}
+
+// The lines of a run that the search passes without a match are looked at in
+// the run's block, and the cursor goes straight to the first line that holds
+// one, or past the run: a search through a file read whole makes no node for
+// a line it only passes.
+int64_t step_to_next_searched(fold& f) {
+  const node& after = *f.current->next.raw();
+  if (!after.is_run()) return step_forward(f);
+  uint64_t k = 0;
+  while (k < after.run_lines() && !text_line_holds_match(after.run_line(k))) ++k;
+  return seek_index(f, f.cursor_index + 1 + k);
+}
+
+int64_t step_to_previous_searched(fold& f) {
+  const node* before = f.current->prev.raw();
+  if (!before->is_run()) return step_back(f);
+  const uint64_t lines = before->run_lines();
+  uint64_t k = 0;
+  while (k < lines && !text_line_holds_match(before->run_line(lines - 1 - k))) ++k;
+  // With no match in the run, to the node before it, or to its first line
+  // when it begins the fold (that line is searched once more, in vain).
+  const uint64_t back = k < lines ? k + 1 : f.cursor_index > lines ? lines + 1 : lines;
+  return seek_index(f, f.cursor_index - back);
+}
+} // namespace
+
 bool search_next_line() {
   fold& f = current_fold();
   node& n = *f.current;
@@ -505,7 +549,7 @@ bool search_next_line() {
   else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n))
     enter_searched_virtual_fold(n);
   else
-    add_to_line(step_forward(f));
+    add_to_line(step_to_next_searched(f));
   return true;
 }
 
@@ -528,7 +572,7 @@ bool search_previous_line() {
     report_matches();
     return false;
   }
-  add_to_line(step_back(f));
+  add_to_line(step_to_previous_searched(f));
   node& n = *f.current;
   if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
     enter_fold_at_start(n);

@@ -10,6 +10,7 @@
 #include "display/display_state.h"
 #include "base/utf8.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 
 namespace {

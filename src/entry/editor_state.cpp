@@ -58,8 +58,7 @@ shell_state& shell() {
 }
 
 // The fresh state is in place before the old one is destroyed, so whatever
-// the old state's members do while they go (freeing nodes tells the window to
-// forget them) reaches a live editor.
+// the old state's members do while they go reaches a live editor.
 void editor_reset() {
   auto old_editor = std::exchange(the_editor, std::make_unique<editor_state>());
   old_editor.reset();

@@ -16,6 +16,7 @@
 #include "options/options.h"
 #include "terminal/locale_charset.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/emergency_save.h"
 #include "text/buffer.h"
 

@@ -11,6 +11,7 @@
 #include "display/prompt.h"
 #include "interpreter/command_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 

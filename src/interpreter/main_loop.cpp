@@ -15,7 +15,9 @@
 #include "display/window.h"
 #include "interpreter/command_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/history.h"
 #include "text/recovery.h"
 
@@ -173,7 +175,7 @@ void main_loop_step() {
   end_key_changes(); // what the key changed is one step of each buffer's history
   show_history_notices();
   update_recovery_files(false);
-  redraw();
+  redraw_after_key();
   terminal().idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;
 }
 

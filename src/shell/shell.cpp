@@ -24,7 +24,9 @@
 #include "files/file_names.h"
 #include "shell/standard_handles.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 extern char** environ;
 

@@ -73,33 +73,6 @@ constexpr key_code key_text = 0xFFFE;
 // paste cannot be typed as it is. Never a PC key code.
 constexpr key_code key_not_storable = 0xFFFD;
 
-struct terminal_state {
-  uint16_t screen_columns = 80;
-  uint16_t screen_rows = 0;
-  uint16_t terminal_row = 0;
-  uint16_t terminal_column = 0;
-  uint8_t current_attribute = 0;
-  uint16_t blank_cell = 0;
-  bool terminal_ready = false;
-  bool paste_in_progress = false;           // the key just read was pasted text, not typed
-  uint16_t mode_request = 0;                // as given to terminal_init, followed on resizes
-  bool too_small = false;                   // waiting for the terminal to grow
-  void (*resized)() = nullptr;              // redraws everything after the size changed
-  int64_t (*clock_ms)() = nullptr;          // steady milliseconds; null: the system's
-  int64_t key_began_ms = -1;                // when the key being handled was read; -1: none
-  struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
-  std::unique_ptr<terminal_platform> platform;
-  // Called in the key wait when the session has ended under the editor (a
-  // hang-up, a termination signal, the terminal gone); it does not return.
-  void (*on_session_end)() = nullptr;
-  // Work for a pause: called once when no key has come for idle_after_ms
-  // while a key is awaited, then cleared. The wait costs nothing meanwhile.
-  void (*idle_work)() = nullptr;
-  int64_t idle_after_ms = 1000;
-};
-
-terminal_state& terminal(); // the editor's terminal state (the editor state object holds it)
-
 // Set by SIGINT; process-wide because a signal handler writes it.
 extern std::atomic<int> break_pending;
 // Set to the signal (SIGHUP, SIGTERM) that ended the session; the key wait
@@ -150,6 +123,9 @@ struct typed_key {
 // The same wait as terminal_read_key, keeping a key_text's character.
 typed_key terminal_read_typed_key();
 constexpr int64_t output_hold_ms = 50;
+// The next key's read will not send output: keys are waiting and the key
+// just handled was short. What the screen shows may then wait too.
+bool terminal_output_held();
 int terminal_break_pending();
 void terminal_flush(); // write buffered output now
 // Writes what changed on these rows now, the rest with the next flush: a

@@ -1,4 +1,5 @@
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 #include <new>
 

@@ -8,6 +8,7 @@
 
 #include "files/file_access.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 
@@ -48,7 +49,8 @@ uint64_t walk_forward(fold*& f, uint64_t a, uint64_t target) {
       touch_end_marker(*f);
       a = add_lines(a, 1);
     } else {
-      a = add_lines(a, step_forward(*f));
+      // Straight to the node that holds the target or the fold around it.
+      a = add_lines(a, seek_line(*f, target - (a - f->cursor_line)));
     }
   }
   return a;
@@ -63,8 +65,8 @@ uint64_t walk_backward(fold*& f, uint64_t a, uint64_t target) {
     a = add_lines(a, d - 1);
     f = f->parent;
   }
-  while (a > target && f->current != f->first) {
-    a = add_lines(a, step_back(*f));
+  while (a > target && f->cursor_index != 0) {
+    a = add_lines(a, seek_line(*f, target - (a - f->cursor_line)));
     if (fold* inner = f->current->fold_record(); inner && target > a) {
       f = inner;
       rewind_fold(*f);

@@ -7,6 +7,7 @@
 
 #include "base/editor_error.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 #include "text/recovery.h"
@@ -204,9 +205,12 @@ std::size_t node_bytes(const node& n) {
     bytes += sizeof(node);
     if (const fold* f = at->fold_record()) {
       bytes += sizeof(fold) + text_bytes(f->tag().size());
-      for (const node* child = f->first; child; child = child->next) pending.push_back(child);
+      for (const node* child = f->first.raw(); child; child = child->next.raw())
+        pending.push_back(child);
     } else if (const virtual_fold* v = at->virtual_record()) {
       bytes += sizeof(virtual_fold) + text_bytes(v->file_name().size());
+    } else if (at->is_run()) {
+      bytes += at->run_text_bytes();
     } else {
       bytes += text_bytes(at->text().size());
     }

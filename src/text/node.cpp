@@ -5,13 +5,39 @@
 #include <vector>
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/history.h"
+#include "text/line_store.h"
 #include "text/recovery.h"
 
 // The one place that reads and writes a node's content pointer.
 struct node_access {
   static void* content(const node& n) { return n.content(); }
   static void set_content(node& n, void* content) { n.set_content(content); }
+  static line_block& block(const node& run) { return *static_cast<line_block*>(run.content()); }
+  static uint32_t& first(node& run) { return run.run_first_; }
+  static uint32_t& count(node& run) { return run.run_count_; }
+  static uint32_t first_of(const node& run) { return run.run_first_; }
+  static uint32_t run_end(const node& run) { return run.run_first_ + run.run_count_; }
+
+  // A run of the block's lines first .. first + count - 1, holding the block.
+  static node_ptr make_run(line_block& block, uint32_t first, uint32_t count) {
+    node_ptr run(new node(node_kind::text_line));
+    block.acquire();
+    run->set_content(&block);
+    run->run_first_ = first;
+    run->run_count_ = count;
+    return run;
+  }
+  // The run's one line becomes its own text: the node is a text line like any other.
+  static void settle_single_line(node& run) {
+    line_text text(run.run_line(0));
+    line_block& held = block(run);
+    run.run_count_ = 0;
+    run.run_first_ = 0;
+    run.set_content(text.release());
+    held.release();
+  }
 };
 
 namespace {
@@ -34,9 +60,9 @@ void subtract_lines_up(fold* f, uint64_t lines) {
 // record is empty by the time it is freed.
 node* splice_nested_list(node& n, node* next) {
   fold* inner = n.fold_record();
-  if (!inner || !inner->first) return next;
+  if (!inner || !inner->first.raw()) return next;
   inner->end_marker->next = next;
-  next = inner->first;
+  next = inner->first.raw();
   inner->first = inner->current = inner->end_marker = nullptr;
   return next;
 }
@@ -44,7 +70,7 @@ node* splice_nested_list(node& n, node* next) {
 // The plain teardown of a list: no window is told (the owner knows it shows none).
 void delete_list(node* first) {
   while (first) {
-    node* next = splice_nested_list(*first, first->next);
+    node* next = splice_nested_list(*first, first->next.raw());
     delete first;
     first = next;
   }
@@ -54,6 +80,10 @@ void delete_list(node* first) {
 node::~node() {
   void* content = this->content();
   set_content(nullptr);
+  if (is_run()) {
+    static_cast<line_block*>(content)->release();
+    return;
+  }
   switch (kind()) {
   case node_kind::text_line: line_text::adopt(static_cast<unsigned char*>(content)); break;
   case node_kind::fold: delete static_cast<fold*>(content); break;
@@ -63,12 +93,20 @@ node::~node() {
 }
 
 std::string_view node::text() const {
-  if (!is(node_kind::text_line)) return {};
+  if (!is(node_kind::text_line) || is_run()) return {};
   return line_text::view_of(static_cast<const unsigned char*>(content()));
 }
 
+std::string_view node::run_line(uint64_t k) const {
+  return node_access::block(*this).line(uint32_t(run_first_ + k));
+}
+
+std::size_t node::run_text_bytes() const {
+  return node_access::block(*this).text_bytes(run_first_, run_count_);
+}
+
 void node::set_text(line_text text) {
-  if (!is(node_kind::text_line)) return;
+  if (!is(node_kind::text_line) || is_run()) return;
   line_text old = line_text::adopt(static_cast<unsigned char*>(content()));
   set_content(text.release());
   set_changed(true);
@@ -80,7 +118,7 @@ line_text exchange_node_text(node& n, line_text text) {
     recovery_note_line(n);
     return text;
   }
-  if (!n.is(node_kind::text_line)) return text;
+  if (!n.is(node_kind::text_line) || n.is_run()) return text;
   line_text old = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
   node_access::set_content(n, text.release());
   recovery_note_line(n);
@@ -139,7 +177,7 @@ fold_heading* node::heading() const {
 }
 
 fold::~fold() {
-  delete_list(first);
+  delete_list(first.raw());
   first = current = end_marker = nullptr;
 }
 
@@ -203,6 +241,10 @@ node_ptr copy_single_node(const node& n) {
 }
 
 void append_copy(fold& target, node_ptr copy) {
+  if (copy->is_run()) {
+    append_run(target, std::move(copy));
+    return;
+  }
   insert_node(target, std::move(copy));
   step_forward(target);
 }
@@ -222,7 +264,7 @@ struct copy_level {
 node_ptr copy_node(const node& n) {
   if (!n.is(node_kind::fold)) return copy_single_node(n);
   std::vector<copy_level> levels;
-  levels.push_back({n.fold_record(), n.fold_record()->first, copy_single_node(n)});
+  levels.push_back({n.fold_record(), n.fold_record()->first.raw(), copy_single_node(n)});
   for (;;) {
     copy_level& level = levels.back();
     if (level.next_child == level.source->end_marker) {
@@ -233,9 +275,11 @@ node_ptr copy_node(const node& n) {
       continue;
     }
     const node& child = *level.next_child;
-    level.next_child = child.next;
+    level.next_child = child.next.raw();
     if (const fold* inner = child.fold_record())
-      levels.push_back({inner, inner->first, copy_single_node(child)});
+      levels.push_back({inner, inner->first.raw(), copy_single_node(child)});
+    else if (child.is_run())
+      append_copy(*level.copy->fold_record(), copy_run(child));
     else
       append_copy(*level.copy->fold_record(), copy_single_node(child));
   }
@@ -263,10 +307,10 @@ void free_node(node* n) {
 
 void free_fold(fold* f) {
   if (!f) return;
-  node* p = f->first;
+  node* p = f->first.raw();
   f->first = f->current = f->end_marker = nullptr;
   while (p) {
-    node* next = splice_nested_list(*p, p->next);
+    node* next = splice_nested_list(*p, p->next.raw());
     if (fold* inner = p->fold_record()) {
       node_access::set_content(*p, nullptr);
       free_fold(inner); // its list is already spliced out: no deeper call
@@ -284,7 +328,11 @@ uint64_t nested_line_count(const node& n) {
 }
 
 uint64_t node_lines(const node& n) {
-  return nested_line_count(n) + 1;
+  return n.is_run() ? n.run_lines() : nested_line_count(n) + 1;
+}
+
+uint64_t node_span(const node& n) {
+  return n.is_run() ? n.run_lines() : 1;
 }
 
 namespace {
@@ -292,7 +340,7 @@ node* link_before_current(fold& f, node_ptr&& n) {
   const uint64_t lines = node_lines(*n);
   node* added = n.release();
   node* cur = f.current;
-  node* prv = cur->prev;
+  node* prv = cur->prev.raw();
   cur->prev = added;
   added->next = cur;
   added->prev = prv;
@@ -360,8 +408,8 @@ node_ptr take_out_node(fold& f, bool copy_wanted) {
     record->second = f.mark_2;
   }
   node* cur = f.current;
-  node* prv = cur->prev;
-  node* nxt = cur->next;
+  node* prv = cur->prev.raw();
+  node* nxt = cur->next; // a run that follows opens its first line: the new current node
   nxt->prev = prv;
   if (prv)
     prv->next = nxt;
@@ -427,11 +475,179 @@ int64_t go_to_fold_end(fold& f) {
   return change;
 }
 
-int64_t seek_index(fold& f, uint64_t index) {
-  int64_t change = 0;
-  while (f.cursor_index < index) change += step_forward(f);
-  while (f.cursor_index > index) change += step_back(f);
+namespace {
+// Where a seek stands: a node (or run) of the list, its index and its line.
+struct list_place {
+  node* at;
+  uint64_t index;
+  uint64_t line;
+};
+
+// The nearest of the cursor, the first node and the end marker to a target,
+// by the measure that seek walks (indices or lines).
+list_place nearest_place(fold& f, uint64_t target, bool by_lines) {
+  const uint64_t cursor = by_lines ? f.cursor_line : f.cursor_index;
+  const uint64_t last = by_lines ? f.line_count - 1 : f.node_count - 1;
+  if (target < cursor && target < cursor - target) return {f.first.raw(), 0, 0};
+  if (target > cursor && last - target < target - cursor)
+    return {f.end_marker, f.node_count - 1, f.line_count - 1};
+  return {f.current, f.cursor_index, f.cursor_line};
+}
+
+// Moves the cursor to the node that holds the target index or line, walking
+// over runs and folds whole and opening only the line it stops on.
+int64_t seek_place(fold& f, uint64_t target, bool by_lines) {
+  list_place p = nearest_place(f, target, by_lines);
+  auto measure = [&](const list_place& q) { return by_lines ? q.line : q.index; };
+  auto size = [&](const node& n) { return by_lines ? node_lines(n) : node_span(n); };
+  while (measure(p) + size(*p.at) <= target && !p.at->is(node_kind::end_marker)) {
+    p.index += node_span(*p.at);
+    p.line += node_lines(*p.at);
+    p.at = p.at->next.raw();
+  }
+  while (measure(p) > target) {
+    p.at = p.at->prev.raw();
+    p.index -= node_span(*p.at);
+    p.line -= node_lines(*p.at);
+  }
+  if (p.at->is_run()) {
+    const uint64_t k = target - measure(p);
+    p.at = open_run_line(f, *p.at, k);
+    p.index += k;
+    p.line += k;
+  }
+  const int64_t change = int64_t(p.line) - int64_t(f.cursor_line);
+  f.current = p.at;
+  f.cursor_index = p.index;
+  f.cursor_line = p.line;
   return change;
+}
+} // namespace
+
+int64_t seek_index(fold& f, uint64_t index) {
+  if (index == f.cursor_index) return 0;
+  return seek_place(f, index, false);
+}
+
+int64_t seek_line(fold& f, uint64_t line) {
+  if (line >= f.line_count) line = f.line_count - 1;
+  return seek_place(f, line, true);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+bool fold_takes_runs(const fold& f) {
+  return !inserts_recorded(f);
+}
+
+node* open_run_end(node& run, bool front) {
+  const uint32_t count = node_access::count(run);
+  if (count == 1) {
+    node_access::settle_single_line(run);
+    return &run;
+  }
+  node* line = make_text_node(run.run_line(front ? 0 : count - 1)).release();
+  if (front) {
+    line->prev = run.prev.raw();
+    line->next = &run;
+    run.prev = line;
+    ++node_access::first(run);
+  } else {
+    line->next = run.next.raw();
+    line->prev = &run;
+    run.next = line;
+  }
+  --node_access::count(run);
+  return line;
+}
+
+node* open_run_line(fold& f, node& run, uint64_t k) {
+  const uint32_t count = node_access::count(run);
+  if (k == 0) {
+    node* before = run.prev.raw();
+    node* line = open_run_end(run, true);
+    if (line != &run) {
+      if (before)
+        before->next = line;
+      else
+        f.first = line;
+    }
+    return line;
+  }
+  if (k + 1 == count) {
+    node* after = run.next.raw();
+    node* line = open_run_end(run, false);
+    if (line != &run) after->prev = line;
+    return line;
+  }
+  const uint32_t first = node_access::first(run);
+  node_ptr tail = node_access::make_run(node_access::block(run), uint32_t(first + k + 1),
+                                        uint32_t(count - k - 1));
+  node_ptr opened = make_text_node(run.run_line(k));
+  node* line = opened.release();
+  node* rest = tail.release();
+  node* after = run.next.raw();
+  line->prev = &run;
+  line->next = rest;
+  rest->prev = line;
+  rest->next = after;
+  after->prev = rest;
+  run.next = line;
+  node_access::count(run) = uint32_t(k);
+  return line;
+}
+
+node_ptr copy_run(const node& run) {
+  return node_access::make_run(node_access::block(run), node_access::first_of(run),
+                               uint32_t(run.run_lines()));
+}
+
+namespace {
+// n lines linked in just before the cursor, which steps past them: the counts
+// and marks as n nodes inserted and stepped over one by one leave them.
+void count_lines_passed(fold& f, uint64_t n) {
+  if (f.mark_1 != mark_unset && f.mark_1 >= f.cursor_index) f.mark_1 += n;
+  if (f.mark_2 != mark_unset && f.mark_2 >= f.cursor_index) f.mark_2 += n;
+  f.node_count += n;
+  add_lines_up(&f, n);
+  f.cursor_index += n;
+  f.cursor_line += n;
+}
+} // namespace
+
+void append_run(fold& f, node_ptr&& run) {
+  if (!fold_takes_runs(f)) {
+    for (uint64_t k = 0; k < run->run_lines(); ++k) {
+      insert_node(f, make_text_node(run->run_line(k)));
+      step_forward(f);
+    }
+    run.reset();
+    return;
+  }
+  const uint64_t lines = run->run_lines();
+  node* added = run.release();
+  node* cur = f.current;
+  node* prv = cur->prev.raw();
+  cur->prev = added;
+  added->next = cur;
+  added->prev = prv;
+  if (prv)
+    prv->next = added;
+  else
+    f.first = added;
+  count_lines_passed(f, lines);
+}
+
+void append_block_line(fold& f, line_block& block, uint32_t k) {
+  node* before = f.current->prev.raw();
+  if (before && before->is_run() && &node_access::block(*before) == &block &&
+      node_access::run_end(*before) == k) {
+    ++node_access::count(*before);
+    count_lines_passed(f, 1);
+    return;
+  }
+  append_run(f, node_access::make_run(block, k, 1));
 }
 
 uint64_t move_children(node& source_fold_node, fold& destination) {
@@ -494,7 +710,7 @@ node_ptr clone_node(const node& n) {
   };
   // Folds nest to any depth: the folds being filled are kept on a stack.
   std::vector<level> open;
-  if (const fold* f = n.fold_record()) open.push_back({f, top->fold_record(), f->first});
+  if (const fold* f = n.fold_record()) open.push_back({f, top->fold_record(), f->first.raw()});
   while (!open.empty()) {
     level& at = open.back();
     if (at.next == at.source->end_marker) {
@@ -503,13 +719,17 @@ node_ptr clone_node(const node& n) {
       continue;
     }
     const node* child = at.next;
-    at.next = child->next;
+    at.next = child->next.raw();
     fold& target = *at.target;
+    if (child->is_run()) {
+      append_run(target, copy_run(*child));
+      continue;
+    }
     node_ptr copy = clone_single(*child);
     fold* inner = copy->fold_record();
     insert_node(target, std::move(copy));
     step_forward(target);
-    if (inner) open.push_back({child->fold_record(), inner, child->fold_record()->first});
+    if (inner) open.push_back({child->fold_record(), inner, child->fold_record()->first.raw()});
   }
   return top;
 }
@@ -519,13 +739,13 @@ fold* fold_holding(const node& n) {
   if (const buffer* b = t.current_buffer; b && b->current_fold) {
     fold& f = *b->current_fold;
     const node* cursor = f.current;
-    if (&n == cursor || &n == cursor->prev || &n == cursor->next) return &f;
+    if (&n == cursor || &n == cursor->prev.raw() || &n == cursor->next.raw()) return &f;
   }
   if (const node* hint = t.holder_hint_node;
-      hint && (&n == hint || &n == hint->next || &n == hint->prev))
+      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw()))
     return t.holder_hint_fold;
   const node* at = &n;
-  while (at->next) at = at->next;
+  while (at->next.raw()) at = at->next.raw();
   fold* holder =
       at->is(node_kind::end_marker) ? static_cast<fold*>(node_access::content(*at)) : nullptr;
   t.holder_hint_node = &n;

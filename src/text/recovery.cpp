@@ -18,6 +18,7 @@
 
 #include "files/file_access.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 
@@ -78,10 +79,10 @@ uint64_t line_in_fold(const fold& f, const node& target) {
     if (behind == &target) return behind_line;
     if (ahead) {
       ahead_line += node_lines(*ahead);
-      ahead = ahead->next;
+      ahead = ahead->next.raw();
     }
     if (behind) {
-      behind = behind->prev;
+      behind = behind->prev.raw();
       if (behind) behind_line -= node_lines(*behind);
     }
   }
@@ -90,12 +91,12 @@ uint64_t line_in_fold(const fold& f, const node& target) {
 
 const node* node_of_fold(const fold& parent, const fold& f) {
   const node* ahead = parent.current;
-  const node* behind = parent.current ? parent.current->prev : nullptr;
+  const node* behind = parent.current ? parent.current->prev.raw() : nullptr;
   while (ahead || behind) {
     if (ahead && ahead->fold_record() == &f) return ahead;
     if (behind && behind->fold_record() == &f) return behind;
-    if (ahead) ahead = ahead->next;
-    if (behind) behind = behind->prev;
+    if (ahead) ahead = ahead->next.raw();
+    if (behind) behind = behind->prev.raw();
   }
   return nullptr;
 }
@@ -334,7 +335,7 @@ std::string first_batch(buffer& b, bool whole) {
   journal_add_header(batch, header);
   if (whole) {
     std::vector<std::string> lines;
-    for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+    for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
       for_each_written_line(*n, 0, header.comment_start, header.comment_end,
                             [&lines](std::string_view line) {
                               lines.emplace_back(line);
@@ -472,7 +473,7 @@ bool has_work(const buffer& b) {
 std::vector<std::string> written_lines(const buffer& b, std::string_view start,
                                        std::string_view end) {
   std::vector<std::string> lines;
-  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+  for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
     for_each_written_line(*n, 0, start, end, [&lines](std::string_view line) {
       lines.emplace_back(line);
       return true;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 undelete_stack& undelete_entries() {
   return text().undelete;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editing_fixture.h"
-#include "entry/entry_state.h"
+#include "shell/shell_state.h"
 #include "support/keys.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"

@@ -16,7 +16,6 @@
 
 #include "commands/editing_fixture.h"
 #include "entry/editor_state.h"
-#include "entry/entry_state.h"
 #include "files/file_access.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
