@@ -235,6 +235,7 @@ void free_fold(fold* f) {
     p = next;
   }
   if (ed().text.search_scope == f) ed().text.search_scope = nullptr;
+  if (ed().text.journal_hint_fold == f) ed().text.journal_hint_fold = nullptr;
   delete f;
 }
 
@@ -467,8 +468,10 @@ fold* fold_holding(const node& n) {
     if (&n == cursor || &n == cursor->prev || &n == cursor->next) return &f;
   }
   if (const node* hint = t.holder_hint_node;
-      hint && (&n == hint || &n == hint->next || &n == hint->prev))
+      hint && (&n == hint || &n == hint->next || &n == hint->prev)) {
+    t.holder_hint_node = &n; // the next node along finds its fold as well
     return t.holder_hint_fold;
+  }
   const node* at = &n;
   while (at->next) at = at->next;
   fold* holder =
