@@ -9,8 +9,10 @@ printed as Markdown tables with the ratios of zu to the others:
   CPU/key    CPU time of the editor's process (its scheduler run time) from
              the first key of the work until its last screen, per key
   bytes/key  what the editor wrote to the terminal in that time, per key
-  wall       open and quit: from its start until its first screen is
-             complete, plus from the quitting key until it has exited
+  wall       open and quit: from its exec until the last byte of its first
+             screen has arrived, plus from the quitting key until it has exited
+             (the harness's own fork and the 0.3 s of quiet that tells the
+             screen is complete are not counted)
   RSS        peak resident set size of the editor's process (open and quit)
 
 Keys sent "at once" go in one write; "one at a time" waits for the screen of
@@ -130,15 +132,26 @@ class session:
 
     def __init__(self, argv, directory, environment, rows, columns):
         self.output_bytes = 0
-        self.started = time.perf_counter()
+        program = shutil.which(argv[0], path=environment.get("PATH")) or argv[0]
+        # The editor's time starts at its exec: the fork of this (large) Python
+        # process and the child's setup are the harness's, not the editor's.
+        # The child sends the time (CLOCK_MONOTONIC, as perf_counter) just
+        # before it execs; the pipe closes on the exec.
+        started_read, started_write = os.pipe()
         pid, master = pty.fork()
         if pid == 0:
             try:
+                os.close(started_read)
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
                 os.chdir(directory)
-                os.execvpe(argv[0], argv, environment)
+                os.write(started_write, struct.pack("d", time.perf_counter()))
+                os.execve(program, argv, environment)
             finally:
                 os._exit(127)
+        os.close(started_write)
+        stamp = os.read(started_read, 8)
+        os.close(started_read)
+        self.started = struct.unpack("d", stamp)[0] if len(stamp) == 8 else time.perf_counter()
         self.pid, self.master = pid, master
         # Never block on a full terminal: the editor may be blocked writing to us.
         fcntl.fcntl(master, fcntl.F_SETFL, fcntl.fcntl(master, fcntl.F_GETFL) | os.O_NONBLOCK)
@@ -384,7 +397,7 @@ END = b"\x1bOF"  # End in keypad-transmit mode
 
 class large_editor:
     def __init__(self, name, argv, environment, goto_line, search_keys, quit_keys,
-                 line_end_then_type, put_character, big_file_answer=b"",
+                 line_end_then_type, put_character, delete_line, big_file_answer=b"",
                  expression_search_keys=None, replace_all_then_undo=None):
         self.name, self.argv, self.environment = name, argv, environment
         self.goto_line, self.search_keys = goto_line, search_keys
@@ -394,6 +407,7 @@ class large_editor:
         self.replace_all_then_undo = replace_all_then_undo
         self.quit_keys = quit_keys  # sent a piece at a time, each once the screen is quiet
         self.put_character = put_character
+        self.delete_line = delete_line
         self.line_end_then_type = line_end_then_type
         self.big_file_answer = big_file_answer  # a question some editors ask on opening
 
@@ -408,6 +422,7 @@ def make_large_editors(zu_path, scratch):
                      search_keys=b"\x06" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18\x01\r"],
                      line_end_then_type=lambda text: END + text, put_character=b"x",
+                     delete_line=b"\x19",
                      # Alt-S: a regular-expression search, as the shipped keys bind it
                      expression_search_keys=b"\x1bs" + MISSING_EXPRESSION + b"\r",
                      # ^R asks at every match, so the replace-all without asking is
@@ -421,6 +436,7 @@ def make_large_editors(zu_path, scratch):
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],
                      line_end_then_type=lambda text: b"A" + text, put_character=b"rx",
+                     delete_line=b"dd",
                      expression_search_keys=b"/\\v" + MISSING_EXPRESSION + b"\r",
                      replace_all_then_undo=[
                          b":%s/" + REPLACED_WORD + b"/" + REPLACING_WORD + b"/g\ru"]),
@@ -428,18 +444,20 @@ def make_large_editors(zu_path, scratch):
                      goto_line=lambda n: b"\x1f" + str(n).encode() + b"\r",
                      search_keys=b"\x17" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18", b"n"],
-                     line_end_then_type=lambda text: b"\x05" + text, put_character=b"x"),
+                     line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
+                     delete_line=b"\x0b"),
         large_editor("kak", ["kak", "-n"], base,
                      goto_line=lambda n: str(n).encode() + b"g",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],  # Esc and ":" at once are Alt-: there
-                     line_end_then_type=lambda text: b"gla" + text, put_character=b"rx"),
+                     line_end_then_type=lambda text: b"gla" + text, put_character=b"rx",
+                     delete_line=b"xd"),
         large_editor("emacs", ["emacs", "-nw", "-Q"], base,
                      goto_line=lambda n: b"\x1bgg" + str(n).encode() + b"\r",
                      search_keys=b"\x13\r" + MISSING_WORD + b"\r",  # not incremental
                      quit_keys=[b"\x07", b"\x18\x03", b"yes\r"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
-                     big_file_answer=b"y"),
+                     delete_line=b"\x01\x0b\x0b", big_file_answer=b"y"),
     ]
 
 
@@ -484,12 +502,16 @@ def large_works(e, lines, kind):
     if kind == "replace":
         return [("open and quit", b""),
                 (f"replace-all of {lines:,} matches, its undo, quit", e.replace_all_then_undo)]
+    # The same edit near the start and in the middle: what it costs beyond the
+    # opening should not depend on where in the file it is made.
+    def edit_at(line):
+        return (f"go to line {line:,}, Down, a character, a line deleted, quit",
+                e.goto_line(line) + DOWN + e.put_character + e.delete_line)
     return [("open and quit", b""),
             ("go to the last line and quit", e.goto_line(lines)),
             ("search that finds nothing", e.search_keys),
             ("regular-expression search that finds nothing", e.expression_search_keys),
-            (f"go to line {lines // 2:,}, Down, a character, quit",
-             e.goto_line(lines // 2) + DOWN + e.put_character)]
+            edit_at(10), edit_at(lines // 2)]
 
 
 def wait_until_quiet(s, quiet, limit):
@@ -528,7 +550,8 @@ def large_main(options, zu_path):
     editors = [e for e in make_large_editors(zu_path, scratch)
                if e.name in options.editors.split(",")]
     inputs = [(f"{n:,} lines", f"lines-{n}.c", n, "lines") for n in options.large_lines]
-    inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, "huge line"))
+    if options.huge_line_mb > 0:
+        inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, "huge line"))
     if options.replace_lines:
         inputs.append((f"{options.replace_lines:,} lines of one match each", "replace.c",
                        options.replace_lines, "replace"))
@@ -602,7 +625,7 @@ def main():
     parser.add_argument("--large-lines", default="1000000,10000000",
                         help="line counts of the large files")
     parser.add_argument("--huge-line-mb", type=int, default=100,
-                        help="size of the file of one line (1024 for the 1 GB line)")
+                        help="size of the file of one line (1024 for the 1 GB line, 0 for none)")
     parser.add_argument("--scratch", default="", help="where the large files are written")
     parser.add_argument("--replace-lines", type=int, default=1000000,
                         help="lines (one match each) of the large replace-all; 0: none")

@@ -99,15 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!lang || !first || !second) fuzz_fault("no room for the buffers");
   put_file("in", input);
 
-  const bool whole = read_buffer_file(*first, "in");
+  const bool whole = bool(read_buffer_file(*first, "in"));
   fuzz_require_sound_buffers();
   if (!write_buffer_file(*first, "out", false)) fuzz_fault("writing back failed");
-  const bool whole_again = read_buffer_file(*second, "out");
+  const read_result again = read_buffer_file(*second, "out");
+  const bool whole_again = bool(again);
   fuzz_require_sound_buffers();
   // A text line beginning with the comment start (typed so) is written as it
   // is and reads back as a marker line.
   const bool marker_like = holds_marker_like_text(*first->top_fold, comment_start);
-  if (!whole_again && !marker_like && status_error() != error_out_of_memory)
+  if (!whole_again && !marker_like && again.error != error_out_of_memory)
     fuzz_fault("what was written does not read back");
   const bool became_crlf = !first->crlf_line_ends && written_as_crlf(file_bytes("out"));
   if (whole && whole_again && !marker_like && !became_crlf &&

@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words = {"zu", "index.top", "main.c", "notes.txt"};
   std::vector<char*> pointers;
   for (auto& word : words) pointers.push_back(word.data());
-  ed().entry.restricted = 1;
+  ed().shell.restricted = 1;
   if (begin_editor(int(pointers.size()), pointers.data(), 0) != 1)
     fuzz_fault("the editor did not start");
-  ed().entry.restricted = 1;
+  ed().shell.restricted = 1;
   push_fuzz_keys(screen, std::string_view(reinterpret_cast<const char*>(data), size));
   try {
     for (int k = 0; k < most_keys && screen.keys_left() && !ed().command.exit_requested; ++k) {

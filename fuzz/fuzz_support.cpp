@@ -60,7 +60,7 @@ fuzz_screen& fresh_editor_on_screen() {
   t.screen_rows = 25;
   t.terminal_row = t.terminal_column = 0;
   terminal_set_attribute(7);
-  ed().entry.restricted = 1;
+  ed().shell.restricted = 1;
   return installed;
 }
 } // namespace

@@ -12,10 +12,10 @@
 
 #include "commands/recovery_offer.h"
 #include "display/prompt.h"
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/history.h"
 
@@ -36,7 +36,7 @@ buffer& buffer_argument(int position) {
 
 void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
-  if (!read_buffer_file(b, b.file_name)) raise_read_error();
+  if (const read_result read = read_buffer_file(b, b.file_name); !read) raise_read_error(read);
   show_message("");
   b.modified = false;
 }
@@ -78,14 +78,14 @@ void buffer_create() {
   const bool read_too = argument(1).number;
   const bool select_too = argument(2).number;
   buffer& b = read_too ? open_file_buffer(name) : make_file_buffer(name);
-  if (select_too) ed().text.current_buffer = &b;
+  if (select_too) text().current_buffer = &b;
 }
 
 // A modified buffer with a file is offered for writing first: yes writes it,
 // no drops its changes, Esc keeps it.
 void buffer_delete() {
   buffer& b = buffer_argument(0);
-  if (&b == ed().text.current_buffer) editor_error(error_cant_delete_current_buffer);
+  if (&b == text().current_buffer) editor_error(error_cant_delete_current_buffer);
   if (!b.file_name.empty() && offer_write(b, false)) {
     save_buffer_confirmed(b);
     show_message("");
@@ -94,7 +94,7 @@ void buffer_delete() {
 }
 
 void buffer_select() {
-  ed().text.current_buffer = &buffer_argument(0);
+  text().current_buffer = &buffer_argument(0);
 }
 
 // Another file of that name is only taken over when the user says so, and a
@@ -126,7 +126,7 @@ void buffer_read() {
   buffer& b = buffer_argument(0);
   if (!confirm_read_again(b)) return;
   show_file_message("reading ", b.file_name);
-  if (!reread_buffer_file(b)) raise_read_error();
+  if (const read_result read = reread_buffer_file(b); !read) raise_read_error(read);
   show_message("");
   b.modified = false;
 }

@@ -11,7 +11,6 @@
 #include "commands/cursor_line.h"
 #include "commands/cursor_moves.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
@@ -25,12 +24,6 @@ void add_to_line(int64_t change) {
   b.line = uint64_t(b.line + change);
 }
 
-std::string joined(std::string_view first, std::string_view second) {
-  std::string work(first);
-  work.append(second);
-  return work;
-}
-
 // Removes the cursor line of f and frees it.
 void remove_and_free(fold& f) {
   remove_node(f);
@@ -40,11 +33,10 @@ void remove_and_free(fold& f) {
 void join_with_previous(fold& f, node& n) {
   if (!n.is(node_kind::text_line) || f.cursor_index == 0) return;
   node& m = *n.prev;
-  std::string_view upper = node_text(m);
-  line_text result = duplicate_text(joined(upper, n.text()));
-  uint64_t join_point = uint64_t(text_start_column(m) + upper.size());
+  const std::size_t upper = node_text(m).size();
+  uint64_t join_point = uint64_t(text_start_column(m) + upper);
 
-  set_node_text(m, std::move(result));
+  splice_text(m, upper, 0, n.text());
   if (f.mark_1 == f.cursor_index) set_fold_marks(f, uint64_t(f.mark_1 - 1), f.mark_2);
   remove_and_free(f);
   add_to_line(step_back(f));
@@ -57,19 +49,12 @@ void join_with_previous(fold& f, node& n) {
 void join_with_next(fold& f, node& n) {
   node& m = *n.next;
   if (!m.is(node_kind::text_line)) return;
-  std::string_view text = node_text(n);
-  set_node_text(n, duplicate_text(joined(text, m.text())));
+  splice_text(n, node_text(n).size(), 0, m.text());
   if (f.mark_1 == f.cursor_index + 1) set_fold_marks(f, f.cursor_index, f.mark_2);
   add_to_line(step_forward(f));
   remove_and_free(f);
   add_to_line(step_back(f));
   mark_line_edited(n);
-}
-
-std::string without_character(std::string_view text, std::size_t p, std::size_t length) {
-  std::string work(text.substr(0, p));
-  work.append(text.substr(p + length));
-  return work;
 }
 
 std::size_t position_in_text(const fold& f, const node& n) {
@@ -114,10 +99,7 @@ void tab_in_text(fold& f, node& n, bool replace) {
   std::size_t p = position_in_text(f, n);
   bool replacing = replace && p < text.size();
   std::size_t replaced = replacing ? character_length(text, p) : 0;
-  std::string work(text.substr(0, p));
-  work.append(fill.count, fill.character);
-  work.append(text.substr(p + replaced));
-  set_node_text(n, duplicate_text(work));
+  splice_text(n, p, replaced, std::string(std::size_t(fill.count), fill.character));
   set_cursor_column(uint64_t(f.cursor_column + fill.count));
 }
 
@@ -187,6 +169,13 @@ void character_type() {
   put_character_argument(base().insert_mode);
 }
 
+void character_typed(std::string_view character) {
+  if (base().insert_mode)
+    insert_character_text(character, 1);
+  else
+    overtype_character_text(character, 1);
+}
+
 void character_delete_left() {
   node& n = editable_current_node();
   fold& f = current_fold();
@@ -207,10 +196,8 @@ void character_delete_left() {
     std::string_view text = node_text(n);
     if (p == 0) return; // unreachable while the column is within the line
     std::size_t q = previous_cell_group_start(text, p); // a character with its marks
-    std::string removed(text.substr(q, p - q));
-    line_text result = duplicate_text(without_character(text, q, p - q));
-    push_deleted_character(removed, undelete_kind::left_character);
-    set_node_text(n, std::move(result));
+    push_deleted_character(text.substr(q, p - q), undelete_kind::left_character);
+    splice_text(n, q, p - q, {});
     set_cursor_column(uint64_t(start + q));
   }
   mark_line_edited(n);
@@ -232,10 +219,8 @@ void character_delete_right() {
   } else {
     std::size_t p = column - start;
     std::size_t length = cell_group_length(text, p); // a character with its marks
-    std::string removed(text.substr(p, length));
-    line_text result = duplicate_text(without_character(text, p, length));
-    push_deleted_character(removed, undelete_kind::right_character);
-    set_node_text(n, std::move(result));
+    push_deleted_character(text.substr(p, length), undelete_kind::right_character);
+    splice_text(n, p, length, {});
   }
   mark_line_edited(n);
 }
@@ -246,9 +231,8 @@ void character_delete_eol() {
   if (f.cursor_column >= text_start_column(n)) {
     std::size_t p = position_in_text(f, n);
     std::string_view text = node_text(n);
-    line_text head = duplicate_text(text.substr(0, p));
     push_text(text.substr(p));
-    set_node_text(n, std::move(head));
+    splice_text(n, p, text.size() - p, {});
   }
   mark_line_edited(n);
 }

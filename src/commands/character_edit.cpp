@@ -22,12 +22,6 @@ void refuse_non_blank_on_indentation(std::string_view character) {
   if (character != " ") editor_error(error_cant_type_on_fold_indentation);
 }
 
-void replace_text(node& n, std::string_view head, std::string_view middle, std::string_view tail) {
-  std::string work;
-  work.reserve(head.size() + middle.size() + tail.size());
-  work.append(head).append(middle).append(tail);
-  set_node_text(n, duplicate_text(work));
-}
 
 void finish_put(node& n, uint64_t column, std::size_t length, int advance) {
   if (advance) set_cursor_column(uint64_t(column + length));
@@ -56,9 +50,8 @@ void insert_character_text(std::string_view character, int advance) {
     refuse_non_blank_on_indentation(put);
     set_node_indent(n, uint64_t(n.heading()->indent + 1)); // the whole fold line moves right
   } else {
-    std::string_view text = node_text(n);
-    std::size_t p = text_position(f, n, text);
-    replace_text(n, text.substr(0, p), put, text.substr(p));
+    const std::size_t p = text_position(f, n, node_text(n));
+    splice_text(n, p, 0, put);
   }
   finish_put(n, column, column < text_start_column(n) ? 1 : put.size(), advance);
 }
@@ -78,7 +71,7 @@ void overtype_character_text(std::string_view character, int advance) {
   std::size_t p = text_position(f, n, text);
   // The whole character under the cursor, with its marks.
   std::size_t after = p + cell_group_length(text, p);
-  replace_text(n, text.substr(0, p), put, text.substr(after));
+  splice_text(n, p, after - p, put);
   finish_put(n, column, put.size(), advance);
 }
 

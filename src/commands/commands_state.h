@@ -19,3 +19,5 @@ struct commands_state {
   search_state search;
   error_walk_state error_walk;
 };
+
+commands_state& commands(); // the editor's commands state (the editor state object holds it)

@@ -4,7 +4,6 @@
 
 #include "base/editor_error.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 #include "base/utf8.h"
@@ -101,6 +100,14 @@ bool is_word_character(std::string_view character) {
 line_text duplicate_text(std::string_view text) {
   try {
     return line_text(text);
+  } catch (const std::bad_alloc&) {
+    editor_error(error_out_of_memory);
+  }
+}
+
+void splice_text(node& n, std::size_t position, std::size_t removed, std::string_view inserted) {
+  try {
+    splice_node_text(n, position, removed, inserted);
   } catch (const std::bad_alloc&) {
     editor_error(error_out_of_memory);
   }

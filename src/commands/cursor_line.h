@@ -36,6 +36,8 @@ uint64_t column_after_character(const node& n, uint64_t column);
 uint64_t column_before_character(const node& n, uint64_t column);
 
 line_text duplicate_text(std::string_view text); // error_out_of_memory when memory runs out
+// splice_node_text, with error_out_of_memory when memory runs out.
+void splice_text(node& n, std::size_t position, std::size_t removed, std::string_view inserted);
 
 // An edit of the cursor line: its row is drawn again and the buffer is modified.
 void mark_line_edited(node& n);

@@ -2,7 +2,8 @@
 
 #include "commands/cursor_line.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 #include "text/node.h"
 
@@ -36,5 +37,5 @@ void window_row_up() {
 
 void window_row_down() {
   fold& f = current_fold();
-  if (f.window_row < ed().terminal.screen_rows - 2) ++f.window_row;
+  if (f.window_row < terminal().screen_rows - 2) ++f.window_row;
 }

@@ -11,10 +11,13 @@
 #include "commands/cursor_line.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "commands/commands_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 
@@ -47,14 +50,14 @@ uint64_t read_digits(std::string_view text, std::size_t& at) {
 }
 
 error_walk_state& walk() {
-  return ed().commands.error_walk;
+  return commands().error_walk;
 }
 
 // The buffer holding the file, found by its name or, written another way
 // ("./main.c", a full path), by the file itself.
 buffer* find_buffer_for_file(std::string_view name) {
   if (buffer* b = find_buffer_by_name(name)) return b;
-  for (const auto& slot : ed().text.buffers)
+  for (const auto& slot : text().buffers)
     if (slot && same_file(slot->file_name, name)) return slot.get();
   return nullptr;
 }
@@ -106,7 +109,7 @@ bool step_message_line(buffer& b, bool forwards) {
 bool starts_at_cursor(const buffer& messages) {
   const error_walk_state& w = walk();
   if (!w.has_taken) return true;
-  if (&messages != ed().text.current_buffer) return false;
+  if (&messages != text().current_buffer) return false;
   return messages.line != (w.landed_in_messages ? w.landed_line : w.taken_line);
 }
 
@@ -154,7 +157,7 @@ void place_window_row(bool was_shown, bool forwards) {
       anchor_row_above();
     return;
   }
-  const uint64_t bottom = ed().terminal.screen_rows - 2u;
+  const uint64_t bottom = terminal().screen_rows - 2u;
   const uint64_t middle = (top_cursor_row + bottom) / 2;
   const uint64_t below_the_lines_above = first_window_row + f.cursor_index;
   f.window_row = uint16_t(std::max<uint64_t>(top_cursor_row, std::min(middle, below_the_lines_above)));
@@ -162,8 +165,8 @@ void place_window_row(bool was_shown, bool forwards) {
 
 buffer& go_to_target(const error_target& target, bool forwards) {
   buffer& holder = target.holder ? *target.holder : open_file_buffer(target.file_name);
-  const bool was_shown = &holder == ed().text.current_buffer;
-  ed().text.current_buffer = &holder;
+  const bool was_shown = &holder == text().current_buffer;
+  text().current_buffer = &holder;
   const uint64_t last = uint64_t(holder.top_fold->line_count) - 1;
   go_to_line(holder, uint64_t(std::min(target.line, last)));
   const node& n = *holder.current_fold->current;

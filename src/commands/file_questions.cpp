@@ -7,7 +7,8 @@
 #include "base/utf8.h"
 #include "display/display_width.h"
 #include "display/prompt.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "files/file_access.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
@@ -30,7 +31,7 @@ std::string fitting_part(std::string_view name, uint16_t start, uint16_t width) 
 }
 
 uint16_t screen_width() {
-  return ed().terminal.screen_columns;
+  return terminal().screen_columns;
 }
 
 // The answer to a yes/no question about the file; Esc raises error_aborted.

@@ -6,10 +6,12 @@
 #include "commands/recovery_offer.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "interpreter/arguments.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/folded_file.h"
 #include "text/node.h"
@@ -42,7 +44,7 @@ namespace {
 // A file opened here may have changes an earlier editor left, or another
 // editor may have it; declined, the buffer goes again.
 void enter_virtual_fold_asking_about_recovery(node& n) {
-  const uint64_t first_new = ed().text.next_buffer_number;
+  const uint64_t first_new = text().next_buffer_number;
   enter_virtual_fold_or_existing(n);
   buffer& entered = current_buffer();
   if (entered.number < first_new) return;
@@ -85,5 +87,5 @@ void fold_out() {
     editor_error(error_fold_has_no_parent);
   else
     leave_virtual_fold_asking();
-  current_fold().window_row = uint16_t(ed().terminal.screen_rows / 2);
+  current_fold().window_row = uint16_t(terminal().screen_rows / 2);
 }

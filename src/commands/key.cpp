@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
 #include "interpreter/arguments.h"
 #include "interpreter/bindings.h"
 #include "base/editor_error.h"
@@ -21,7 +21,7 @@ void key_prefix() {
   std::string_view text = argument(0).text();
   int index = key_index_or_error(text.substr(skip_blanks(text, 0)));
   set_binding(key_name_table[index].code, 0, "");
-  ed().command.key_prefix_flags[index] = 1;
+  command().key_prefix_flags[index] = 1;
 }
 
 void key_bind() {
@@ -30,7 +30,7 @@ void key_bind() {
   std::size_t position = read_word(keys, skip_blanks(keys, 0), word);
   int first = key_index_or_error(word);
   uint16_t second_key = 0;
-  if (ed().command.key_prefix_flags[first]) {
+  if (command().key_prefix_flags[first]) {
     read_word(keys, skip_blanks(keys, position), word);
     second_key = key_name_table[key_index_or_error(word)].code;
   }

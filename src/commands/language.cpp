@@ -2,8 +2,8 @@
 #include "interpreter/arguments.h"
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
-#include "entry/editor_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 language& language_argument(int position) {
@@ -14,7 +14,7 @@ language& language_argument(int position) {
 } // namespace
 
 bool language_in_use(const language& l) {
-  for (const auto& b : ed().text.buffers)
+  for (const auto& b : text().buffers)
     if (b && b->lang == &l) return true;
   return false;
 }
@@ -32,10 +32,10 @@ void language_create() {
 void language_delete() {
   language& l = language_argument(0);
   if (language_in_use(l)) editor_error(error_language_in_use);
-  for (auto& slot : ed().text.languages) {
+  for (auto& slot : text().languages) {
     if (slot.get() != &l) continue;
     slot.reset();
-    --ed().text.language_count;
+    --text().language_count;
     return;
   }
 }

@@ -9,7 +9,8 @@
 #include "commands/cursor_line.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
@@ -144,17 +145,16 @@ void line_split() {
   // Pasted text brings its own indentation: copying the blanks again would
   // push every pasted line further right.
   if (n.is(node_kind::text_line) && current_language().autoindent &&
-      !ed().terminal.paste_in_progress)
+      !terminal().paste_in_progress)
     k = leading_blanks(head);
 
-  // The head is replaced before the tail's line is linked in: make sure the
-  // link cannot fail on the buffer's line limit.
-  line_text new_head = duplicate_text(head);
+  // The tail's line is made before the tail leaves this one; only the bytes
+  // cut off are recorded, so splitting a long line costs its tail.
   std::string new_line(head.substr(0, k));
   new_line.append(tail);
   node_ptr second = make_text_node(new_line);
 
-  set_node_text(n, std::move(new_head));
+  splice_text(n, cut, tail.size(), {});
   n.set_changed(true);
   add_to_line(step_forward(f));
   insert_node(f, std::move(second));

@@ -7,13 +7,17 @@
 #include "commands/file_questions.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "display/display_state.h"
+#include "interpreter/command_state.h"
+#include "shell/shell_state.h"
 #include "interpreter/arguments.h"
 #include "base/base_state.h"
 #include "base/editor_error.h"
 #include "shell/shell.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/folded_file.h"
 #include "files/file_access.h"
@@ -30,8 +34,8 @@
 namespace {
 
 void request_exit(int16_t code) {
-  ed().entry.exit_code = code;
-  ed().command.exit_requested = true;
+  command().exit_code = code;
+  command().exit_requested = true;
 }
 
 constexpr std::string_view output_buffer_name = "*output*";
@@ -48,9 +52,9 @@ language& output_language() {
 // Earlier output nobody changed goes when new output comes; the buffer on
 // screen and one with changes stay.
 void drop_old_output(const buffer& kept) {
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
-    if (b && b != &kept && b != ed().text.current_buffer && b->file_name == output_buffer_name &&
+    if (b && b != &kept && b != text().current_buffer && b->file_name == output_buffer_name &&
         !b->modified)
       delete_buffer(b);
   }
@@ -74,7 +78,7 @@ buffer& make_output_buffer(node& lines) {
 } // namespace
 
 void other_visible() {
-  set_visible_mode(!ed().display.visible_mode);
+  set_visible_mode(!display().visible_mode);
   full_redraw();
 }
 
@@ -94,7 +98,7 @@ void other_redraw() {
 // far marked unmodified.
 void other_exit() {
   if (argument(0).number == 0) return;
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || !offer_write(*b, false)) continue;
     save_buffer_confirmed(*b);
@@ -110,10 +114,9 @@ void other_abort() {
 }
 
 void other_colours() {
-  display_state& display = ed().display;
-  uint16_t* settings[] = {&display.text_colour,        &display.fold_colour,
-                          &display.status_colour,      &display.marked_text_colour,
-                          &display.marked_fold_colour, &display.marked_status_colour};
+  display_state& d = display();
+  uint16_t* settings[] = {&d.text_colour,        &d.fold_colour,        &d.status_colour,
+                          &d.marked_text_colour, &d.marked_fold_colour, &d.marked_status_colour};
   for (int j = 0; j < 6; ++j) *settings[j] = argument(j).number & 0xFF;
   full_redraw();
 }
@@ -125,11 +128,11 @@ namespace {
 // another fold, mid-screen. Never so low that the rows above it stay empty.
 uint16_t window_row_for(const fold& f, const fold* old_fold, uint64_t old_index,
                         uint16_t old_row) {
-  const int64_t bottom = std::max(ed().terminal.screen_rows - 2, int(top_cursor_row));
+  const int64_t bottom = std::max(terminal().screen_rows - 2, int(top_cursor_row));
   int64_t row = row_of_node(f.current);
   if (row < top_cursor_row || row > bottom) {
     row = &f == old_fold ? old_row + (int64_t(f.cursor_index) - int64_t(old_index))
-                         : ed().terminal.screen_rows / 2;
+                         : terminal().screen_rows / 2;
   }
   row = std::min(row, int64_t(top_cursor_row) + int64_t(f.cursor_index));
   return uint16_t(std::clamp(row, int64_t(top_cursor_row), bottom));
@@ -279,7 +282,7 @@ void other_squeeze() {
 // The screen is given back for the run and taken again before a failure is
 // reported, so the message is seen on a redrawn screen.
 void other_shell() {
-  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  if (shell().restricted) editor_error(error_restricted_editor);
   const command_outcome outcome =
       with_terminal_given_back([] { return run_shell_command(argument(0).text()); });
   full_redraw();
@@ -290,7 +293,7 @@ void other_shell() {
 // written; standard input is empty. A command that fails still shows what it
 // wrote, and the message line says how it ended.
 void other_shell_capture() {
-  if (ed().entry.restricted) editor_error(error_restricted_editor);
+  if (shell().restricted) editor_error(error_restricted_editor);
   const temporary_file input = new_temporary_file();
   const temporary_file output = new_temporary_file();
   const command_result result = run_with_terminal_given_back(
@@ -303,10 +306,11 @@ void other_shell_capture() {
   show_notice("reading temporary file");
   language plain; // no reserved comment: every line is a text line
   node_ptr lines = make_holding_fold();
-  if (uint16_t error = read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain))
-    editor_error(error);
+  const read_result read =
+      read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain);
+  if (!read) editor_error(read.error);
   buffer& made = make_output_buffer(*lines);
-  ed().text.current_buffer = &made;
+  text().current_buffer = &made;
   drop_old_output(made);
   remember_message_buffer(made);
   show_message(outcome == command_outcome::failed ? describe_failure(result) : std::string());

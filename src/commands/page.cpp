@@ -3,16 +3,17 @@
 #include "interpreter/handlers.h"
 
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 
 namespace {
 
 uint16_t page_lines() {
-  return uint16_t(ed().terminal.screen_rows - 5);
+  return uint16_t(terminal().screen_rows - 5);
 }
 uint16_t bottom_cursor_row() {
-  return uint16_t(ed().terminal.screen_rows - 2);
+  return uint16_t(terminal().screen_rows - 2);
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 #include "base/editor_error.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 #include "text/fold_entry.h"
 #include "text/recovery.h"
@@ -26,7 +27,7 @@ std::string date_time(int64_t seconds) {
 // The question with the file's whole name when the line has room for both,
 // else with the name's last part: the question itself is never cut.
 std::string question_about(const std::string& name, const std::string& question) {
-  const std::size_t width = ed().terminal.screen_columns;
+  const std::size_t width = terminal().screen_columns;
   const std::size_t slash = name.rfind('/');
   if (name.size() + question.size() + 8 <= width || slash == std::string::npos)
     return name + question;
@@ -68,7 +69,7 @@ recovery_offer_outcome offer_recovery(buffer& b) {
         go_to_line(b, static_cast<decltype(b.line)>(line));
         fold& f = *b.current_fold; // the lines above the cursor in sight
         f.window_row = uint16_t(std::min<uint64_t>(top_cursor_row + uint64_t(f.cursor_index),
-                                                   std::max(ed().terminal.screen_rows / 2,
+                                                   std::max(terminal().screen_rows / 2,
                                                             int(top_cursor_row))));
         outcome.message = "unsaved changes of " + name + " recovered";
       } else {

@@ -7,14 +7,14 @@
 #include "commands/cursor_moves.h"
 #include "commands/search_list.h"
 #include "commands/search_walk.h"
-#include "commands/search_state.h"
 #include "display/prompt.h"
-#include "entry/editor_state.h"
+#include "commands/commands_state.h"
 #include "interpreter/arguments.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 search_record& last_search() {
-  return ed().commands.search.last_search;
+  return commands().search.last_search;
 }
 
 namespace {
@@ -106,7 +106,7 @@ void search_list() {
   search_setup(argument(0).text(), options);
   last_search().replacing = false;
   buffer& searched = current_buffer();
-  ed().text.search_scope = searched.top_fold.get();
+  text().search_scope = searched.top_fold.get();
   last_search().scope_buffer = searched.number;
   const std::vector<std::string> lines = list_matches(searched);
   if (lines.empty()) editor_error(error_not_found);

@@ -8,10 +8,10 @@
 #include "commands/search_state.h"
 #include "commands/search_walk.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/folded_file.h"
 #include "text/history.h"
@@ -147,7 +147,7 @@ private:
     }
     fold_ptr tree = make_fold("", 0, 0);
     set_marker_language(&lang);
-    if (!read_into_fold(*tree)) raise_read_error();
+    if (const read_result read = read_into_fold(*tree); !read) raise_read_error(read);
     return tree;
   }
 
@@ -221,6 +221,6 @@ void show_match_list(const std::vector<std::string>& lines, const buffer& search
     fill_tree(*list, lines);
   }
   list->modified = false;
-  ed().text.current_buffer = list;
+  text().current_buffer = list;
   remember_message_buffer(*list); // F12 walks the matches
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The last search: everything search_again needs to repeat a search or a
 // replacement, and the state of the line being searched. The fold the search
-// is confined to is ed().text.search_scope, kept with the trees because
+// is confined to is text().search_scope, kept with the trees because
 // freeing that fold clears it.
 #include <cstdint>
 #include <string>

@@ -8,13 +8,14 @@
 #include "commands/fold_moves.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
-#include "commands/search_state.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "commands/commands_state.h"
+#include "terminal/terminal.h"
 #include "base/editor_error.h"
 #include "interpreter/handlers.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 #include "base/utf8.h"
@@ -25,10 +26,10 @@ constexpr key_code escape_key = 27;
 constexpr std::string_view searching_message = "searching ...";
 
 search_line& line() {
-  return ed().commands.search.line;
+  return commands().search.line;
 }
 fold* scope_fold() {
-  return ed().text.search_scope;
+  return text().search_scope;
 }
 
 void add_to_line(int64_t change) {
@@ -60,7 +61,7 @@ bool entry_allowed(uint64_t mode, const node& n) {
 // can form a cycle: no chain without one is longer than the buffer table.
 bool scope_buffer_above(const buffer& b) {
   const buffer* at = parent_of(b);
-  for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
+  for (uint64_t visited = 0; at && visited < text().buffers.size(); ++visited) {
     if (at->number == last_search().scope_buffer) return true;
     at = parent_of(*at);
   }
@@ -371,7 +372,7 @@ void search_setup(std::string_view pattern, const search_options& options) {
   search_record& s = last_search();
   std::string text(pattern);
   if (options.regular_expression) {
-    uint16_t& error = ed().regex.regex_error;
+    uint16_t error = 0;
     regex_options how;
     how.characters = utf8_mode();
     how.ignore_case = !options.case_sensitive;
@@ -397,7 +398,7 @@ void search_setup(std::string_view pattern, const search_options& options) {
 }
 
 void set_search_scope() {
-  ed().text.search_scope = &current_fold();
+  text().search_scope = &current_fold();
   last_search().scope_buffer = current_buffer().number;
 }
 
@@ -477,6 +478,49 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
   }
 }
 
+namespace {
+// Whether a text line holds a match, looked for as the search looks in a line
+// it comes to: from its start forwards, from its end backwards.
+bool text_line_holds_match(std::string_view text) {
+  search_line& l = line();
+  l.text = text;
+  l.text_start = 0;
+  l.length = uint64_t(text.size());
+  fill_searched_text(l);
+  const search_record& s = last_search();
+  if (s.forwards) {
+    l.position = 0;
+    return s.compiled ? regex_forwards(l) : plain_forwards(l);
+  }
+  l.position = l.length;
+  return s.compiled ? regex_backwards(l) : plain_backwards(l);
+}
+
+// The lines of a run that the search passes without a match are looked at in
+// the run's block, and the cursor goes straight to the first line that holds
+// one, or past the run: a search through a file read whole makes no node for
+// a line it only passes.
+int64_t step_to_next_searched(fold& f) {
+  const node& after = *f.current->next.raw();
+  if (!after.is_run()) return step_forward(f);
+  uint64_t k = 0;
+  while (k < after.run_lines() && !text_line_holds_match(after.run_line(k))) ++k;
+  return seek_index(f, f.cursor_index + 1 + k);
+}
+
+int64_t step_to_previous_searched(fold& f) {
+  const node* before = f.current->prev.raw();
+  if (!before->is_run()) return step_back(f);
+  const uint64_t lines = before->run_lines();
+  uint64_t k = 0;
+  while (k < lines && !text_line_holds_match(before->run_line(lines - 1 - k))) ++k;
+  // With no match in the run, to the node before it, or to its first line
+  // when it begins the fold (that line is searched once more, in vain).
+  const uint64_t back = k < lines ? k + 1 : f.cursor_index > lines ? lines + 1 : lines;
+  return seek_index(f, f.cursor_index - back);
+}
+} // namespace
+
 bool search_next_line() {
   fold& f = current_fold();
   node& n = *f.current;
@@ -505,7 +549,7 @@ bool search_next_line() {
   else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n))
     enter_searched_virtual_fold(n);
   else
-    add_to_line(step_forward(f));
+    add_to_line(step_to_next_searched(f));
   return true;
 }
 
@@ -528,7 +572,7 @@ bool search_previous_line() {
     report_matches();
     return false;
   }
-  add_to_line(step_back(f));
+  add_to_line(step_to_previous_searched(f));
   node& n = *f.current;
   if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
     enter_fold_at_start(n);
@@ -564,7 +608,7 @@ bool in_search_scope() {
   const search_record& s = last_search();
   const buffer* b = &current_buffer();
   for (uint64_t visited = 0; b->number != s.scope_buffer; ++visited) {
-    if (s.virtual_fold_mode == fold_entry_never || visited >= ed().text.buffers.size())
+    if (s.virtual_fold_mode == fold_entry_never || visited >= text().buffers.size())
       return false;
     b = parent_of(*b);
     if (!b) return false;

@@ -2,7 +2,7 @@
 // The search walk: line by line through the current buffer's tree from the
 // cursor, forwards or backwards, entering folds and virtual folds as the two
 // fold entry modes allow and never leaving the fold the search was set up in
-// (its scope). The settings live in ed().commands.search.last_search.
+// (its scope). The settings live in commands().search.last_search.
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include "base/base_state.h"
 #include "commands/character_edit.h"
-#include "entry/editor_state.h"
 #include "interpreter/arguments.h"
 
 void string_insert() {

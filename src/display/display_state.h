@@ -3,10 +3,13 @@
 // the colour settings, the horizontal offset, visible mode, the two window
 // tables, the remembered editing cursor, the message-line flag and what the
 // status lines show.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "display/line_columns.h"
 
 struct node;
 
@@ -17,6 +20,9 @@ struct screen_line {
   bool marked = false;       // the row belongs to the block
   bool tagged = false;       // " T" is drawn at the right edge
   bool stale = false;        // what the row shows is not known: it is drawn again
+  // Shown as far as the window's moves know, but not drawn yet: keys were
+  // waiting when it came (see redraw_after_key); the next drawing update draws it.
+  bool unpainted = false;
 };
 
 // What the status lines show now, so that only changed fields are rewritten.
@@ -37,6 +43,17 @@ struct status_memory {
   int16_t modified = -1; // the mark after the file name
 };
 
+// What was measured of one large text's display columns (display/line_columns.h).
+struct measured_text {
+  uint64_t identity = 0; // the text's (line_text_view::identity); 0: unused
+  uint64_t edits = 0;    // its edits when the points were last checked
+  uint64_t start = 0;    // the column its first character is drawn at
+  bool utf8 = false;     // the mode the points were measured in
+  uint8_t count = 0;
+  column_point points[3]; // the last measured, and boundaries behind it
+  uint64_t last_use = 0;
+};
+
 struct display_state {
   // The six colour settings, in the order other_colours takes them.
   uint16_t text_colour = 7;
@@ -55,6 +72,10 @@ struct display_state {
   std::vector<screen_line> shown_lines;
   std::vector<screen_line> wanted_lines;
 
+  // Some rows are unpainted and the status lines not brought up to date:
+  // the next redraw draws them, at the latest before output goes out.
+  bool window_held = false;
+
   // The editing cursor as last placed by redraw.
   uint16_t cursor_column = 0;
   uint16_t cursor_row = 0;
@@ -64,6 +85,9 @@ struct display_state {
   std::string message_text;                // what put_message last showed
   std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;
+  // Large texts measured lately, the least lately used giving way.
+  std::array<measured_text, 8> measured_texts;
+  uint64_t measures = 0;
 };
 
 display_state& display(); // the editor's display state (the editor state object holds it)

@@ -14,7 +14,7 @@
 #include "display/display_width.h"
 #include "base/utf8.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "display/display_state.h"
 #include "base/key_codes.h"
 #include "terminal/terminal.h"
 
@@ -253,7 +253,8 @@ bool prompt_string(std::string_view prompt, std::string& answer) {
     editor.redraw(prompt);
   });
   for (;;) {
-    key_code key = terminal_read_key();
+    const typed_key typed = terminal_read_typed_key();
+    const key_code key = typed.code;
     if (key == key_enter || key == key_escape) {
       clear_message();
       restore_edit_cursor();
@@ -266,7 +267,7 @@ bool prompt_string(std::string_view prompt, std::string& answer) {
     } else if (key == key_right) {
       editor.forward();
     } else if (key == key_text) {
-      editor.put(ed().terminal.typed_text);
+      editor.put(typed.text);
     } else if (key < 256) {
       const char byte = char(key);
       editor.put(std::string_view(&byte, 1));
@@ -280,12 +281,13 @@ bool prompt_string(std::string_view prompt, std::string& answer) {
 bool prompt_character(std::string_view prompt, std::string& character) {
   put_message(prompt);
   question_on_screen on_screen([&] { put_message(prompt); });
-  key_code key;
+  typed_key typed;
   do {
-    key = terminal_read_key();
-  } while (key >= 256 && key != key_escape && key != key_text);
+    typed = terminal_read_typed_key();
+  } while (typed.code >= 256 && typed.code != key_escape && typed.code != key_text);
+  const key_code key = typed.code;
   if (key == key_text)
-    character = ed().terminal.typed_text;
+    character = typed.text;
   else
     character.assign(1, char(key & 0xFF));
   clear_message();

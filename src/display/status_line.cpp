@@ -7,9 +7,10 @@
 
 #include "base/base_state.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "display/display_state.h"
 #include "base/utf8.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr uint16_t tab_margin = 2;
 
 // Writes text from (row, column) without passing the right edge of the row.
 void put_in_row(std::string_view text, uint16_t row, uint16_t column) {
-  uint16_t columns = ed().terminal.screen_columns;
+  uint16_t columns = terminal().screen_columns;
   if (column >= columns) return;
   terminal_move(row, column);
   terminal_put_string(text.substr(0, columns - column));
@@ -63,7 +64,7 @@ position_layout current_position(uint16_t columns) {
 }
 
 void update_position(const position_layout& p, bool moved) {
-  status_memory& st = ed().display.status;
+  status_memory& st = display().status;
   const uint64_t line = current_buffer().line, column = cursor_display_column();
   if (line == st.line && column == st.column) return;
   if (p.line_start > p.field_start)
@@ -73,7 +74,7 @@ void update_position(const position_layout& p, bool moved) {
   if (moved) put_in_row(" ", 0, uint16_t(p.column_start - 1)); // may hold a digit of before
   st.column = column;
   put_in_row(p.column, 0, uint16_t(p.column_start));
-  if (p.column_start + int(p.column.size()) < ed().terminal.screen_columns) terminal_clear_to_eol();
+  if (p.column_start + int(p.column.size()) < terminal().screen_columns) terminal_clear_to_eol();
   st.position_start = uint16_t(p.field_start);
 }
 
@@ -84,7 +85,7 @@ uint16_t width_before(int position_start, int start, uint16_t width) {
 }
 
 void update_language_settings(uint16_t left, uint16_t right, const language& lang) {
-  status_memory& st = ed().display.status;
+  status_memory& st = display().status;
   if (st.autoindent == lang.autoindent && st.tab_size == lang.tab_size) return;
   put_in_row(lang.autoindent ? "autoindent" : "          ", 1, uint16_t(left - autoindent_margin));
   if (lang.tab_size == 0) {
@@ -99,7 +100,7 @@ void update_language_settings(uint16_t left, uint16_t right, const language& lan
 }
 
 void update_modified_mark(uint16_t columns, const buffer& b) {
-  status_memory& st = ed().display.status;
+  status_memory& st = display().status;
   const int16_t modified = b.modified ? 1 : 0;
   if (modified == st.modified) return;
   put_in_row(modified ? "*" : " ", 0, uint16_t(columns - modified_margin));
@@ -107,7 +108,7 @@ void update_modified_mark(uint16_t columns, const buffer& b) {
 }
 
 void update_mode(uint16_t columns) {
-  status_memory& st = ed().display.status;
+  status_memory& st = display().status;
   uint16_t mode = base().insert_mode;
   if (mode == st.insert_mode) return;
   put_in_row(mode ? " insert " : "overtype", 1, uint16_t(columns - mode_margin));
@@ -132,11 +133,11 @@ void draw_status_field(std::string& remembered, uint16_t& remembered_width, uint
 }
 
 void update_status() {
-  display_state& d = ed().display;
+  display_state& d = display();
   status_memory& st = d.status;
   terminal_set_attribute(d.status_colour);
   const uint16_t left = layout_columns;
-  const uint16_t right = ed().terminal.screen_columns;
+  const uint16_t right = terminal().screen_columns;
   const buffer& b = current_buffer();
   const language& lang = current_language();
   const position_layout position = current_position(right);
@@ -165,7 +166,7 @@ void update_status() {
 }
 
 void forget_status() {
-  status_memory& st = ed().display.status;
+  status_memory& st = display().status;
   st.file_name.clear();
   st.language_name.clear();
   st.fold_tag.clear();

@@ -7,18 +7,21 @@
 
 #include "base/base_state.h"
 #include "display/display_width.h"
+#include "display/line_columns.h"
 #include "display/prompt.h"
 #include "display/status_line.h"
-#include "entry/editor_state.h"
+#include "display/display_state.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/node.h"
 
 uint16_t screen_rows() {
-  return ed().terminal.screen_rows;
+  return terminal().screen_rows;
 }
 uint16_t screen_columns() {
-  return ed().terminal.screen_columns;
+  return terminal().screen_columns;
 }
 
 namespace {
@@ -150,6 +153,10 @@ private:
   int depth_ = 0;
 };
 
+// A text line is drawn from the group at the window's left edge, found from
+// what was measured of the line, not by walking it from its start.
+uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset);
+
 // The row's text and its attribute, by the node's kind.
 std::string row_text(const node& n) {
   std::string text;
@@ -173,7 +180,7 @@ uint16_t row_attribute(const node& n, bool marked) {
 
 // Both rows show the same node (or nothing), and neither is to be drawn again.
 bool same_node(const screen_line& a, const screen_line& b) {
-  return !a.stale && !b.stale && a.shown == b.shown;
+  return !a.stale && !b.stale && !a.unpainted && !b.unpainted && a.shown == b.shown;
 }
 
 bool same_attributes(const screen_line& a, const screen_line& b) {
@@ -246,7 +253,7 @@ void draw_screen_line(uint16_t row) {
   node& n = *line.shown;
   terminal_set_attribute(row_attribute(n, line.marked));
   uint16_t width = n.tagged() ? uint16_t(columns - 3) : columns;
-  uint16_t written = draw_text(row_text(n), line.start_column, width, d.horizontal_offset);
+  uint16_t written = draw_row_text(n, line.start_column, width, d.horizontal_offset);
   if (line.tagged) {
     // A full row leaves the terminal on the next row: clear only what is left.
     if (written < columns) terminal_clear_to_eol();
@@ -290,6 +297,8 @@ void update_window() {
 
 void redraw() {
   display_state& d = display();
+  d.window_held = false;
+  if (terminal().before_output == draw_held_window) terminal().before_output = nullptr;
   const uint64_t column = cursor_display_column();
   const uint64_t offset = offset_for_column(column);
   if (offset != d.horizontal_offset) {
@@ -303,8 +312,49 @@ void redraw() {
                     base().insert_mode ? 0 : 1);
 }
 
+// The window's rows are worked out as redraw works them out, so that moves
+// and anchoring see the same rows whatever the pace of the keys, but rows
+// that changed are only noted as unpainted: drawing them (and the status
+// lines) waits for the redraw that follows the last waiting key.
+void hold_window() {
+  build_wanted_lines();
+  read_departures();
+  display_state& d = display();
+  for (int r = first_window_row; r < screen_rows(); ++r) {
+    const screen_line& wanted = d.wanted_lines[r];
+    screen_line& shown = d.shown_lines[r];
+    if (same_node(wanted, shown) && same_attributes(wanted, shown) &&
+        !(wanted.shown && wanted.shown->changed()))
+      continue;
+    shown = wanted;
+    shown.unpainted = true;
+  }
+  d.window_held = true;
+  terminal().before_output = draw_held_window;
+}
+
+void redraw_after_key() {
+  if (terminal_output_held())
+    hold_window();
+  else
+    redraw();
+}
+
+// Output is about to go out with the window held: it is drawn first. A
+// prompt on the message line keeps the cursor in its field.
+void draw_held_window() {
+  if (!display().window_held || !text().current_buffer) return;
+  const terminal_state& t = terminal();
+  const uint16_t row = t.terminal_row, column = t.terminal_column;
+  const int shape = t.cursor_shape;
+  redraw();
+  if (row >= first_window_row) return;
+  terminal_move(row, column);
+  terminal_set_cursor_shape(shape);
+}
+
 void redraw_after_resize() {
-  if (!ed().text.current_buffer) {
+  if (!text().current_buffer) {
     clear_screen_areas();
     return;
   }
@@ -351,7 +401,7 @@ int row_of_node(const node* n) {
 
 void read_departures() {
   window_tables_fit();
-  node_departures& gone = ed().text.departures;
+  node_departures& gone = text().departures;
   if (gone.overflowed) {
     invalidate_window();
   } else {
@@ -460,15 +510,28 @@ void append_columns(std::u32string& out, const text_character& character, uint64
 }
 } // namespace
 
+namespace {
+uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
+  if (!n.is(node_kind::text_line) || start >= offset) return draw_text(row_text(n), start, width, offset);
+  return draw_text_from(n.text(), start, point_at_column(node_text_ref(n), start, offset), width,
+                        offset);
+}
+} // namespace
+
 uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width, uint64_t offset) {
+  return draw_text_from(text, start, {0, start}, width, offset);
+}
+
+uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from, uint16_t width,
+                        uint64_t offset) {
   if (start >= offset + width) {
     terminal_clear_to_eol();
     return 0;
   }
   std::u32string out;
-  uint64_t column = start;
+  uint64_t column = from.column;
   uint64_t written = 0;
-  std::size_t i = 0;
+  std::size_t i = from.byte;
   if (start > offset) {
     written = start - offset;
     out.append(std::size_t(written), U' ');
@@ -532,14 +595,18 @@ uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t colu
 
 uint64_t position_for_goal(uint64_t goal_column) {
   const node& n = *current_fold().current;
-  return position_of_column(editable_text(n), editable_start(n), goal_column);
+  const uint64_t start = editable_start(n);
+  if (goal_column < start) return goal_column;
+  return start + point_at_column(node_text_ref(n), start, goal_column).byte;
 }
 
 uint64_t cursor_display_column() {
   const fold& f = current_fold();
   const node& n = *f.current;
   if (n.is(node_kind::end_marker)) return 0;
-  return column_of_position(editable_text(n), editable_start(n), f.cursor_column);
+  const uint64_t start = editable_start(n);
+  if (f.cursor_column < start) return f.cursor_column;
+  return measured_column(node_text_ref(n), start, std::size_t(f.cursor_column - start));
 }
 
 uint64_t line_length() {

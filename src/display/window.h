@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/line_columns.h"
 #include "terminal/cell_grid.h"
 #include "base/utf8.h"
 
@@ -18,6 +19,11 @@ constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of con
 constexpr uint16_t horizontal_step = 20;
 
 void redraw();             // after every key: window, status lines, cursor
+// The update after a key: redraw, or while more keys wait only the window's
+// rows worked out, drawn by the redraw after the last of them (or before any
+// output goes to the terminal meanwhile).
+void redraw_after_key();
+void draw_held_window(); // the held drawing done now, the cursor left where it is
 // After the screen changed size: the cursor line kept within the window,
 // everything drawn again, the message line as it stood.
 void redraw_after_resize();
@@ -46,6 +52,10 @@ void set_visible_mode(bool flag);
 // status and message lines), at most width screen columns from the
 // terminal's position. Returns the screen columns written.
 uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width, uint64_t offset);
+// The same drawn from a known group of the text at or left of the offset
+// (display/line_columns.h), instead of from its first character.
+uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from, uint16_t width,
+                        uint64_t offset);
 // Appends what a character drawn at a display column looks like on screen,
 // one glyph a column.
 void expand_character(std::u32string& out, const text_character& character, uint64_t column);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/prompt.h"
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "interpreter/action.h"
@@ -156,7 +156,7 @@ void run_configuration_file(std::string_view path) {
   }
   uint16_t line_number = 1;
   for (const std::string& line : configuration_lines(*contents)) {
-    if (ed().command.exit_requested) break; // every later line would run nothing
+    if (command().exit_requested) break; // every later line would run nothing
     if (line.empty() || line.front() != ';') {
       if (!run_action(line)) report_line_error(line_number);
     }

@@ -1,6 +1,9 @@
 #pragma once
 // The one editor state object: every process-wide table, flag and setting,
 // a struct per subsystem. Tests replace it with a fresh one for every case.
+// Only entry/ and the tests see the whole; each subsystem reaches its own
+// member through the accessor declared in its state header (text(),
+// terminal(), ...), defined in editor_state.cpp.
 #include "base/base_state.h"
 #include "interpreter/command_state.h"
 #include "commands/commands_state.h"
@@ -8,20 +11,18 @@
 #include "entry/entry_state.h"
 #include "files/files_state.h"
 #include "options/options_state.h"
-#include "regex/regex.h"
 #include "shell/shell_state.h"
-#include "terminal/terminal.h"
-#include "text/buffer.h"
+#include "terminal/terminal_state.h"
+#include "text/text_state.h"
 #include "text/folded_file_state.h"
 
-// Members are destroyed in reverse order: the text tree goes before the
-// display that may still be told to forget its nodes, and before the terminal.
+// Members are destroyed in reverse order: the text trees go before the
+// display and the terminal.
 struct editor_state {
   base_state base;
   entry_state entry;
   options_state options;
   terminal_state terminal;
-  regex_state regex;
   display_state display;
   command_state command;
   files_state files;

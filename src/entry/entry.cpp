@@ -7,12 +7,16 @@
 
 #include "base/utf8.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "base/base_state.h"
+#include "entry/entry_state.h"
+#include "interpreter/command_state.h"
+#include "shell/shell_state.h"
 #include "entry/startup.h"
 #include "files/file_access.h"
 #include "options/options.h"
 #include "terminal/locale_charset.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/emergency_save.h"
 #include "text/buffer.h"
 
@@ -68,19 +72,18 @@ void show_usage_and_exit() {
 int zu_main(int argc, char** argv) {
   if (!parse_options(argc, argv, "lrt", "")) show_usage_and_exit();
   // The current drive needs no remembering: file names here have no drives.
-  entry_state& entry = ed().entry;
-  entry.terminal_mode_request = option_value("t") ? terminal_mode_25_rows : terminal_mode_keep_rows;
-  entry.restricted = option_value("r");
+  entry().terminal_mode_request = option_value("t") ? terminal_mode_25_rows : terminal_mode_keep_rows;
+  shell().restricted = option_value("r");
 
-  ed().base.utf8_mode = locale_is_utf8();
-  if (!ed().terminal.platform) use_real_terminal();
-  ed().terminal.on_session_end = end_lost_session;
-  if (!terminal_init(entry.terminal_mode_request)) {
+  base().utf8_mode = locale_is_utf8();
+  if (!terminal().platform) use_real_terminal();
+  terminal().on_session_end = end_lost_session;
+  if (!terminal_init(entry().terminal_mode_request)) {
     const std::string why = terminal_failure_reason();
     abort_startup(("unable to initialise screen" + (why.empty() ? "" : ": " + why)).c_str());
   }
   if (!screen_size_is_good()) abort_startup("bad screen size");
-  ed().terminal.resized = redraw_after_resize;
+  terminal().resized = redraw_after_resize;
 
   // The buffer and language tables of a new editor state are already empty.
   clear_screen_areas();
@@ -88,5 +91,5 @@ int zu_main(int argc, char** argv) {
 
   if (!start_editor(argc, argv, option_value("l"))) abort_startup("initialisation error");
   shut_down();
-  return ed().entry.exit_code;
+  return command().exit_code;
 }

@@ -13,11 +13,12 @@
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/configuration.h"
-#include "entry/editor_state.h"
+#include "entry/entry_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 #include "text/recovery.h"
@@ -63,7 +64,7 @@ void list_argument_files(buffer& top, int count, char** words) {
 }
 
 bool language_in_table(const language* wanted) {
-  for (const auto& slot : ed().text.languages)
+  for (const auto& slot : text().languages)
     if (slot.get() == wanted) return true;
   return false;
 }
@@ -74,7 +75,7 @@ bool language_in_table(const language* wanted) {
 language& language_for_file(std::string_view name) {
   if (language* deduced = deduce_language(name)) return *deduced;
   if (language* top = find_language(top_name)) return *top;
-  if (language* built_in = ed().entry.built_in_language; built_in && language_in_table(built_in))
+  if (language* built_in = entry().built_in_language; built_in && language_in_table(built_in))
     return *built_in;
   return current_language();
 }
@@ -91,7 +92,7 @@ bool read_argument_files(int count, char** words) {
     if (opened++ == 0) first_name = *name;
   }
   if (opened == 1) {
-    if (buffer* only = find_buffer_by_name(first_name)) ed().text.current_buffer = only;
+    if (buffer* only = find_buffer_by_name(first_name)) text().current_buffer = only;
   }
   return true;
 }
@@ -114,11 +115,11 @@ std::string banner() {
 bool prepare_editor(int count, char** words, bool read_all) {
   language* top_language = make_top_language();
   if (!top_language) return false;
-  ed().entry.built_in_language = top_language;
+  entry().built_in_language = top_language;
 
   buffer* top = make_buffer("", -1, top_language);
   if (!top) return false;
-  ed().text.current_buffer = top;
+  text().current_buffer = top;
   list_argument_files(*top, count, words);
 
   read_configuration(count > 0 && words[0] ? words[0] : "zu");
@@ -131,13 +132,13 @@ bool prepare_editor(int count, char** words, bool read_all) {
 
 // A file that cannot be opened says "cannot read"; one whose fold structure
 // is broken says where.
-void show_read_failure(std::string_view name) {
-  if (status_error() != error_fold_structure_corrupt) {
+void show_read_failure(std::string_view name, const read_result& read) {
+  if (read.error != error_fold_structure_corrupt) {
     show_file_message("cannot read ", name);
     return;
   }
   try {
-    raise_read_error();
+    raise_read_error(read);
   } catch (const editor_exception& error) {
     show_message(error.message());
   }
@@ -153,12 +154,12 @@ void ask_about_recovery(buffer& b) {
     const recovery_offer_outcome outcome = offer_recovery(b);
     if (!outcome.keep_buffer) {
       delete_buffer(&b);
-      ed().entry.opening_note = error_table[error_aborted];
+      entry().opening_note = error_table[error_aborted];
     } else if (!outcome.message.empty()) {
-      ed().entry.opening_note = outcome.message;
+      entry().opening_note = outcome.message;
     }
   } catch (const editor_exception& error) {
-    ed().entry.opening_note = error.message();
+    entry().opening_note = error.message();
   }
 }
 } // namespace
@@ -167,11 +168,11 @@ bool open_argument_file(std::string_view name, int64_t parent_number) {
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
   if (!b) return false;
   show_file_message("reading ", name);
-  if (!read_buffer_file(*b, name)) {
+  if (const read_result read = read_buffer_file(*b, name); !read) {
     if (file_is_missing(name)) {
-      ed().entry.new_file_opened = true; // said instead of the banner
+      entry().new_file_opened = true; // said instead of the banner
     } else {
-      show_read_failure(name);
+      show_read_failure(name, read);
       terminal_read_key();
     }
   }
@@ -190,13 +191,13 @@ bool begin_editor(int argument_count, char** argument_vector, bool read_all_file
     return false; // start-up raises no error; one that escapes is a failed start
   }
   // What start-up put into the buffers is where their histories begin.
-  for (auto& slot : ed().text.buffers)
+  for (auto& slot : text().buffers)
     if (slot) clear_history(*slot);
   full_redraw();
-  if (!ed().entry.opening_note.empty())
-    show_message(ed().entry.opening_note);
+  if (!entry().opening_note.empty())
+    show_message(entry().opening_note);
   else
-    show_message(ed().entry.new_file_opened ? std::string("new file") : banner());
+    show_message(entry().new_file_opened ? std::string("new file") : banner());
   return true;
 }
 

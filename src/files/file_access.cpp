@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry/editor_state.h"
+#include "files/files_state.h"
 
 namespace {
 constexpr char temporary_template[] = "zuXXXXXX";
@@ -144,7 +144,7 @@ bool copy_file_into(std::string_view name, int fd) {
 
 namespace {
 std::vector<std::string>& live_temporary_files() {
-  return ed().files.temporary_files;
+  return files().temporary_files;
 }
 
 void forget_temporary_file(const std::string& name) {
@@ -335,7 +335,7 @@ bool link_as(std::string_view name, std::string_view new_name) {
 }
 
 void save_step_done(const char* step) {
-  if (void (*hook)(const char*) = ed().files.after_save_step) hook(step);
+  if (void (*hook)(const char*) = files().after_save_step) hook(step);
 }
 
 bool same_file(std::string_view a, std::string_view b) {

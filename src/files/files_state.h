@@ -9,3 +9,5 @@ struct files_state {
   // process there to see what a kill at that moment leaves under the name.
   void (*after_save_step)(const char* step) = nullptr;
 };
+
+files_state& files(); // the editor's files state (the editor state object holds it)

@@ -9,7 +9,9 @@
 #include "interpreter/recovery_point.h"
 #include "base/text_scan.h"
 #include "display/prompt.h"
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
+#include "text/buffer.h"
+#include "text/text_state.h"
 
 namespace {
 
@@ -17,10 +19,10 @@ constexpr std::string_view nameless_buffer = "(no name)"; // how a buffer withou
 constexpr std::array<std::string_view, 3> fold_entry_mode_names = {"never", "if_open", "always"};
 
 std::string_view action() {
-  return ed().command.action_text;
+  return command().action_text;
 }
 std::size_t& scan() {
-  return ed().command.scan_position;
+  return command().scan_position;
 }
 bool at_end() {
   return scan() >= action().size();
@@ -35,7 +37,7 @@ void asked_or_aborted(int answered) {
 
 // Strings go into the area of their position; the slot points there.
 void store_string(int position, std::string_view text) {
-  std::string& area = ed().command.string_areas[position];
+  std::string& area = command().string_areas[position];
   area.assign(text);
   argument_value& slot = argument(position);
   slot.string = area.data();
@@ -104,7 +106,7 @@ void read_written_fold_entry_mode(argument_value& slot) {
 }
 
 buffer* the_current_buffer() {
-  return ed().text.current_buffer;
+  return text().current_buffer;
 }
 
 void read_written_buffer(argument_value& slot) {
@@ -163,7 +165,7 @@ void ask_fold_entry_mode(argument_value& slot, std::string_view prompt) {
 
 // The buffers in slot order, each by its file name, the current one first selected.
 void ask_buffer(argument_value& slot, std::string_view prompt) {
-  auto& buffers = ed().text.buffers;
+  auto& buffers = text().buffers;
   std::vector<choice_item> items;
   uint16_t initial = 0;
   for (std::size_t i = 0; i < buffers.size(); ++i) {
@@ -177,7 +179,7 @@ void ask_buffer(argument_value& slot, std::string_view prompt) {
 }
 
 void ask_language(argument_value& slot, std::string_view prompt) {
-  auto& languages = ed().text.languages;
+  auto& languages = text().languages;
   buffer* current = the_current_buffer();
   language* in_force = current ? current->lang : nullptr;
   std::vector<choice_item> items;
@@ -245,7 +247,7 @@ void run_command() {
 
 int run_action(std::string_view text) {
   bool completed = run_at_recovery_point([&] {
-    auto& state = ed().command;
+    auto& state = command();
     state.action_text.assign(text);
     state.scan_position = 0;
     while (!state.exit_requested) {

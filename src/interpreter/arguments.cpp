@@ -1,7 +1,7 @@
 #include "interpreter/arguments.h"
 
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
 
 argument_value& argument(int position) {
-  return ed().command.argument_values.at(position);
+  return command().argument_values.at(position);
 }

@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
 
 int find_binding(uint16_t key, uint16_t second_key) {
-  const auto& bindings = ed().command.bindings;
+  const auto& bindings = command().bindings;
   for (std::size_t i = 0; i < bindings.size(); ++i)
     if (bindings[i].key == key && bindings[i].second_key == second_key) return int(i);
   return -1;
 }
 
 void set_binding(uint16_t key, uint16_t second_key, std::string_view action) {
-  auto& bindings = ed().command.bindings;
+  auto& bindings = command().bindings;
   std::string copy(action);
   int existing = find_binding(key, second_key);
   if (existing >= 0) {

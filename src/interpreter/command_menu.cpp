@@ -8,7 +8,7 @@
 #include "interpreter/action.h"
 #include "interpreter/command_table.h"
 #include "display/prompt.h"
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
 
 namespace {
 constexpr std::array<std::string_view, menu_group_count> group_names = {
@@ -44,7 +44,7 @@ void run_group_command(uint16_t group) {
   std::vector<choice_item> items = group_items(group_name);
   std::string prompt(group_name);
   prompt += ": ";
-  uint16_t& remembered = ed().command.menu_item_chosen[group];
+  uint16_t& remembered = command().menu_item_chosen[group];
   const choice_item* chosen = nullptr;
   if (!prompt_choice(prompt, chosen, items.data(), uint16_t(items.size()), remembered))
     return aborted();
@@ -61,7 +61,7 @@ void command_menu() {
   std::array<choice_item, menu_group_count + 1> entries;
   for (uint16_t i = 0; i < menu_group_count; ++i) entries[i] = {group_names[i], i};
   entries[command_entry] = {"COMMAND", command_entry};
-  uint16_t& remembered = ed().command.menu_group_chosen;
+  uint16_t& remembered = command().menu_group_chosen;
   const choice_item* chosen = nullptr;
   if (!prompt_choice("menu: ", chosen, entries.data(), uint16_t(entries.size()), remembered))
     return aborted();

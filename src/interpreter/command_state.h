@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "interpreter/arguments.h"
+#include "interpreter/key_names.h"
 #include "terminal/terminal.h"
 
-constexpr int key_name_count = 137;
 constexpr int menu_group_count = 13;
 
 // A key, or a prefix key followed by a second key, and the action it runs.
@@ -31,6 +31,7 @@ struct command_state {
   std::array<uint16_t, key_name_count> key_prefix_flags{}; // by key-name table index
 
   bool exit_requested = false; // set by other_exit and other_abort
+  int16_t exit_code = 0;       // the process's exit status once the main loop ends
   // An error stopped a paste: the rest of it is read and dropped.
   bool dropping_paste = false;
   key_code last_pasted_key = 0; // a line feed after a pasted carriage return ends no second line
@@ -38,3 +39,5 @@ struct command_state {
   uint16_t menu_group_chosen = 0;                            // first level, 13 is "COMMAND"
   std::array<uint16_t, menu_group_count> menu_item_chosen{}; // per group
 };
+
+command_state& command(); // the editor's command state (the editor state object holds it)

@@ -2,6 +2,7 @@
 // The handlers of the 81 commands. A handler takes no parameters: it reads its
 // converted arguments through argument(j) and reports failure only by raising
 // an editor error. This is the one place they are declared.
+#include <string_view>
 
 void character_left();
 void character_right();
@@ -88,3 +89,8 @@ void tag_next_error();
 void tag_previous_error();
 void other_shell_capture();
 void other_help();
+
+// Typing: the main loop puts each typed or pasted character (its bytes, one
+// or more) at the cursor through this, inserted or overtyped as the insert
+// mode says.
+void character_typed(std::string_view character);

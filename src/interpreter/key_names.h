@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "interpreter/command_state.h"
+constexpr int key_name_count = 137;
 
 struct key_name {
   std::string_view name;

@@ -7,16 +7,17 @@
 #include "interpreter/action.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_menu.h"
-#include "base/base_state.h"
 #include "base/editor_error.h"
 #include "interpreter/recovery_point.h"
 #include "interpreter/handlers.h"
 #include "interpreter/key_names.h"
-#include "commands/character_edit.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "interpreter/command_state.h"
+#include "text/buffer.h"
+#include "text/text_state.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/history.h"
 #include "text/recovery.h"
 
@@ -33,7 +34,7 @@ void run_binding(uint16_t key, uint16_t second_key) {
     show_message("key not bound");
     return;
   }
-  run_action(ed().command.bindings[index].action);
+  run_action(command().bindings[index].action);
 }
 
 // A prefix key waits for the key that completes it.
@@ -60,25 +61,19 @@ void dispatch_prefix(int prefix_index) {
 } // namespace
 
 namespace {
-void put_typed(std::string_view character) {
-  if (base().insert_mode)
-    insert_character_text(character, 1);
-  else
-    overtype_character_text(character, 1);
-}
-
 void put_typed_byte(uint16_t key) {
   const char character = char(key & 0xFF);
-  if (character != 0) put_typed(std::string_view(&character, 1));
+  if (character != 0) character_typed(std::string_view(&character, 1));
 }
 
 // A pasted key is text: characters and tabs are typed as they are, a line end
 // splits the line (never autoindented, line_split sees the paste), anything
 // else is no text and is left out.
-void put_pasted(key_code key) {
-  const key_code previous = std::exchange(ed().command.last_pasted_key, key);
+void put_pasted(const typed_key& typed) {
+  const key_code key = typed.code;
+  const key_code previous = std::exchange(command().last_pasted_key, key);
   if (key == key_text) {
-    put_typed(ed().terminal.typed_text);
+    character_typed(typed.text);
   } else if (key == key_not_storable) {
     editor_error_message("character not in code page 437");
   } else if (key == '\r' || key == '\n') {
@@ -90,7 +85,7 @@ void put_pasted(key_code key) {
 
 // A paste is never shortened in silence: the first error drops the rest of
 // it, and the message says so until the next key after the paste.
-void type_pasted(key_code key) {
+void type_pasted(const typed_key& key) {
   std::string message;
   try {
     put_pasted(key);
@@ -101,7 +96,7 @@ void type_pasted(key_code key) {
     message = error_table[error_out_of_memory];
   }
   show_message(message + ", rest of paste dropped");
-  ed().command.dropping_paste = true;
+  command().dropping_paste = true;
 }
 } // namespace
 
@@ -110,16 +105,16 @@ void type_character(uint16_t key) {
 }
 
 void type_text_character(std::string_view character) {
-  run_at_recovery_point([&character] { put_typed(character); });
+  run_at_recovery_point([&character] { character_typed(character); });
 }
 
-void dispatch_key(uint16_t key) {
+void dispatch_key(uint16_t key, std::string_view text) {
   if (key == esc_key) {
     command_menu();
     return;
   }
   if (key == key_text) {
-    type_text_character(ed().terminal.typed_text);
+    type_text_character(text);
     return;
   }
   if (is_character_key(key)) {
@@ -131,7 +126,7 @@ void dispatch_key(uint16_t key) {
     show_message("key not recognised");
     return;
   }
-  if (ed().command.key_prefix_flags[index])
+  if (command().key_prefix_flags[index])
     dispatch_prefix(index);
   else
     run_binding(key, 0);
@@ -139,7 +134,7 @@ void dispatch_key(uint16_t key) {
 
 namespace {
 key_kind kind_of_key(uint16_t key) {
-  if (ed().terminal.paste_in_progress) return key_kind::pasted;
+  if (terminal().paste_in_progress) return key_kind::pasted;
   return is_character_key(key) || key == key_text ? key_kind::typed : key_kind::command;
 }
 } // namespace
@@ -151,7 +146,7 @@ void update_recovery_files(bool idle) {
 }
 
 void show_history_notices() {
-  for (auto& slot : ed().text.buffers)
+  for (auto& slot : text().buffers)
     if (slot)
       if (const std::string_view notice = history_notice(*slot); !notice.empty())
         show_message(notice);
@@ -163,27 +158,27 @@ void update_recovery_files_when_idle() {
 } // namespace
 
 void main_loop_step() {
-  uint16_t key = terminal_read_key();
-  command_state& command = ed().command;
-  if (command.dropping_paste) {
-    if (ed().terminal.paste_in_progress) return;
-    command.dropping_paste = false;
+  const typed_key key = terminal_read_typed_key();
+  command_state& state = command();
+  if (state.dropping_paste) {
+    if (terminal().paste_in_progress) return;
+    state.dropping_paste = false;
   }
   show_message("");
-  begin_key_changes(kind_of_key(key));
-  if (ed().terminal.paste_in_progress) {
+  begin_key_changes(kind_of_key(key.code));
+  if (terminal().paste_in_progress) {
     type_pasted(key);
   } else {
-    command.last_pasted_key = 0;
-    dispatch_key(key);
+    state.last_pasted_key = 0;
+    dispatch_key(key.code, key.text);
   }
   end_key_changes(); // what the key changed is one step of each buffer's history
   show_history_notices();
   update_recovery_files(false);
-  redraw();
-  ed().terminal.idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;
+  redraw_after_key();
+  terminal().idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;
 }
 
 void main_loop() {
-  while (!ed().command.exit_requested) main_loop_step();
+  while (!command().exit_requested) main_loop_step();
 }

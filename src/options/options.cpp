@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "entry/editor_state.h"
+#include "options/options_state.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ bool is_letter(char c) {
 }
 
 option_slot* slot_of(char letter) {
-  auto& slots = ed().options.slots;
+  auto& slots = options().slots;
   if (letter >= 'A' && letter <= 'Z') return &slots[size_t(letter - 'A')];
   if (letter >= 'a' && letter <= 'z') return &slots[size_t(26 + letter - 'a')];
   return nullptr;
@@ -35,7 +35,7 @@ void take_flag_letters(char* word, std::string_view flag_letters) {
 
 uint16_t parse_options(int& argument_count, char** argument_vector, std::string_view flag_letters,
                        std::string_view argument_letters) {
-  ed().options.slots.fill(option_slot{});
+  options().slots.fill(option_slot{});
   uint16_t result = 1;
   if (argument_count < 1) return result;
   int kept = 1;
@@ -49,7 +49,7 @@ uint16_t parse_options(int& argument_count, char** argument_vector, std::string_
     }
     if (word[1] == '\0') {
       if (flag_letters.find('-') != std::string_view::npos) {
-        ed().options.lone_dash_flag = true;
+        options().lone_dash_flag = true;
       } else {
         result = 0;
         retain(word);
@@ -74,7 +74,7 @@ uint16_t parse_options(int& argument_count, char** argument_vector, std::string_
 
 uint16_t option_value(std::string_view name, char** argument_place) {
   if (name.empty()) return 0;
-  if (name[0] == '-') return ed().options.lone_dash_flag;
+  if (name[0] == '-') return options().lone_dash_flag;
   option_slot* slot = slot_of(name[0]);
   if (!slot) return 0;
   if (name.size() > 1 && argument_place) *argument_place = slot->argument;

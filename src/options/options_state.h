@@ -15,3 +15,5 @@ struct options_state {
   std::array<option_slot, option_slot_count> slots{};
   bool lone_dash_flag = false; // a word "-" alone was accepted; kept across parses
 };
+
+options_state& options(); // the editor's options state (the editor state object holds it)

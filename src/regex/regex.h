@@ -18,11 +18,6 @@ constexpr int regex_message_count = 13;
 // regex_messages[regex_error] is the text of a failure; entry 0 is empty.
 extern const char* const regex_messages[regex_message_count];
 
-// The editor's record of the last compilation failure, kept until the next one.
-struct regex_state {
-  uint16_t regex_error = 0;
-};
-
 struct regex_options {
   bool characters = false;  // UTF-8 characters, else bytes
   bool ignore_case = false; // characters: Unicode simple case folding; bytes: A to Z

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "display/window.h"
-#include "entry/editor_state.h"
+#include "shell/shell_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "shell/standard_handles.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 extern char** environ;
 
@@ -303,9 +305,9 @@ private:
 // The terminal may have another size after the command: the cursor line of
 // the fold on screen stays above the last row.
 void keep_cursor_row_on_screen() {
-  const buffer* b = ed().text.current_buffer;
+  const buffer* b = text().current_buffer;
   if (!b || !b->current_fold) return;
-  const auto bottom = uint16_t(ed().terminal.screen_rows - 2);
+  const auto bottom = uint16_t(terminal().screen_rows - 2);
   if (b->current_fold->window_row > bottom) b->current_fold->window_row = bottom;
 }
 
@@ -330,7 +332,7 @@ std::string command_interpreter() {
 }
 
 command_outcome run_shell_command(std::string_view line) {
-  const int console = open(ed().shell.console_device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int console = open(shell().console_device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (console < 0) return command_outcome::failed_to_start;
   command_outcome outcome;
   {
@@ -370,7 +372,7 @@ command_result run_filter_command(std::string_view line, int input_fd, int outpu
                                   int error_fd) {
   if (!rewound(input_fd) || !emptied(output_fd) || !emptied(error_fd))
     return {command_outcome::failed_to_start, 0};
-  const int console = open(ed().shell.console_device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int console = open(shell().console_device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   command_result result;
   {
     std::optional<terminal_foreground> foreground;
@@ -408,7 +410,7 @@ command_outcome with_terminal_given_back(const std::function<command_outcome()>&
 
 void reinit_terminal() {
   for (;;) {
-    if (terminal_init(ed().entry.terminal_mode_request) && screen_size_is_good()) {
+    if (terminal_init(terminal().mode_request) && screen_size_is_good()) {
       clear_screen_areas();
       invalidate_window();
       keep_cursor_row_on_screen();

@@ -41,8 +41,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "entry/editor_state.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "terminal/code_page_437.h"
 #include "terminal/locale_charset.h"
 #include "terminal/terminfo.h"
@@ -584,6 +586,7 @@ void real_terminal::flush() {
   if (!too_small_) model_.encode(output_);
   send_cursor_shape();
   for (; bells_ > 0; --bells_) emit(caps_.bell);
+  if (output_.empty()) return; // nothing changed: no system call
   write_all(output_);
   output_.clear();
 }
@@ -595,6 +598,7 @@ void real_terminal::flush_rows(uint16_t top, uint16_t bottom) {
   }
   model_.encode_rows(output_, top, bottom);
   send_cursor_shape();
+  if (output_.empty()) return;
   write_all(output_);
   output_.clear();
 }
@@ -626,11 +630,16 @@ key_code real_terminal::read_key() {
                                                 handle_job_control();
                                                 return resize_pending != 0;
                                               },
-                                              [this] { flush(); },
-                                              ed().terminal.idle_work ? ed().terminal.idle_after_ms : -1,
+                                              [this] {
+                                                if (void (*draw_held)() = std::exchange(
+                                                        terminal().before_output, nullptr))
+                                                  draw_held();
+                                                flush();
+                                              },
+                                              terminal().idle_work ? terminal().idle_after_ms : -1,
                                               [] {
-                                                void (*work)() = ed().terminal.idle_work;
-                                                ed().terminal.idle_work = nullptr;
+                                                void (*work)() = terminal().idle_work;
+                                                terminal().idle_work = nullptr;
                                                 if (work) work();
                                               })
                                         : std::nullopt;
@@ -648,9 +657,9 @@ key_code real_terminal::read_key() {
 }
 
 void use_real_terminal() {
-  ed().terminal.platform = std::make_unique<real_terminal>();
+  terminal().platform = std::make_unique<real_terminal>();
 }
 
 void use_real_terminal_on(int input_fd, int output_fd) {
-  ed().terminal.platform = std::make_unique<real_terminal>(input_fd, output_fd);
+  terminal().platform = std::make_unique<real_terminal>(input_fd, output_fd);
 }

@@ -1,6 +1,7 @@
 // The terminal handler's operations: the cursor and attribute it keeps, and
 // their effect on the installed platform.
 #include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 
 #include <unistd.h>
 
@@ -9,8 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
-#include "entry/editor_state.h"
 #include "terminal/cell_grid.h"
 
 std::atomic<int> break_pending{0};
@@ -35,16 +36,12 @@ void write_unless_stalled(int fd, std::string_view bytes) {
 
 namespace {
 
-terminal_state& term() {
-  return ed().terminal;
-}
-
 terminal_platform* platform() {
-  return term().platform.get();
+  return terminal().platform.get();
 }
 
 void place_hardware_cursor() {
-  if (platform()) platform()->place_cursor(term().terminal_row, term().terminal_column);
+  if (platform()) platform()->place_cursor(terminal().terminal_row, terminal().terminal_column);
 }
 
 void on_break_signal(int) {
@@ -56,8 +53,8 @@ void take_break_signal() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &term().saved_break_action);
-  if (term().saved_break_action.sa_handler == SIG_IGN) return;
+  sigaction(SIGINT, &ignore, &terminal().saved_break_action);
+  if (terminal().saved_break_action.sa_handler == SIG_IGN) return;
   struct sigaction handler = {};
   handler.sa_handler = on_break_signal;
   sigemptyset(&handler.sa_mask);
@@ -66,35 +63,29 @@ void take_break_signal() {
 }
 
 void give_break_signal_back() {
-  sigaction(SIGINT, &term().saved_break_action, nullptr);
+  sigaction(SIGINT, &terminal().saved_break_action, nullptr);
 }
 
 // Writes glyphs on one row from the cursor on.
 void put_on_row(std::u32string_view glyphs) {
   if (platform())
-    platform()->put_cells(term().terminal_row, term().terminal_column, glyphs,
-                          term().current_attribute);
+    platform()->put_cells(terminal().terminal_row, terminal().terminal_column, glyphs,
+                          terminal().current_attribute);
 }
 
 int64_t now_ms() {
-  if (term().clock_ms) return term().clock_ms();
+  if (terminal().clock_ms) return terminal().clock_ms();
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void send_output() {
+  if (void (*draw_held)() = std::exchange(terminal().before_output, nullptr)) draw_held();
   if (platform()) platform()->flush();
 }
 
-// While keys wait, the screen they will change is not worth sending (nor
-// working out), unless the key just handled ran long itself: a search or a
-// filter shows its outcome before the keys typed behind it.
 void send_output_unless_typed_ahead() {
-  const terminal_state& t = term();
-  if (platform()->keys_waiting() &&
-      (t.key_began_ms < 0 || now_ms() - t.key_began_ms < output_hold_ms))
-    return;
-  send_output();
+  if (!terminal_output_held()) send_output();
 }
 
 // The rows a mode request gives on a terminal of that many rows: 0xFF in the
@@ -112,7 +103,7 @@ int columns_for_device(int device_columns) {
 // them while they fit) and everything is drawn again; below the least size
 // the editor only says so and waits.
 void follow_resize() {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   const int device_rows = platform()->current_rows();
   const int device_columns = platform()->current_columns();
   const int least = std::max<int>(t.mode_request >> 8, least_screen_rows);
@@ -134,7 +125,7 @@ void follow_resize() {
 } // namespace
 
 bool terminal_init(uint16_t terminal_mode_request) {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   if (!platform()) return false;
   if (t.terminal_ready) return true;
   const int device_rows = platform()->current_rows();
@@ -164,7 +155,7 @@ std::string terminal_failure_reason() {
 }
 
 void terminal_restore() {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   if (!t.terminal_ready) return;
   terminal_set_attribute(7);
   terminal_clear_screen();
@@ -175,8 +166,8 @@ void terminal_restore() {
 }
 
 void terminal_move(uint16_t row, uint16_t column) {
-  term().terminal_column = column;
-  term().terminal_row = row;
+  terminal().terminal_column = column;
+  terminal().terminal_row = row;
   place_hardware_cursor();
 }
 
@@ -185,7 +176,7 @@ void terminal_move_row(uint16_t row) {
 }
 
 void terminal_clear_screen() {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   if (platform() && t.screen_rows > 0)
     platform()->clear_rectangle(0, 0, t.screen_rows - 1, t.screen_columns - 1, t.current_attribute);
   terminal_move(0, 0);
@@ -196,35 +187,36 @@ void terminal_forget_shown() {
 }
 
 void terminal_set_attribute(uint16_t attribute) {
-  term().current_attribute = uint8_t(attribute & 0xFF);
-  term().blank_cell = uint16_t(0x20 | (term().current_attribute << 8));
+  terminal().current_attribute = uint8_t(attribute & 0xFF);
+  terminal().blank_cell = uint16_t(0x20 | (terminal().current_attribute << 8));
 }
 
 void terminal_set_cursor_shape(int shape) {
+  terminal().cursor_shape = shape;
   if (platform()) platform()->set_cursor_shape(shape);
 }
 
 void terminal_insert_line() {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   if (platform() && t.terminal_row < t.screen_rows)
     platform()->scroll_down(t.terminal_row, t.screen_rows - 1, t.current_attribute);
 }
 
 void terminal_delete_line() {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   if (platform() && t.terminal_row < t.screen_rows)
     platform()->scroll_up(t.terminal_row, t.screen_rows - 1, t.current_attribute);
 }
 
 void terminal_clear_to_eol() {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   if (platform() && t.terminal_column < t.screen_columns)
     platform()->clear_rectangle(t.terminal_row, t.terminal_column, t.terminal_row,
                                 t.screen_columns - 1, t.current_attribute);
 }
 
 void terminal_put_char(uint8_t ch) {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   const glyph g = ch;
   if (t.terminal_column < t.screen_columns) put_on_row(std::u32string_view(&g, 1));
   if (++t.terminal_column >= t.screen_columns) {
@@ -241,7 +233,7 @@ void terminal_put_string(std::string_view s) {
 }
 
 void terminal_put_glyphs(std::u32string_view s) {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   while (!s.empty()) {
     if (t.terminal_column >= t.screen_columns) {
       t.terminal_column = uint16_t(t.terminal_column % t.screen_columns);
@@ -261,7 +253,7 @@ void terminal_put_glyphs(std::u32string_view s) {
 }
 
 void terminal_tty_char(uint8_t ch) {
-  terminal_state& t = term();
+  terminal_state& t = terminal();
   switch (ch) {
   case '\n':
     ++t.terminal_row;
@@ -297,6 +289,10 @@ void terminal_beep() {
 }
 
 key_code terminal_read_key() {
+  return terminal_read_typed_key().code;
+}
+
+typed_key terminal_read_typed_key() {
   if (!platform()) throw std::logic_error("no terminal to read a key from");
   for (;;) {
     send_output_unless_typed_ahead();
@@ -305,12 +301,21 @@ key_code terminal_read_key() {
       follow_resize();
       continue;
     }
-    if (key == 0 || term().too_small) continue; // keys wait for a terminal large enough
-    term().key_began_ms = now_ms();
-    term().paste_in_progress = platform()->pasting() ? 1 : 0;
-    if (key == key_text) term().typed_text = platform()->typed_text();
-    return key;
+    if (key == 0 || terminal().too_small) continue; // keys wait for a terminal large enough
+    terminal().key_began_ms = now_ms();
+    terminal().paste_in_progress = platform()->pasting() ? 1 : 0;
+    if (key == key_text) return {key, platform()->typed_text()};
+    return {key, {}};
   }
+}
+
+// While keys wait, the screen they will change is not worth sending (nor
+// working out), unless the key just handled ran long itself: a search or a
+// filter shows its outcome before the keys typed behind it.
+bool terminal_output_held() {
+  const terminal_state& t = terminal();
+  return platform() && platform()->keys_waiting() &&
+         (t.key_began_ms < 0 || now_ms() - t.key_began_ms < output_hold_ms);
 }
 
 int terminal_break_pending() {
@@ -326,12 +331,12 @@ void terminal_flush_rows(uint16_t top, uint16_t bottom) {
 }
 
 void terminal_session_ended() {
-  if (void (*end)() = term().on_session_end) end();
+  if (void (*end)() = terminal().on_session_end) end();
   terminal_restore();
   std::_Exit(4);
 }
 
 bool screen_size_is_good() {
-  const terminal_state& t = ed().terminal;
+  const terminal_state& t = terminal();
   return t.screen_columns >= least_screen_columns && t.screen_rows >= least_screen_rows;
 }

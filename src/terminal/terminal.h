@@ -66,38 +66,12 @@ public:
   virtual void forget_shown() {}
 };
 
-// A typed character of more than one byte (UTF-8 mode): its bytes are in
-// terminal_state::typed_text. Never a PC key code.
+// A typed character of more than one byte (UTF-8 mode): its bytes come with
+// the key (typed_key::text). Never a PC key code.
 constexpr key_code key_text = 0xFFFE;
 // Pasted text held a character with no code (code page 437 lacks it): the
 // paste cannot be typed as it is. Never a PC key code.
 constexpr key_code key_not_storable = 0xFFFD;
-
-struct terminal_state {
-  uint16_t screen_columns = 80;
-  uint16_t screen_rows = 0;
-  uint16_t terminal_row = 0;
-  uint16_t terminal_column = 0;
-  uint8_t current_attribute = 0;
-  uint16_t blank_cell = 0;
-  bool terminal_ready = false;
-  bool paste_in_progress = false;           // the key just read was pasted text, not typed
-  std::string typed_text;                   // the character of the last key_text
-  uint16_t mode_request = 0;                // as given to terminal_init, followed on resizes
-  bool too_small = false;                   // waiting for the terminal to grow
-  void (*resized)() = nullptr;              // redraws everything after the size changed
-  int64_t (*clock_ms)() = nullptr;          // steady milliseconds; null: the system's
-  int64_t key_began_ms = -1;                // when the key being handled was read; -1: none
-  struct sigaction saved_break_action = {}; // SIGINT as found by terminal_init
-  std::unique_ptr<terminal_platform> platform;
-  // Called in the key wait when the session has ended under the editor (a
-  // hang-up, a termination signal, the terminal gone); it does not return.
-  void (*on_session_end)() = nullptr;
-  // Work for a pause: called once when no key has come for idle_after_ms
-  // while a key is awaited, then cleared. The wait costs nothing meanwhile.
-  void (*idle_work)() = nullptr;
-  int64_t idle_after_ms = 1000;
-};
 
 // Set by SIGINT; process-wide because a signal handler writes it.
 extern std::atomic<int> break_pending;
@@ -113,6 +87,10 @@ void write_unless_stalled(int fd, std::string_view bytes);
 // terminal given back and exit status 4. Does not return.
 [[noreturn]] void terminal_session_ended();
 
+// A mode request's low byte: screen rows wanted (0xFF: the rows the terminal
+// has); high byte: the fewest rows acceptable.
+constexpr uint16_t terminal_mode_keep_rows = 0x0AFF;
+constexpr uint16_t terminal_mode_25_rows = 0x0A19;
 bool terminal_init(uint16_t terminal_mode_request); // false when no mode fits
 std::string terminal_failure_reason();             // why terminal_init failed; may be empty
 void terminal_restore();
@@ -137,7 +115,17 @@ void terminal_beep();
 // sends its last screen only, a key that runs long shows what it did before
 // the next is handled. Follows resizes.
 key_code terminal_read_key();
+// A key as read, with the bytes of its character when it is key_text.
+struct typed_key {
+  key_code code = 0;
+  std::string text; // empty unless code is key_text
+};
+// The same wait as terminal_read_key, keeping a key_text's character.
+typed_key terminal_read_typed_key();
 constexpr int64_t output_hold_ms = 50;
+// The next key's read will not send output: keys are waiting and the key
+// just handled was short. What the screen shows may then wait too.
+bool terminal_output_held();
 int terminal_break_pending();
 void terminal_flush(); // write buffered output now
 // Writes what changed on these rows now, the rest with the next flush: a

@@ -1,9 +1,9 @@
 #include "text/buffer.h"
+#include "text/text_state.h"
 
 #include <new>
 
 #include "base/editor_error.h"
-#include "entry/editor_state.h"
 #include "files/file_names.h"
 #include "regex/regex.h"
 #include "text/recovery.h"
@@ -114,7 +114,8 @@ language* find_language(std::string_view name) {
 int language_matches(std::string_view file_name, std::string_view pattern) {
   const std::optional<std::string> name = canonical_name(file_name);
   if (!name) return 0;
-  const regex_ptr re(regex_compile(pattern, 1, ed().regex.regex_error));
+  uint16_t error = 0;
+  const regex_ptr re(regex_compile(pattern, 1, error));
   if (!re) return 0;
   const int64_t end = regex_match(re.get(), *name, 0);
   return end >= 0 && std::size_t(end) == file_name.size() ? 1 : 0;

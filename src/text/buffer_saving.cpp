@@ -20,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "base/editor_error.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 
 namespace {
@@ -67,7 +67,7 @@ bool save_at(buffer& b, const std::string& place, std::string& created, int& err
 
 emergency_outcome emergency_save_all() {
   emergency_outcome outcome;
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || !b->modified) continue;
     bool saved = false;

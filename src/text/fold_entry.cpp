@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "base/editor_error.h"
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 
@@ -49,7 +49,8 @@ uint64_t walk_forward(fold*& f, uint64_t a, uint64_t target) {
       touch_end_marker(*f);
       a = add_lines(a, 1);
     } else {
-      a = add_lines(a, step_forward(*f));
+      // Straight to the node that holds the target or the fold around it.
+      a = add_lines(a, seek_line(*f, target - (a - f->cursor_line)));
     }
   }
   return a;
@@ -64,8 +65,8 @@ uint64_t walk_backward(fold*& f, uint64_t a, uint64_t target) {
     a = add_lines(a, d - 1);
     f = f->parent;
   }
-  while (a > target && f->current != f->first) {
-    a = add_lines(a, step_back(*f));
+  while (a > target && f->cursor_index != 0) {
+    a = add_lines(a, seek_line(*f, target - (a - f->cursor_line)));
     if (fold* inner = f->current->fold_record(); inner && target > a) {
       f = inner;
       rewind_fold(*f);
@@ -87,7 +88,7 @@ void make_buffer_current(buffer& existing) {
   buffer& cur = current_buffer();
   if (&existing == &cur) return;
   existing.parent_number = int64_t(cur.number);
-  ed().text.current_buffer = &existing;
+  text().current_buffer = &existing;
 }
 
 void enter_fold(node& fold_node) {
@@ -140,7 +141,7 @@ buffer& enter_new_buffer(std::string_view name) {
   language& lang = language_for_file_name(name);
   buffer* entered = make_buffer(name, int64_t(cur.number), &lang);
   if (!entered) editor_error(error_out_of_memory);
-  ed().text.current_buffer = entered;
+  text().current_buffer = entered;
   return *entered;
 }
 
@@ -148,7 +149,7 @@ void return_to_parent_buffer() {
   buffer& cur = current_buffer();
   buffer* parent = parent_of(cur);
   if (!parent) editor_error(error_fold_has_no_parent);
-  ed().text.current_buffer = parent;
+  text().current_buffer = parent;
   keep_cursor_in_line(*parent->current_fold);
   delete_buffer(&cur);
 }
@@ -156,7 +157,7 @@ void return_to_parent_buffer() {
 int file_in_ancestry(const buffer& b, std::string_view name) {
   // Parent numbers can form a cycle; no chain without one is longer than the table.
   const buffer* at = &b;
-  for (uint64_t visited = 0; at && visited < ed().text.buffers.size(); ++visited) {
+  for (uint64_t visited = 0; at && visited < text().buffers.size(); ++visited) {
     if (at->file_name == name) return 1;
     at = parent_of(*at);
   }

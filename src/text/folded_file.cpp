@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "base/editor_error.h"
-#include "entry/editor_state.h"
+#include "text/folded_file_state.h"
 #include "text/buffer.h"
 #include "text/history.h"
+#include "text/line_store.h"
 #include "text/recovery.h"
 
 namespace {
-
-folded_file_state& state() {
-  return ed().folded_file;
-}
 
 bool is_marker_line(const folded_file_state& s) {
   return !s.comment_start.empty() && std::string_view(s.line).starts_with(s.comment_start);
@@ -35,8 +32,11 @@ uint64_t relative_indent(uint64_t absolute, uint64_t marker_indent) {
   return absolute >= marker_indent ? absolute - marker_indent : 0;
 }
 
-void append_to_fold(fold& f, node_ptr n) {
-  insert_node(f, std::move(n));
+void append_to_fold(fold& f, node_ptr n, bool recorded) {
+  if (recorded)
+    insert_node(f, std::move(n));
+  else
+    insert_unrecorded_node(f, std::move(n));
   step_forward(f);
 }
 
@@ -44,11 +44,28 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
   return *open_folds.back()->fold_record();
 }
 
-// Reads one top-level node. Folds nest to any depth, so those still waiting
-// for their end line are kept on an explicit stack rather than the call stack.
-node_ptr read_top_level_node(folded_file_state& s) {
+// A text line read goes into the fold packed in the line store, as part of a
+// run, where nothing records the fold's inserts; a line too long to pack, or
+// one for a fold whose inserts are recorded, becomes a node of its own.
+void append_text_line(fold& f, std::string_view text, bool recorded, line_block_filler& blocks) {
+  if (recorded || text.size() > line_block::longest_packed_line) {
+    append_to_fold(f, make_text_node(text), recorded);
+    return;
+  }
+  const auto [block, k] = blocks.add(text);
+  append_block_line(f, *block, k);
+}
+
+// Reads every node of the file into the fold, before its current node, until
+// the end of the file or a fault, with the read status set. Folds nest to any
+// depth, so those still waiting for their end line are kept on an explicit
+// stack rather than the call stack; a fold is put into its place only once
+// its end line is read, so a fault drops the fold being read with its
+// contents and keeps everything before it.
+void read_lines_into(folded_file_state& s, fold& target, line_block_filler& blocks) {
   std::vector<node_ptr> open_folds;
   std::vector<uint64_t> start_lines; // of the open folds, for the message when one never ends
+  const bool recorded = inserts_recorded(target); // the same for every line of the read
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
@@ -58,52 +75,58 @@ node_ptr read_top_level_node(folded_file_state& s) {
         s.status = read_status::unfinished_fold;
         s.fault_line = start_lines.back();
       }
-      return nullptr;
+      return;
     }
     s.status = read_status::out_of_memory;
-    node_ptr made;
+    // A fold still being read is in no tree yet: nothing records its lines.
+    fold& into = open_folds.empty() ? target : innermost(open_folds);
+    const bool into_recorded = open_folds.empty() && recorded;
     if (!is_marker_line(s)) {
-      made = make_text_node(s.line);
-    } else {
-      const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
-      const char letter = after_start.empty() ? '\0' : after_start[0];
-      switch (letter) {
-      case 'E':
-      case 'e':
-        s.status = read_status::end_line;
-        if (open_folds.empty()) {
-          s.fault_line = s.file_line;
-          return nullptr;
-        }
-        made = std::move(open_folds.back());
-        open_folds.pop_back();
-        start_lines.pop_back();
-        s.marker_indent -= made->fold_record()->indent;
-        break;
-      case 'S':
-      case 's': {
-        decode_marker_fields(after_start.substr(1), s.fields);
-        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
-        open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
-        start_lines.push_back(s.file_line);
-        s.marker_indent += indent;
-        continue;
-      }
-      case 'V':
-      case 'v': {
-        decode_marker_fields(after_start.substr(1), s.fields);
-        const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
-        made = make_virtual_fold_node(s.fields.name, indent, letter == 'V');
-        break;
-      }
-      default:
-        s.status = read_status::bad_marker;
-        s.fault_line = s.file_line;
-        return nullptr;
-      }
+      append_text_line(into, s.line, into_recorded, blocks);
+      continue;
     }
-    if (open_folds.empty()) return made;
-    append_to_fold(innermost(open_folds), std::move(made));
+    const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
+    const char letter = after_start.empty() ? '\0' : after_start[0];
+    switch (letter) {
+    case 'E':
+    case 'e': {
+      s.status = read_status::end_line;
+      if (open_folds.empty()) {
+        s.fault_line = s.file_line;
+        return;
+      }
+      node_ptr ended = std::move(open_folds.back());
+      open_folds.pop_back();
+      start_lines.pop_back();
+      s.marker_indent -= ended->fold_record()->indent;
+      if (open_folds.empty())
+        append_to_fold(target, std::move(ended), recorded);
+      else
+        append_to_fold(innermost(open_folds), std::move(ended), false);
+      break;
+    }
+    case 'S':
+    case 's': {
+      decode_marker_fields(after_start.substr(1), s.fields);
+      const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
+      open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
+      start_lines.push_back(s.file_line);
+      s.marker_indent += indent;
+      break;
+    }
+    case 'V':
+    case 'v': {
+      decode_marker_fields(after_start.substr(1), s.fields);
+      const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
+      append_to_fold(into, make_virtual_fold_node(s.fields.name, indent, letter == 'V'),
+                     into_recorded);
+      break;
+    }
+    default:
+      s.status = read_status::bad_marker;
+      s.fault_line = s.file_line;
+      return;
+    }
   }
 }
 
@@ -112,11 +135,11 @@ node_ptr read_top_level_node(folded_file_state& s) {
 bool folded_file_scope::close() {
   if (!opened_) return true;
   opened_ = false;
-  return state().file.close();
+  return folded_file().file.close();
 }
 
 folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   return folded_file_scope(s.file.open_for_reading(file_name));
@@ -124,61 +147,59 @@ folded_file_scope open_folded_file_for_reading(std::string_view file_name) {
 
 folded_file_scope open_folded_file_for_writing(std::string_view file_name, bool append,
                                                line_end_style ends) {
-  return folded_file_scope(state().file.open_for_writing(file_name, append, ends));
+  return folded_file_scope(folded_file().file.open_for_writing(file_name, append, ends));
 }
 
 folded_file_scope open_folded_descriptor_for_reading(int fd) {
-  return folded_file_scope(state().file.open_descriptor_for_reading(fd));
+  return folded_file_scope(folded_file().file.open_descriptor_for_reading(fd));
 }
 
 folded_file_scope open_folded_descriptor_for_writing(int fd) {
-  return folded_file_scope(state().file.open_descriptor_for_writing(fd));
+  return folded_file_scope(folded_file().file.open_descriptor_for_writing(fd));
 }
 
 void set_marker_language(const language* lang) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.comment_start = lang ? lang->comment_start : std::string();
   s.comment_end = lang ? lang->comment_end : std::string();
   s.marker_indent = 0;
 }
 
-node_ptr read_node() {
-  folded_file_state& s = state();
-  const uint64_t indent_before = s.marker_indent;
-  try {
-    node_ptr n = read_top_level_node(s);
-    if (!n) s.marker_indent = indent_before;
-    return n;
-  } catch (const std::bad_alloc&) {
-    s.status = read_status::out_of_memory;
-    s.marker_indent = indent_before;
-    return nullptr;
+namespace {
+// The result of the read that set the status.
+read_result result_of_read(const folded_file_state& s) {
+  switch (s.status) {
+  case read_status::clean_end: return {};
+  case read_status::out_of_memory: return {error_out_of_memory, 0};
+  case read_status::cannot_open: return {error_cant_open_file, 0};
+  default: return {error_fold_structure_corrupt, s.fault_line};
   }
 }
+} // namespace
 
-bool read_into_fold(fold& f) {
-  folded_file_state& s = state();
-  while (node_ptr n = read_node()) {
-    try {
-      append_to_fold(f, std::move(n));
-    } catch (const std::bad_alloc&) {
-      s.status = read_status::out_of_memory;
-      return false;
-    }
+read_result read_into_fold(fold& f) {
+  folded_file_state& s = folded_file();
+  const uint64_t indent_before = s.marker_indent;
+  try {
+    line_block_filler blocks;
+    read_lines_into(s, f, blocks);
+  } catch (const std::bad_alloc&) {
+    s.status = read_status::out_of_memory;
   }
-  return s.status == read_status::clean_end;
+  s.marker_indent = indent_before;
+  return result_of_read(s);
 }
 
 namespace {
 // The open file into the buffer, in place of everything it held.
-bool read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
-  folded_file_state& s = state();
+read_result read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
+  folded_file_state& s = folded_file();
   fold_ptr contents;
   try {
     contents = make_fold("", 0, 0);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
-    return false;
+    return result_of_read(s);
   }
   b.crlf_line_ends = s.file.line_ends() == line_end_style::crlf;
   clear_history(b); // its changes name nodes of the tree that goes now
@@ -187,7 +208,7 @@ bool read_open_file_into(buffer& b, folded_file_scope& file, const language* mar
   b.current_fold = b.top_fold.get();
   b.line = 0;
   set_marker_language(markers);
-  const bool read = read_into_fold(*b.top_fold);
+  const read_result read = read_into_fold(*b.top_fold);
   b.read_incomplete = !read;
   b.final_line_end_missing = s.file.last_line_unterminated();
   rewind_fold(*b.top_fold);
@@ -196,57 +217,55 @@ bool read_open_file_into(buffer& b, folded_file_scope& file, const language* mar
 }
 } // namespace
 
-bool read_buffer_file(buffer& b, std::string_view file_name) {
+read_result read_buffer_file(buffer& b, std::string_view file_name) {
   b.disk_file = identity_of(file_name);
   folded_file_scope file = open_folded_file_for_reading(file_name);
   if (!file) {
-    state().status = read_status::cannot_open;
+    folded_file().status = read_status::cannot_open;
     recovery_note_read(b);
-    return false;
+    return result_of_read(folded_file());
   }
-  const bool read = read_open_file_into(b, file, b.lang);
+  const read_result read = read_open_file_into(b, file, b.lang);
   recovery_note_read(b);
   return read;
 }
 
-bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
-  folded_file_state& s = state();
+read_result read_buffer_descriptor(buffer& b, int fd, const language* markers) {
+  folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   folded_file_scope file = open_folded_descriptor_for_reading(fd);
   if (!file) {
     s.status = read_status::cannot_open;
-    return false;
+    return result_of_read(s);
   }
   return read_open_file_into(b, file, markers);
 }
 
-void raise_read_error() {
-  const folded_file_state& s = state();
-  const uint16_t code = status_error();
-  if (code == error_fold_structure_corrupt && s.fault_line > 0)
-    editor_error_message(std::string(error_table[code]) + " at line " +
-                         std::to_string(s.fault_line));
-  editor_error(code);
+void raise_read_error(const read_result& read) {
+  if (read.error == error_fold_structure_corrupt && read.fault_line > 0)
+    editor_error_message(std::string(error_table[read.error]) + " at line " +
+                         std::to_string(read.fault_line));
+  editor_error(read.error);
 }
 
-bool reread_buffer_file(buffer& b) {
-  folded_file_state& s = state();
+read_result reread_buffer_file(buffer& b) {
+  folded_file_state& s = folded_file();
   const file_identity seen = identity_of(b.file_name);
   folded_file_scope file = open_folded_file_for_reading(b.file_name);
   if (!file) {
     s.status = read_status::cannot_open;
-    return false;
+    return result_of_read(s);
   }
   node_ptr holding;
   try {
     holding = make_fold_node("", 0, 0);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
-    return false;
+    return result_of_read(s);
   }
   set_marker_language(b.lang);
-  if (!read_into_fold(*holding->fold_record())) return false;
+  if (const read_result read = read_into_fold(*holding->fold_record()); !read) return read;
   // Only a whole read replaces the text, as one step of its history.
   fold& top = *b.top_fold;
   b.current_fold = &top;
@@ -262,19 +281,11 @@ bool reread_buffer_file(buffer& b) {
   b.disk_file = seen;
   file.close();
   recovery_note_read(b); // the lines are the file's again
-  return true;
+  return {};
 }
 
 bool file_changed_on_disk(const buffer& b) {
   return b.disk_file.known && !b.file_name.empty() && identity_of(b.file_name) != b.disk_file;
-}
-
-uint16_t status_error() {
-  switch (state().status) {
-  case read_status::out_of_memory: return error_out_of_memory;
-  case read_status::cannot_open: return error_cant_open_file;
-  default: return error_fold_structure_corrupt;
-  }
 }
 
 namespace {
@@ -307,6 +318,11 @@ public:
     return put_(line_);
   }
   bool single(const node& n) {
+    if (n.is_run()) {
+      for (uint64_t k = 0; k < n.run_lines(); ++k)
+        if (!put_(n.run_line(k))) return false;
+      return true;
+    }
     if (n.is(node_kind::text_line)) return put_(n.text());
     const virtual_fold* v = n.virtual_record();
     if (v && start_.empty()) return put_(v->file_name());
@@ -335,7 +351,7 @@ bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_vi
     if (const fold* f = at->fold_record()) {
       if (!lines.fold_start(*f)) return false;
       open_folds.push_back(at);
-      at = f->first;
+      at = f->first.raw();
       continue;
     }
     if (at->is(node_kind::end_marker)) {
@@ -344,17 +360,17 @@ bool for_each_written_line(const node& n, uint64_t marker_indent, std::string_vi
       open_folds.pop_back();
       if (!lines.fold_end(*ended->fold_record())) return false;
       if (open_folds.empty()) return true;
-      at = ended->next;
+      at = ended->next.raw();
       continue;
     }
     if (!lines.single(*at)) return false;
     if (open_folds.empty()) return true;
-    at = at->next;
+    at = at->next.raw();
   }
 }
 
 bool write_node(const node& n) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   return for_each_written_line(n, s.marker_indent, s.comment_start, s.comment_end,
                                [&s](std::string_view line) {
                                  s.file.write_line(line);
@@ -371,7 +387,7 @@ line_end_style line_ends_of(const buffer& b) {
 
 bool write_top_fold(buffer& b, folded_file_scope& file) {
   set_marker_language(b.lang);
-  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+  for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
     if (!write_node(*n)) return false;
   return file.close();
 }
@@ -380,17 +396,17 @@ bool write_top_fold(buffer& b, folded_file_scope& file) {
 
 bool write_buffer_file(buffer& b, std::string_view file_name, bool append) {
   folded_file_scope file = open_folded_file_for_writing(file_name, append, line_ends_of(b));
-  if (!append) state().file.set_final_line_end(!b.final_line_end_missing);
+  if (!append) folded_file().file.set_final_line_end(!b.final_line_end_missing);
   return file && write_top_fold(b, file);
 }
 
 bool write_buffer_to_descriptor(buffer& b, int fd, int& error) {
-  folded_file_state& s = state();
+  folded_file_state& s = folded_file();
   s.file.adopt_for_writing(fd, line_ends_of(b));
   s.file.set_final_line_end(!b.final_line_end_missing);
   folded_file_scope file(true);
   set_marker_language(b.lang);
-  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+  for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
     if (!write_node(*n)) break;
   const bool written = s.file.sync() && file.close();
   error = s.file.error();

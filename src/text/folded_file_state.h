@@ -28,3 +28,5 @@ struct folded_file_state {
   uint64_t file_line = 0;  // lines of the file read so far (1 for the first)
   uint64_t fault_line = 0; // where a corrupt fold structure was found
 };
+
+folded_file_state& folded_file(); // the reader's and writer's state (the editor state object holds it)

@@ -1,12 +1,13 @@
 #include "text/history.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
-#include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
 #include "text/recovery.h"
@@ -28,7 +29,7 @@ change& change::operator=(change&& other) noexcept {
 }
 
 change::~change() {
-  if (kind == change_kind::text) {
+  if (holds_text()) {
     line_text::adopt(static_cast<unsigned char*>(held));
   } else if (owns_node) {
     free_node(static_cast<node*>(held));
@@ -37,7 +38,7 @@ change::~change() {
 }
 
 void change::release_node() {
-  if (kind == change_kind::text || !owns_node) return; // a text is freed as usual
+  if (holds_text() || !owns_node) return; // a text is freed as usual
   delete static_cast<node*>(held);
   owns_node = false;
   held = nullptr;
@@ -167,11 +168,25 @@ change& new_change(buffer& b, change_kind kind) {
 }
 
 bool changes_same_field(buffer& b, change_kind kind, const void* place) {
+  return same_field_change(b, kind, place) != nullptr;
+}
+
+change* same_field_change(buffer& b, change_kind kind, const void* place) {
   history& h = b.changes;
   if (!h.step_open) open_step(b); // a typed run's step goes on from the key before
-  if (h.steps.back().changes == 0) return false;
-  const change& last = h.changes.back();
-  return last.kind == kind && last.place == place;
+  if (h.steps.back().changes == 0) return nullptr;
+  change& last = h.changes.back();
+  return last.kind == kind && last.place == place ? &last : nullptr;
+}
+
+void drop_last_change(buffer& b) {
+  history& h = b.changes;
+  h.changes.pop_back();
+  history_step& step = h.steps.back();
+  --step.changes;
+  --h.done_changes;
+  step.bytes -= uint32_t(sizeof(change));
+  h.bytes -= sizeof(change);
 }
 
 void count_change_bytes(buffer& b, std::size_t bytes) {
@@ -190,9 +205,12 @@ std::size_t node_bytes(const node& n) {
     bytes += sizeof(node);
     if (const fold* f = at->fold_record()) {
       bytes += sizeof(fold) + text_bytes(f->tag().size());
-      for (const node* child = f->first; child; child = child->next) pending.push_back(child);
+      for (const node* child = f->first.raw(); child; child = child->next.raw())
+        pending.push_back(child);
     } else if (const virtual_fold* v = at->virtual_record()) {
       bytes += sizeof(virtual_fold) + text_bytes(v->file_name().size());
+    } else if (at->is_run()) {
+      bytes += at->run_text_bytes();
     } else {
       bytes += text_bytes(at->text().size());
     }
@@ -294,6 +312,25 @@ outcome unlink_held_node(change& c) {
   return outcome::applied;
 }
 
+// The bytes the text holds at the splice's place exchanged for those it keeps.
+outcome exchange_spliced_bytes(change& c) {
+  node& n = *static_cast<node*>(c.place);
+  if (c.index > node_text(n).size() || c.first > node_text(n).size() - c.index)
+    return outcome::refused;
+  line_text other = line_text::adopt(static_cast<unsigned char*>(c.held));
+  line_text taken;
+  try {
+    taken = exchange_node_bytes(n, std::size_t(c.index), std::size_t(c.first), other.view());
+  } catch (const std::bad_alloc&) {
+    c.held = other.release();
+    return outcome::refused;
+  }
+  c.first = other.size();
+  c.held = taken.release();
+  n.set_changed(true);
+  return outcome::applied;
+}
+
 void swap_value(uint64_t& field, uint64_t& other) {
   std::swap(field, other);
 }
@@ -320,6 +357,7 @@ outcome apply(change& c, bool backwards) {
     n.set_changed(true);
     return outcome::applied;
   }
+  case change_kind::splice: return exchange_spliced_bytes(c);
   case change_kind::indent:
   case change_kind::open: {
     node& n = *static_cast<node*>(c.place);

@@ -24,7 +24,7 @@ struct node;
 struct fold;
 struct buffer;
 
-enum class change_kind : uint8_t { insert, remove, text, indent, open, tagged, marks };
+enum class change_kind : uint8_t { insert, remove, text, splice, indent, open, tagged, marks };
 
 // What the key being handled is, for the grouping of steps.
 enum class key_kind : uint8_t { command, typed, pasted };
@@ -32,14 +32,15 @@ enum class key_kind : uint8_t { command, typed, pasted };
 struct change {
   change_kind kind = change_kind::text;
   bool owns_node = false; // held is a node out of the tree, owned here
-  uint64_t index = 0;     // insert, remove: the node's index in its fold
+  uint64_t index = 0;     // insert, remove: the node's index in its fold; splice: the byte
   // indent, open, tagged: the other value; marks: the other two marks;
-  // remove: the fold's marks before the node was taken out.
+  // remove: the fold's marks before the node was taken out; splice: how many
+  // bytes from index the text holds in place of the bytes held.
   uint64_t first = 0;
   uint64_t second = 0;
   void* place = nullptr; // the fold (insert, remove, marks) or the node changed
   // insert, remove: the node linked in or taken out; text: the storage of the
-  // other text (a line_text handed over).
+  // other text (a line_text handed over); splice: the other bytes, the same way.
   void* held = nullptr;
 
   change() = default;
@@ -49,6 +50,7 @@ struct change {
   change& operator=(const change&) = delete;
   ~change(); // frees the text or the node it owns
   void release_node(); // frees an owned node without telling the window
+  bool holds_text() const { return kind == change_kind::text || kind == change_kind::splice; }
 };
 
 struct history_step {
@@ -95,6 +97,11 @@ change& new_change(buffer& b, change_kind kind);
 // The last change of the open step, when it is of that kind on that place: a
 // later change of the same field needs no record of its own.
 bool changes_same_field(buffer& b, change_kind kind, const void* place);
+// That last change itself, or nullptr.
+change* same_field_change(buffer& b, change_kind kind, const void* place);
+// The change just made by new_change is taken back (the tree change it was
+// made for failed).
+void drop_last_change(buffer& b);
 // Counts memory the last change holds besides its record.
 void count_change_bytes(buffer& b, std::size_t bytes);
 // Memory a detached node holds with everything in it.

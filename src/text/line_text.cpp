@@ -2,84 +2,226 @@
 
 #include "text/block_pool.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
-// The length: two bytes for the usual line; 0xFFFF there says that eight more
-// bytes hold a length of any size.
-constexpr std::size_t short_header = 2;
-constexpr std::size_t long_header = short_header + 8;
-constexpr std::size_t long_mark = 0xFFFF;
+// A small text: two bytes of length, then the characters. 0xFFFF there says
+// that the text is large and a large_header begins the storage.
+constexpr std::size_t small_header = 2;
+constexpr std::size_t large_mark = 0xFFFF;
+constexpr std::size_t remembered_edits = 8;
 
-std::size_t header_size(std::size_t length) {
-  return length < long_mark ? short_header : long_header;
+struct large_header {
+  uint16_t mark;
+  uint64_t length;
+  uint64_t capacity; // characters the storage has room for
+  uint64_t identity;
+  uint64_t edits;
+  // The lowest byte touched by each of the last edits, at edits % remembered_edits.
+  uint64_t edit_starts[remembered_edits];
+  uint64_t unused; // keeps the characters 16-byte aligned
+};
+static_assert(sizeof(large_header) % line_text::alignment == 0);
+
+// Identities are handed out for the life of the process: one never names two
+// texts, even across the editors a test run makes one after another.
+uint64_t last_identity = 0;
+
+bool is_large(const unsigned char* bytes) {
+  return bytes && bytes[0] == 0xFF && bytes[1] == 0xFF;
 }
 
-std::size_t stored_length(const unsigned char* bytes) {
-  if (!bytes) return 0;
-  const std::size_t length = std::size_t(bytes[0]) | std::size_t(bytes[1]) << 8;
-  if (length != long_mark) return length;
-  uint64_t long_length = 0;
-  std::memcpy(&long_length, bytes + short_header, sizeof long_length);
-  return std::size_t(long_length);
+large_header& header_of(unsigned char* bytes) {
+  return *reinterpret_cast<large_header*>(bytes);
+}
+const large_header& header_of(const unsigned char* bytes) {
+  return *reinterpret_cast<const large_header*>(bytes);
 }
 
-void store_length(unsigned char* bytes, std::size_t length) {
-  const std::size_t first = length < long_mark ? length : long_mark;
-  bytes[0] = uint8_t(first & 0xFF);
-  bytes[1] = uint8_t(first >> 8);
-  if (first != long_mark) return;
-  const uint64_t long_length = length;
-  std::memcpy(bytes + short_header, &long_length, sizeof long_length);
+std::size_t small_length(const unsigned char* bytes) {
+  return std::size_t(bytes[0]) | std::size_t(bytes[1]) << 8;
+}
+
+bool is_aligned(const void* bytes) {
+  return reinterpret_cast<uintptr_t>(bytes) % line_text::alignment == 0;
+}
+
+std::size_t aligned_size(std::size_t size) {
+  return (size + line_text::alignment - 1) & ~(line_text::alignment - 1);
 }
 
 // malloc's own alignment is 16 here; an aligned allocation rounds the size up
 // to the alignment and costs a text line a whole extra block, so it is only
-// the fallback for an allocator that aligns less.
-// Line texts come from the text pool; only the rare long one is an
-// allocation of its own.
+// the fallback for an allocator that aligns less. Small texts come from the
+// text pool; only the rare long one is an allocation of its own.
 unsigned char* allocate_storage(std::size_t size) {
   if (size <= text_pool().largest()) return static_cast<unsigned char*>(text_pool().allocate(size));
   void* bytes = std::malloc(size);
-  if (bytes && reinterpret_cast<uintptr_t>(bytes) % line_text::alignment != 0) {
+  if (bytes && !is_aligned(bytes)) {
     std::free(bytes);
-    bytes = std::aligned_alloc(line_text::alignment,
-                               (size + line_text::alignment - 1) & ~(line_text::alignment - 1));
+    bytes = std::aligned_alloc(line_text::alignment, aligned_size(size));
   }
   if (!bytes) throw std::bad_alloc();
   return static_cast<unsigned char*>(bytes);
 }
+
+// A large text's storage at a new size, its bytes kept; nullptr (the old
+// storage untouched) when memory runs out. realloc of a big block remaps its
+// pages rather than copying them; an allocator that may align less than 16
+// gets a fresh aligned block and a copy.
+unsigned char* resize_large(unsigned char* bytes, std::size_t size, std::size_t kept) {
+  if constexpr (alignof(std::max_align_t) >= line_text::alignment) {
+    return static_cast<unsigned char*>(std::realloc(bytes, size));
+  } else {
+    void* fresh = std::aligned_alloc(line_text::alignment, aligned_size(size));
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, bytes, std::min(kept, size));
+    std::free(bytes);
+    return static_cast<unsigned char*>(fresh);
+  }
+}
+
+unsigned char* make_large(std::size_t length, std::size_t capacity) {
+  if (capacity > std::size_t(-1) - sizeof(large_header)) throw std::bad_alloc();
+  void* bytes = std::malloc(sizeof(large_header) + capacity);
+  if (bytes && !is_aligned(bytes)) {
+    std::free(bytes);
+    bytes = std::aligned_alloc(line_text::alignment, aligned_size(sizeof(large_header) + capacity));
+  }
+  if (!bytes) throw std::bad_alloc();
+  auto* storage = static_cast<unsigned char*>(bytes);
+  large_header& h = header_of(storage);
+  h = large_header{};
+  h.mark = uint16_t(large_mark);
+  h.length = length;
+  h.capacity = capacity;
+  h.identity = ++last_identity;
+  return storage;
+}
+
+unsigned char* make_small(std::size_t length) {
+  unsigned char* bytes = allocate_storage(small_header + length);
+  bytes[0] = uint8_t(length & 0xFF);
+  bytes[1] = uint8_t(length >> 8);
+  return bytes;
+}
+
+unsigned char* characters_of(unsigned char* bytes) {
+  return bytes + (is_large(bytes) ? sizeof(large_header) : small_header);
+}
+
+// Room for growth: half as much again, so that a line typed or pasted a
+// character at a time is copied a bounded number of times per byte.
+std::size_t grown_capacity(std::size_t needed, std::size_t old_capacity) {
+  const std::size_t spare = std::max(old_capacity, needed) / 2;
+  return needed > std::size_t(-1) / 2 ? needed : std::max(needed + spare, line_text::large_text_size);
+}
 } // namespace
+
+std::string_view line_text_view::view() const {
+  if (!bytes_) return {};
+  if (is_large(bytes_))
+    return {reinterpret_cast<const char*>(bytes_ + sizeof(large_header)),
+            std::size_t(header_of(bytes_).length)};
+  return {reinterpret_cast<const char*>(bytes_ + small_header), small_length(bytes_)};
+}
+
+uint64_t line_text_view::identity() const {
+  return is_large(bytes_) ? header_of(bytes_).identity : 0;
+}
+
+uint64_t line_text_view::edits() const {
+  return is_large(bytes_) ? header_of(bytes_).edits : 0;
+}
+
+bool line_text_view::unchanged_before(uint64_t since, std::size_t position) const {
+  if (!is_large(bytes_)) return false;
+  const large_header& h = header_of(bytes_);
+  if (since > h.edits || h.edits - since > remembered_edits) return false;
+  for (uint64_t k = since; k < h.edits; ++k)
+    if (h.edit_starts[k % remembered_edits] < position) return false;
+  return true;
+}
 
 line_text::line_text(std::string_view text) {
   if (text.empty()) return;
-  const std::size_t header = header_size(text.size());
-  if (text.size() > std::size_t(-1) - header) throw std::bad_alloc();
-  bytes_.reset(allocate_storage(header + text.size()));
-  store_length(bytes_.get(), text.size());
-  std::memcpy(bytes_.get() + header, text.data(), text.size());
+  unsigned char* bytes =
+      text.size() >= large_text_size ? make_large(text.size(), text.size()) : make_small(text.size());
+  bytes_.reset(bytes);
+  std::memcpy(characters_of(bytes), text.data(), text.size());
 }
 
-std::string_view line_text::view_of(const unsigned char* bytes) {
-  if (!bytes) return {};
-  const std::size_t length = stored_length(bytes);
-  return {reinterpret_cast<const char*>(bytes + header_size(length)), length};
-}
-
-std::string_view line_text::view() const {
-  return view_of(bytes_.get());
-}
-
-std::size_t line_text::size() const {
-  return stored_length(bytes_.get());
+void line_text::splice(std::size_t position, std::size_t removed, std::string_view inserted) {
+  const std::string_view old = view();
+  position = std::min(position, old.size());
+  removed = std::min(removed, old.size() - position);
+  if (removed == 0 && inserted.empty()) return;
+  if (!inserted.empty() && inserted.data() >= old.data() &&
+      inserted.data() < old.data() + old.size()) {
+    const std::string own(inserted); // the text is about to move under it
+    splice(position, removed, own);
+    return;
+  }
+  const std::size_t tail = old.size() - position - removed;
+  const std::size_t length = old.size() - removed + inserted.size();
+  if (length == 0) {
+    bytes_.reset();
+    return;
+  }
+  if (!is_large(bytes_.get())) {
+    // A small text is built anew, large from the start when it grows past the border.
+    unsigned char* bytes = length >= large_text_size
+                               ? make_large(length, grown_capacity(length, 0))
+                               : make_small(length);
+    unsigned char* out = characters_of(bytes);
+    std::memcpy(out, old.data(), position);
+    if (!inserted.empty()) std::memcpy(out + position, inserted.data(), inserted.size());
+    std::memcpy(out + position + inserted.size(), old.data() + position + removed, tail);
+    bytes_.reset(bytes);
+    return;
+  }
+  unsigned char* bytes = bytes_.get();
+  if (length > header_of(bytes).capacity) {
+    const std::size_t capacity = grown_capacity(length, header_of(bytes).capacity);
+    unsigned char* grown = resize_large(bytes, sizeof(large_header) + capacity,
+                                        sizeof(large_header) + old.size());
+    if (!grown) throw std::bad_alloc();
+    (void)bytes_.release();
+    bytes_.reset(grown);
+    bytes = grown;
+    header_of(bytes).capacity = capacity;
+  }
+  unsigned char* characters = characters_of(bytes);
+  std::memmove(characters + position + inserted.size(), characters + position + removed, tail);
+  if (!inserted.empty()) std::memcpy(characters + position, inserted.data(), inserted.size());
+  large_header& h = header_of(bytes);
+  h.length = length;
+  h.edit_starts[h.edits % remembered_edits] = position;
+  ++h.edits;
+  // A text that lost most of its bytes gives the room back.
+  if (h.capacity > 4 * large_text_size && length < h.capacity / 4) {
+    const std::size_t capacity = grown_capacity(length, 0);
+    if (unsigned char* shrunk = resize_large(bytes, sizeof(large_header) + capacity,
+                                             sizeof(large_header) + length)) {
+      (void)bytes_.release();
+      bytes_.reset(shrunk);
+      header_of(shrunk).capacity = capacity;
+    }
+  }
 }
 
 void line_text::storage_deleter::operator()(unsigned char* bytes) const {
   if (!bytes) return;
-  const std::size_t length = stored_length(bytes);
-  const std::size_t size = header_size(length) + length;
+  if (is_large(bytes)) {
+    std::free(bytes);
+    return;
+  }
+  const std::size_t size = small_header + small_length(bytes);
   if (size <= text_pool().largest())
     text_pool().release(bytes, size);
   else

@@ -1,15 +1,43 @@
 #include "text/node.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
-#include "entry/editor_state.h"
+#include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/history.h"
+#include "text/line_store.h"
 #include "text/recovery.h"
 
 // The one place that reads and writes a node's content pointer.
 struct node_access {
   static void* content(const node& n) { return n.content(); }
   static void set_content(node& n, void* content) { n.set_content(content); }
+  static line_block& block(const node& run) { return *static_cast<line_block*>(run.content()); }
+  static uint32_t& first(node& run) { return run.run_first_; }
+  static uint32_t& count(node& run) { return run.run_count_; }
+  static uint32_t first_of(const node& run) { return run.run_first_; }
+  static uint32_t run_end(const node& run) { return run.run_first_ + run.run_count_; }
+
+  // A run of the block's lines first .. first + count - 1, holding the block.
+  static node_ptr make_run(line_block& block, uint32_t first, uint32_t count) {
+    node_ptr run(new node(node_kind::text_line));
+    block.acquire();
+    run->set_content(&block);
+    run->run_first_ = first;
+    run->run_count_ = count;
+    return run;
+  }
+  // The run's one line becomes its own text: the node is a text line like any other.
+  static void settle_single_line(node& run) {
+    line_text text(run.run_line(0));
+    line_block& held = block(run);
+    run.run_count_ = 0;
+    run.run_first_ = 0;
+    run.set_content(text.release());
+    held.release();
+  }
 };
 
 namespace {
@@ -32,9 +60,9 @@ void subtract_lines_up(fold* f, uint64_t lines) {
 // record is empty by the time it is freed.
 node* splice_nested_list(node& n, node* next) {
   fold* inner = n.fold_record();
-  if (!inner || !inner->first) return next;
+  if (!inner || !inner->first.raw()) return next;
   inner->end_marker->next = next;
-  next = inner->first;
+  next = inner->first.raw();
   inner->first = inner->current = inner->end_marker = nullptr;
   return next;
 }
@@ -42,7 +70,7 @@ node* splice_nested_list(node& n, node* next) {
 // The plain teardown of a list: no window is told (the owner knows it shows none).
 void delete_list(node* first) {
   while (first) {
-    node* next = splice_nested_list(*first, first->next);
+    node* next = splice_nested_list(*first, first->next.raw());
     delete first;
     first = next;
   }
@@ -52,6 +80,10 @@ void delete_list(node* first) {
 node::~node() {
   void* content = this->content();
   set_content(nullptr);
+  if (is_run()) {
+    static_cast<line_block*>(content)->release();
+    return;
+  }
   switch (kind()) {
   case node_kind::text_line: line_text::adopt(static_cast<unsigned char*>(content)); break;
   case node_kind::fold: delete static_cast<fold*>(content); break;
@@ -61,12 +93,20 @@ node::~node() {
 }
 
 std::string_view node::text() const {
-  if (!is(node_kind::text_line)) return {};
+  if (!is(node_kind::text_line) || is_run()) return {};
   return line_text::view_of(static_cast<const unsigned char*>(content()));
 }
 
+std::string_view node::run_line(uint64_t k) const {
+  return node_access::block(*this).line(uint32_t(run_first_ + k));
+}
+
+std::size_t node::run_text_bytes() const {
+  return node_access::block(*this).text_bytes(run_first_, run_count_);
+}
+
 void node::set_text(line_text text) {
-  if (!is(node_kind::text_line)) return;
+  if (!is(node_kind::text_line) || is_run()) return;
   line_text old = line_text::adopt(static_cast<unsigned char*>(content()));
   set_content(text.release());
   set_changed(true);
@@ -78,11 +118,49 @@ line_text exchange_node_text(node& n, line_text text) {
     recovery_note_line(n);
     return text;
   }
-  if (!n.is(node_kind::text_line)) return text;
+  if (!n.is(node_kind::text_line) || n.is_run()) return text;
   line_text old = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
   node_access::set_content(n, text.release());
   recovery_note_line(n);
   return old;
+}
+
+namespace {
+// The editable text spliced where it lives: a heading's title, or a text
+// line's text, whose storage may move.
+void splice_editable(node& n, std::size_t position, std::size_t removed,
+                     std::string_view inserted) {
+  if (fold_heading* heading = n.heading()) {
+    heading->title.splice(position, removed, inserted);
+    return;
+  }
+  if (!n.is(node_kind::text_line)) return;
+  line_text text = line_text::adopt(static_cast<unsigned char*>(node_access::content(n)));
+  try {
+    text.splice(position, removed, inserted);
+  } catch (...) {
+    node_access::set_content(n, text.release());
+    throw;
+  }
+  node_access::set_content(n, text.release());
+}
+} // namespace
+
+line_text exchange_node_bytes(node& n, std::size_t position, std::size_t removed,
+                              std::string_view inserted) {
+  const std::string_view text = node_text(n);
+  position = std::min(position, text.size());
+  removed = std::min(removed, text.size() - position);
+  line_text taken(text.substr(position, removed));
+  splice_editable(n, position, removed, inserted);
+  recovery_note_splice(n, position, removed, inserted);
+  return taken;
+}
+
+line_text_view node_text_ref(const node& n) {
+  if (const fold_heading* heading = n.heading()) return heading->title.ref();
+  if (!n.is(node_kind::text_line)) return {};
+  return line_text_view(static_cast<const unsigned char*>(node_access::content(n)));
 }
 
 fold* node::fold_record() const {
@@ -99,7 +177,7 @@ fold_heading* node::heading() const {
 }
 
 fold::~fold() {
-  delete_list(first);
+  delete_list(first.raw());
   first = current = end_marker = nullptr;
 }
 
@@ -163,6 +241,10 @@ node_ptr copy_single_node(const node& n) {
 }
 
 void append_copy(fold& target, node_ptr copy) {
+  if (copy->is_run()) {
+    append_run(target, std::move(copy));
+    return;
+  }
   insert_node(target, std::move(copy));
   step_forward(target);
 }
@@ -182,7 +264,7 @@ struct copy_level {
 node_ptr copy_node(const node& n) {
   if (!n.is(node_kind::fold)) return copy_single_node(n);
   std::vector<copy_level> levels;
-  levels.push_back({n.fold_record(), n.fold_record()->first, copy_single_node(n)});
+  levels.push_back({n.fold_record(), n.fold_record()->first.raw(), copy_single_node(n)});
   for (;;) {
     copy_level& level = levels.back();
     if (level.next_child == level.source->end_marker) {
@@ -193,16 +275,18 @@ node_ptr copy_node(const node& n) {
       continue;
     }
     const node& child = *level.next_child;
-    level.next_child = child.next;
+    level.next_child = child.next.raw();
     if (const fold* inner = child.fold_record())
-      levels.push_back({inner, inner->first, copy_single_node(child)});
+      levels.push_back({inner, inner->first.raw(), copy_single_node(child)});
+    else if (child.is_run())
+      append_copy(*level.copy->fold_record(), copy_run(child));
     else
       append_copy(*level.copy->fold_record(), copy_single_node(child));
   }
 }
 
 void note_node_gone(const node* n) {
-  node_departures& gone = ed().text.departures;
+  node_departures& gone = text().departures;
   if (gone.count < gone.nodes.size())
     gone.nodes[gone.count++] = n;
   else
@@ -212,7 +296,7 @@ void note_node_gone(const node* n) {
 void free_node(node* n) {
   if (!n) return;
   note_node_gone(n);
-  if (ed().text.holder_hint_node == n) ed().text.holder_hint_node = nullptr;
+  if (text().holder_hint_node == n) text().holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
     fold* f = n->fold_record();
     node_access::set_content(*n, nullptr);
@@ -223,10 +307,10 @@ void free_node(node* n) {
 
 void free_fold(fold* f) {
   if (!f) return;
-  node* p = f->first;
+  node* p = f->first.raw();
   f->first = f->current = f->end_marker = nullptr;
   while (p) {
-    node* next = splice_nested_list(*p, p->next);
+    node* next = splice_nested_list(*p, p->next.raw());
     if (fold* inner = p->fold_record()) {
       node_access::set_content(*p, nullptr);
       free_fold(inner); // its list is already spliced out: no deeper call
@@ -234,8 +318,8 @@ void free_fold(fold* f) {
     free_node(p);
     p = next;
   }
-  if (ed().text.search_scope == f) ed().text.search_scope = nullptr;
-  if (ed().text.journal_hint_fold == f) ed().text.journal_hint_fold = nullptr;
+  if (text().search_scope == f) text().search_scope = nullptr;
+  if (text().journal_hint_fold == f) text().journal_hint_fold = nullptr;
   delete f;
 }
 
@@ -245,16 +329,19 @@ uint64_t nested_line_count(const node& n) {
 }
 
 uint64_t node_lines(const node& n) {
-  return nested_line_count(n) + 1;
+  return n.is_run() ? n.run_lines() : nested_line_count(n) + 1;
 }
 
-void insert_node(fold& f, node_ptr&& n) {
+uint64_t node_span(const node& n) {
+  return n.is_run() ? n.run_lines() : 1;
+}
+
+namespace {
+node* link_before_current(fold& f, node_ptr&& n) {
   const uint64_t lines = node_lines(*n);
-  buffer* recorder = recording_buffer(f);
-  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
   node* added = n.release();
   node* cur = f.current;
-  node* prv = cur->prev;
+  node* prv = cur->prev.raw();
   cur->prev = added;
   added->next = cur;
   added->prev = prv;
@@ -268,6 +355,14 @@ void insert_node(fold& f, node_ptr&& n) {
   ++f.node_count;
   add_lines_up(&f, lines);
   if (fold* child = added->fold_record()) child->parent = &f;
+  return added;
+}
+} // namespace
+
+void insert_node(fold& f, node_ptr&& n) {
+  buffer* recorder = recording_buffer(f);
+  change* record = recorder ? &new_change(*recorder, change_kind::insert) : nullptr;
+  node* added = link_before_current(f, std::move(n));
   recovery_note_insert(f);
   if (record) {
     record->place = &f;
@@ -276,11 +371,19 @@ void insert_node(fold& f, node_ptr&& n) {
   }
 }
 
+bool inserts_recorded(const fold& f) {
+  return recording_buffer(f) || recovery_records(f);
+}
+
+void insert_unrecorded_node(fold& f, node_ptr&& n) {
+  link_before_current(f, std::move(n));
+}
+
 namespace {
 // A search confined to a fold that has left the tree would walk a detached list.
 void forget_search_scope_within(const node& removed) {
   const fold* taken = removed.fold_record();
-  fold*& scope = ed().text.search_scope;
+  fold*& scope = text().search_scope;
   if (!taken || !scope) return;
   for (const fold* f = scope; f; f = f->parent)
     if (f == taken) {
@@ -294,7 +397,7 @@ namespace {
 // Takes the current node out; a history that records it keeps the node, and
 // the caller gets a copy only when it wants one.
 node_ptr take_out_node(fold& f, bool copy_wanted) {
-  ed().text.holder_hint_node = nullptr; // the node may be the one it names
+  text().holder_hint_node = nullptr; // the node may be the one it names
   recovery_note_remove(f);
   buffer* recorder = recording_buffer(f);
   node_ptr copy;
@@ -306,8 +409,8 @@ node_ptr take_out_node(fold& f, bool copy_wanted) {
     record->second = f.mark_2;
   }
   node* cur = f.current;
-  node* prv = cur->prev;
-  node* nxt = cur->next;
+  node* prv = cur->prev.raw();
+  node* nxt = cur->next; // a run that follows opens its first line: the new current node
   nxt->prev = prv;
   if (prv)
     prv->next = nxt;
@@ -373,11 +476,179 @@ int64_t go_to_fold_end(fold& f) {
   return change;
 }
 
-int64_t seek_index(fold& f, uint64_t index) {
-  int64_t change = 0;
-  while (f.cursor_index < index) change += step_forward(f);
-  while (f.cursor_index > index) change += step_back(f);
+namespace {
+// Where a seek stands: a node (or run) of the list, its index and its line.
+struct list_place {
+  node* at;
+  uint64_t index;
+  uint64_t line;
+};
+
+// The nearest of the cursor, the first node and the end marker to a target,
+// by the measure that seek walks (indices or lines).
+list_place nearest_place(fold& f, uint64_t target, bool by_lines) {
+  const uint64_t cursor = by_lines ? f.cursor_line : f.cursor_index;
+  const uint64_t last = by_lines ? f.line_count - 1 : f.node_count - 1;
+  if (target < cursor && target < cursor - target) return {f.first.raw(), 0, 0};
+  if (target > cursor && last - target < target - cursor)
+    return {f.end_marker, f.node_count - 1, f.line_count - 1};
+  return {f.current, f.cursor_index, f.cursor_line};
+}
+
+// Moves the cursor to the node that holds the target index or line, walking
+// over runs and folds whole and opening only the line it stops on.
+int64_t seek_place(fold& f, uint64_t target, bool by_lines) {
+  list_place p = nearest_place(f, target, by_lines);
+  auto measure = [&](const list_place& q) { return by_lines ? q.line : q.index; };
+  auto size = [&](const node& n) { return by_lines ? node_lines(n) : node_span(n); };
+  while (measure(p) + size(*p.at) <= target && !p.at->is(node_kind::end_marker)) {
+    p.index += node_span(*p.at);
+    p.line += node_lines(*p.at);
+    p.at = p.at->next.raw();
+  }
+  while (measure(p) > target) {
+    p.at = p.at->prev.raw();
+    p.index -= node_span(*p.at);
+    p.line -= node_lines(*p.at);
+  }
+  if (p.at->is_run()) {
+    const uint64_t k = target - measure(p);
+    p.at = open_run_line(f, *p.at, k);
+    p.index += k;
+    p.line += k;
+  }
+  const int64_t change = int64_t(p.line) - int64_t(f.cursor_line);
+  f.current = p.at;
+  f.cursor_index = p.index;
+  f.cursor_line = p.line;
   return change;
+}
+} // namespace
+
+int64_t seek_index(fold& f, uint64_t index) {
+  if (index == f.cursor_index) return 0;
+  return seek_place(f, index, false);
+}
+
+int64_t seek_line(fold& f, uint64_t line) {
+  if (line >= f.line_count) line = f.line_count - 1;
+  return seek_place(f, line, true);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+bool fold_takes_runs(const fold& f) {
+  return !inserts_recorded(f);
+}
+
+node* open_run_end(node& run, bool front) {
+  const uint32_t count = node_access::count(run);
+  if (count == 1) {
+    node_access::settle_single_line(run);
+    return &run;
+  }
+  node* line = make_text_node(run.run_line(front ? 0 : count - 1)).release();
+  if (front) {
+    line->prev = run.prev.raw();
+    line->next = &run;
+    run.prev = line;
+    ++node_access::first(run);
+  } else {
+    line->next = run.next.raw();
+    line->prev = &run;
+    run.next = line;
+  }
+  --node_access::count(run);
+  return line;
+}
+
+node* open_run_line(fold& f, node& run, uint64_t k) {
+  const uint32_t count = node_access::count(run);
+  if (k == 0) {
+    node* before = run.prev.raw();
+    node* line = open_run_end(run, true);
+    if (line != &run) {
+      if (before)
+        before->next = line;
+      else
+        f.first = line;
+    }
+    return line;
+  }
+  if (k + 1 == count) {
+    node* after = run.next.raw();
+    node* line = open_run_end(run, false);
+    if (line != &run) after->prev = line;
+    return line;
+  }
+  const uint32_t first = node_access::first(run);
+  node_ptr tail = node_access::make_run(node_access::block(run), uint32_t(first + k + 1),
+                                        uint32_t(count - k - 1));
+  node_ptr opened = make_text_node(run.run_line(k));
+  node* line = opened.release();
+  node* rest = tail.release();
+  node* after = run.next.raw();
+  line->prev = &run;
+  line->next = rest;
+  rest->prev = line;
+  rest->next = after;
+  after->prev = rest;
+  run.next = line;
+  node_access::count(run) = uint32_t(k);
+  return line;
+}
+
+node_ptr copy_run(const node& run) {
+  return node_access::make_run(node_access::block(run), node_access::first_of(run),
+                               uint32_t(run.run_lines()));
+}
+
+namespace {
+// n lines linked in just before the cursor, which steps past them: the counts
+// and marks as n nodes inserted and stepped over one by one leave them.
+void count_lines_passed(fold& f, uint64_t n) {
+  if (f.mark_1 != mark_unset && f.mark_1 >= f.cursor_index) f.mark_1 += n;
+  if (f.mark_2 != mark_unset && f.mark_2 >= f.cursor_index) f.mark_2 += n;
+  f.node_count += n;
+  add_lines_up(&f, n);
+  f.cursor_index += n;
+  f.cursor_line += n;
+}
+} // namespace
+
+void append_run(fold& f, node_ptr&& run) {
+  if (!fold_takes_runs(f)) {
+    for (uint64_t k = 0; k < run->run_lines(); ++k) {
+      insert_node(f, make_text_node(run->run_line(k)));
+      step_forward(f);
+    }
+    run.reset();
+    return;
+  }
+  const uint64_t lines = run->run_lines();
+  node* added = run.release();
+  node* cur = f.current;
+  node* prv = cur->prev.raw();
+  cur->prev = added;
+  added->next = cur;
+  added->prev = prv;
+  if (prv)
+    prv->next = added;
+  else
+    f.first = added;
+  count_lines_passed(f, lines);
+}
+
+void append_block_line(fold& f, line_block& block, uint32_t k) {
+  node* before = f.current->prev.raw();
+  if (before && before->is_run() && &node_access::block(*before) == &block &&
+      node_access::run_end(*before) == k) {
+    ++node_access::count(*before);
+    count_lines_passed(f, 1);
+    return;
+  }
+  append_run(f, node_access::make_run(block, k, 1));
 }
 
 uint64_t move_children(node& source_fold_node, fold& destination) {
@@ -440,7 +711,7 @@ node_ptr clone_node(const node& n) {
   };
   // Folds nest to any depth: the folds being filled are kept on a stack.
   std::vector<level> open;
-  if (const fold* f = n.fold_record()) open.push_back({f, top->fold_record(), f->first});
+  if (const fold* f = n.fold_record()) open.push_back({f, top->fold_record(), f->first.raw()});
   while (!open.empty()) {
     level& at = open.back();
     if (at.next == at.source->end_marker) {
@@ -449,31 +720,35 @@ node_ptr clone_node(const node& n) {
       continue;
     }
     const node* child = at.next;
-    at.next = child->next;
+    at.next = child->next.raw();
     fold& target = *at.target;
+    if (child->is_run()) {
+      append_run(target, copy_run(*child));
+      continue;
+    }
     node_ptr copy = clone_single(*child);
     fold* inner = copy->fold_record();
     insert_node(target, std::move(copy));
     step_forward(target);
-    if (inner) open.push_back({child->fold_record(), inner, child->fold_record()->first});
+    if (inner) open.push_back({child->fold_record(), inner, child->fold_record()->first.raw()});
   }
   return top;
 }
 
 fold* fold_holding(const node& n) {
-  text_state& t = ed().text;
+  text_state& t = text();
   if (const buffer* b = t.current_buffer; b && b->current_fold) {
     fold& f = *b->current_fold;
     const node* cursor = f.current;
-    if (&n == cursor || &n == cursor->prev || &n == cursor->next) return &f;
+    if (&n == cursor || &n == cursor->prev.raw() || &n == cursor->next.raw()) return &f;
   }
   if (const node* hint = t.holder_hint_node;
-      hint && (&n == hint || &n == hint->next || &n == hint->prev)) {
+      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw())) {
     t.holder_hint_node = &n; // the next node along finds its fold as well
     return t.holder_hint_fold;
   }
   const node* at = &n;
-  while (at->next) at = at->next;
+  while (at->next.raw()) at = at->next.raw();
   fold* holder =
       at->is(node_kind::end_marker) ? static_cast<fold*>(node_access::content(*at)) : nullptr;
   t.holder_hint_node = &n;
@@ -517,6 +792,98 @@ void set_node_text(node& n, line_text text) {
   if (!record) return;
   count_change_bytes(*b, previous.size());
   record->held = previous.release();
+}
+
+namespace {
+// A splice record: bytes [index, index + first) of the text stand where the
+// bytes it holds stood before.
+struct splice_record {
+  change& c;
+  std::size_t position() const { return std::size_t(c.index); }
+  std::size_t end() const { return std::size_t(c.index + c.first); }
+  std::string_view held() const { return line_text::view_of(static_cast<unsigned char*>(c.held)); }
+};
+
+// The record of a splice just made next to (or over) the one before it, as
+// one splice: the bytes the new one removed outside the old one's span were
+// the text's before both, so they join the bytes held.
+struct merged_splice {
+  std::size_t position;
+  std::size_t present;
+  line_text held;   // empty: the old record's bytes stay as they are
+  bool new_held = false;
+};
+
+bool splices_touch(const splice_record& last, std::size_t position, std::size_t removed) {
+  return position <= last.end() && position + removed >= last.position();
+}
+
+merged_splice merge_splice(const splice_record& last, std::string_view text, std::size_t position,
+                           std::size_t removed, std::size_t inserted) {
+  const std::size_t start = std::min(position, last.position());
+  const std::size_t end = std::max(position + removed, last.end());
+  merged_splice merged{start, end - start - removed + inserted, {}, false};
+  if (start < last.position() || end > last.end()) {
+    std::string held(text.substr(start, last.position() - start));
+    held.append(last.held());
+    held.append(text.substr(last.end(), end - last.end()));
+    merged.held = line_text(held);
+    merged.new_held = true;
+  }
+  return merged;
+}
+} // namespace
+
+void splice_node_text(node& n, std::size_t position, std::size_t removed,
+                      std::string_view inserted) {
+  if (n.is(node_kind::end_marker)) return;
+  const std::string_view text = node_text(n);
+  position = std::min(position, text.size());
+  removed = std::min(removed, text.size() - position);
+  if (removed == 0 && inserted.empty()) {
+    n.set_changed(true);
+    return;
+  }
+  buffer* b = recording_buffer(n);
+  // A whole text recorded earlier in the step already brings this one back.
+  if (b && changes_same_field(*b, change_kind::text, &n)) b = nullptr;
+  if (!b) {
+    splice_editable(n, position, removed, inserted);
+    recovery_note_splice(n, position, removed, inserted);
+    n.set_changed(true);
+    return;
+  }
+  const std::string own(inserted); // it may point into the text that moves
+  if (change* last = same_field_change(*b, change_kind::splice, &n);
+      last && splices_touch({*last}, position, removed)) {
+    merged_splice merged = merge_splice({*last}, text, position, removed, own.size());
+    splice_editable(n, position, removed, own);
+    const std::size_t old_held = splice_record{*last}.held().size();
+    last->index = merged.position;
+    last->first = merged.present;
+    if (merged.new_held) {
+      line_text::adopt(static_cast<unsigned char*>(last->held));
+      last->held = merged.held.release();
+      const std::size_t now_held = splice_record{*last}.held().size();
+      if (now_held > old_held) count_change_bytes(*b, now_held - old_held);
+    }
+  } else {
+    line_text held(text.substr(position, removed));
+    change& record = new_change(*b, change_kind::splice);
+    try {
+      splice_editable(n, position, removed, own);
+    } catch (...) {
+      drop_last_change(*b);
+      throw;
+    }
+    record.place = &n;
+    record.index = position;
+    record.first = own.size();
+    count_change_bytes(*b, held.size());
+    record.held = held.release();
+  }
+  recovery_note_splice(n, position, removed, own);
+  n.set_changed(true);
 }
 
 void set_node_indent(node& n, uint64_t indent) {

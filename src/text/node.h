@@ -15,6 +15,8 @@
 #include "text/block_pool.h"
 #include "text/line_text.h"
 
+class line_block;
+
 enum class node_kind : uint8_t { text_line = 0, fold = 1, virtual_fold = 2, end_marker = 3 };
 
 constexpr uint8_t node_tagged_flag = 0x40;
@@ -37,15 +39,45 @@ struct alignas(16) virtual_fold : fold_heading {
   std::string_view file_name() const { return title.view(); }
 };
 
+// A link of a list. Read through it, a list shows every line as a node of its
+// own: a run (below) that the link reaches opens its line nearest to the
+// reader as a text node, linked in at that end of the run, and the link leads
+// to it. forward links (next, a fold's first) open a run's first line, back
+// links (prev) its last. raw() gives what is linked, run or not, for the few
+// walks that pass over runs whole.
+template <bool forward> class node_link {
+public:
+  node_link() = default;
+  node_link(const node_link&) = delete;
+  node_link& operator=(const node_link&) = delete;
+  node* operator=(node* n) {
+    to_ = n;
+    return n;
+  }
+  operator node*() const { return get(); }
+  node* operator->() const { return get(); }
+  node& operator*() const { return *get(); }
+  node* raw() const { return to_; }
+
+private:
+  node* get() const;
+  mutable node* to_ = nullptr; // opening a run's line changes where it leads, not what the list holds
+};
+
 // A node owns its content: the text of a text line, the record of a fold or a
 // virtual fold. Its destructor frees the content (a fold with its whole list).
 //
-// A text line costs one small allocation besides its text, so the node is three
-// words: the kind and the two flags live in the low four bits of the content
+// The kind and the two flags live in the low four bits of the content
 // pointer, whose targets are all 16-byte aligned.
+//
+// A run is a node that stands for consecutive lines of a block of the line
+// store (text/line_store.h), unchanged since they were read: it counts as
+// that many text lines in its fold's indices and line counts. It is never a
+// fold's current node and is never seen through a link: reading a link to it
+// opens its line at that end (node_link).
 struct node {
-  node* next = nullptr;
-  node* prev = nullptr;
+  node_link<true> next;
+  node_link<false> prev;
 
   node() = default;
   explicit node(node_kind k) : content_word_(uintptr_t(k)) {}
@@ -53,7 +85,7 @@ struct node {
   node& operator=(const node&) = delete;
   ~node(); // frees the content; free_node also notes its departure first
 
-  // Nodes come from the node pool: three words each, no allocator header.
+  // Nodes come from the node pool: four words each, no allocator header.
   static void* operator new(std::size_t size) { return node_pool().allocate(size); }
   static void operator delete(void* piece, std::size_t size) { node_pool().release(piece, size); }
 
@@ -77,6 +109,12 @@ struct node {
   virtual_fold* virtual_record() const; // virtual_fold, else nullptr
   fold_heading* heading() const;        // fold or virtual_fold, else nullptr
 
+  // A run: the lines it stands for, and the text of its k-th line.
+  bool is_run() const { return run_count_ != 0; }
+  uint64_t run_lines() const { return run_count_; }
+  std::string_view run_line(uint64_t k) const;
+  std::size_t run_text_bytes() const; // its lines' bytes, without line ends
+
 private:
   friend struct node_access;
   static constexpr uintptr_t kind_bits = 0x3;
@@ -93,8 +131,21 @@ private:
     content_word_ = reinterpret_cast<uintptr_t>(content) | (content_word_ & bit_mask);
   }
 
-  uintptr_t content_word_ = 0;
+  uintptr_t content_word_ = 0; // a run: its block
+  uint32_t run_first_ = 0;     // a run: its first line in the block
+  uint32_t run_count_ = 0;     // a run: how many lines; 0 for every other node
 };
+
+// Opens the first (front) or the last line of a run as a text node linked in
+// beside what is left of the run, and returns it; a run of one line becomes
+// that text node itself. The link that reached the run is the caller's to set.
+node* open_run_end(node& run, bool front);
+
+template <bool forward> node* node_link<forward>::get() const {
+  if (to_ && to_->is_run()) [[unlikely]]
+    to_ = open_run_end(*to_, forward);
+  return to_;
+}
 
 struct node_deleter {
   void operator()(node* n) const; // free_node
@@ -112,7 +163,7 @@ struct alignas(16) fold : fold_heading {
   uint64_t mark_1 = mark_unset;
   uint64_t mark_2 = mark_unset;
   node* current = nullptr;
-  node* first = nullptr;
+  node_link<true> first;
   node* end_marker = nullptr;
   fold* parent = nullptr;
 
@@ -142,7 +193,27 @@ void free_node(node* n); // notes its departure (see note_node_gone), then frees
 void note_node_gone(const node* n);
 void free_fold(fold* f); // forgets and frees the list; clears the search scope if it is f
 
-uint64_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1
+uint64_t node_lines(const node& n); // lines the node occupies: nested_line_count + 1; a run's lines
+uint64_t node_span(const node& n);  // the indices it takes in its list: a run's lines, else 1
+
+// Runs. A fold whose inserts nothing records (inserts_recorded) takes runs;
+// into any other each line goes as a node of its own, so that the history and
+// the recovery journal see every line they are told of.
+bool fold_takes_runs(const fold& f);
+// Line k of the block goes before the fold's current node, and the cursor
+// steps past it: it lengthens the run just before the cursor when that run
+// ends at the line before in the same block, else it starts a run (or, in a
+// fold that takes no runs, becomes a node of its own).
+void append_block_line(fold& f, line_block& block, uint32_t k);
+// The line at offset k of the run, opened as a text node of its own between
+// what is left of the run before and after it; f is the fold whose list holds
+// the run.
+node* open_run_line(fold& f, node& run, uint64_t k);
+// A copy of the run sharing its block.
+node_ptr copy_run(const node& run);
+// Links a run before f's current node and steps the cursor past it (f takes
+// runs; else its lines go in as nodes of their own).
+void append_run(fold& f, node_ptr&& run);
 
 // An exact deep copy: texts, flags, marks and cursors as they are.
 node_ptr clone_node(const node& n);
@@ -161,6 +232,18 @@ void set_node_tagged(node& n, bool tagged);
 void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2);
 // The editable text swapped with another, unrecorded (undo and redo use it).
 line_text exchange_node_text(node& n, line_text text);
+// The editable text's bytes [position, position + removed) replaced by
+// `inserted`: a large text changes in place, and the history keeps only the
+// bytes changed (a splice), merged with the splice just before it in the same
+// step when the two touch. Changed is set. Throws std::bad_alloc with nothing
+// changed.
+void splice_node_text(node& n, std::size_t position, std::size_t removed,
+                      std::string_view inserted);
+// The same unrecorded, for undo and redo: the bytes taken out are returned.
+line_text exchange_node_bytes(node& n, std::size_t position, std::size_t removed,
+                              std::string_view inserted);
+// The editable text as a reader that keeps measures of it sees it.
+line_text_view node_text_ref(const node& n);
 
 // The editable text as a line shows it: on a fold or virtual-fold line the
 // title, after the indentation and the four-character fold mark.
@@ -173,6 +256,12 @@ uint64_t text_start_column(const node& n);
 uint64_t nested_line_count(const node& n);
 // Links n before the current node and makes it current; n is taken (left empty).
 void insert_node(fold& f, node_ptr&& n);
+// Whether insert_node into f is recorded (by the history or the recovery file
+// of the buffer whose tree holds f). A reader filling a fold asks once and
+// then inserts with insert_unrecorded_node, which links the same way without
+// looking for the buffer again for every line.
+bool inserts_recorded(const fold& f);
+void insert_unrecorded_node(fold& f, node_ptr&& n);
 // Unlinks the current node (never the end marker). From a buffer's tree the
 // history keeps the node itself and the caller gets an exact copy of it.
 node_ptr remove_node(fold& f);
@@ -183,6 +272,11 @@ int64_t step_forward(fold& f); // never on the end marker
 int64_t step_back(fold& f);    // never on the first node
 int64_t rewind_fold(fold& f);
 int64_t go_to_fold_end(fold& f);
+// Both walk over runs and folds whole from the nearest of the first node, the
+// cursor and the end marker, opening only the line they stop on.
 int64_t seek_index(fold& f, uint64_t index);
+// To the node that holds line `line` of the fold (counted from its first
+// child, as cursor_line is): a fold node for any of its lines.
+int64_t seek_line(fold& f, uint64_t line);
 // Moves the children of a fold node into destination before its current node.
 uint64_t move_children(node& source_fold_node, fold& destination);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/editor_state.h"
 #include "files/file_access.h"
 #include "text/buffer.h"
+#include "text/text_state.h"
 #include "text/folded_file.h"
 #include "text/node.h"
 
@@ -57,7 +58,7 @@ bool keeps_recovery(const buffer& b) {
 // The buffer whose tree holds f, when its changes are journaled.
 buffer* journaled_buffer(const fold& f) {
   const fold* top = &top_of(f);
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || b->top_fold.get() != top) continue;
     if (!keeps_recovery(*b) || b->changes.paused || b->recovery.needs_whole) return nullptr;
@@ -75,9 +76,9 @@ struct line_walk {
   void step() {
     if (ahead) {
       line += node_lines(*at);
-      at = at->next;
+      at = at->next.raw();
     } else {
-      at = at->prev;
+      at = at->prev.raw();
       if (at) line -= node_lines(*at);
     }
   }
@@ -121,12 +122,12 @@ uint64_t line_in_fold(const fold& f, const node& target, bool hinted = true) {
 
 const node* node_of_fold(const fold& parent, const fold& f) {
   const node* ahead = parent.current;
-  const node* behind = parent.current ? parent.current->prev : nullptr;
+  const node* behind = parent.current ? parent.current->prev.raw() : nullptr;
   while (ahead || behind) {
     if (ahead && ahead->fold_record() == &f) return ahead;
     if (behind && behind->fold_record() == &f) return behind;
-    if (ahead) ahead = ahead->next;
-    if (behind) behind = behind->prev;
+    if (ahead) ahead = ahead->next.raw();
+    if (behind) behind = behind->prev.raw();
   }
   return nullptr;
 }
@@ -238,7 +239,7 @@ journal_header our_header(const buffer& b) {
   journal_header header;
   header.file_name = b.file_name;
   header.base = b.recovery.base;
-  header.pid = ed().text.recovery_pid ? ed().text.recovery_pid : getpid();
+  header.pid = text().recovery_pid ? text().recovery_pid : getpid();
   header.process_start = process_start_of(header.pid);
   header.uid = uint32_t(getuid());
   header.user = user_name();
@@ -325,7 +326,7 @@ std::vector<std::string> candidate_paths(const std::string& file_name) {
 }
 
 bool path_taken_by_another_buffer(const buffer& self, const std::string& path) {
-  for (const auto& slot : ed().text.buffers)
+  for (const auto& slot : text().buffers)
     if (slot && slot.get() != &self && slot->recovery.path == path) return true;
   return false;
 }
@@ -365,7 +366,7 @@ std::string first_batch(buffer& b, bool whole) {
   journal_add_header(batch, header);
   if (whole) {
     std::vector<std::string> lines;
-    for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+    for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
       for_each_written_line(*n, 0, header.comment_start, header.comment_end,
                             [&lines](std::string_view line) {
                               lines.emplace_back(line);
@@ -503,7 +504,7 @@ bool has_work(const buffer& b) {
 std::vector<std::string> written_lines(const buffer& b, std::string_view start,
                                        std::string_view end) {
   std::vector<std::string> lines;
-  for (const node* n = b.top_fold->first; !n->is(node_kind::end_marker); n = n->next)
+  for (const node* n = b.top_fold->first.raw(); !n->is(node_kind::end_marker); n = n->next.raw())
     for_each_written_line(*n, 0, start, end, [&lines](std::string_view line) {
       lines.emplace_back(line);
       return true;
@@ -552,7 +553,8 @@ std::string joined(const std::vector<std::string_view>& lines, const journal_com
 // The replayed lines of a journal, onto the buffer as read from its file;
 // or, when the base is not to be trusted, from the journal's last whole text.
 bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust_base,
-                    std::vector<std::string>& storage, std::vector<std::string_view>& lines) {
+                    std::vector<std::string>& storage, std::deque<std::string>& made,
+                    std::vector<std::string_view>& lines) {
   std::size_t first = 0;
   if (trust_base) {
     storage = written_lines(b, journal.header.comment_start, journal.header.comment_end);
@@ -564,7 +566,7 @@ bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust
     first = k - 1;
     lines.clear();
   }
-  return replay_journal(std::span(journal.edits).subspan(first), lines);
+  return replay_journal(std::span(journal.edits).subspan(first), lines, made);
 }
 
 int create_numbered_save(const std::string& base, std::string& created) {
@@ -628,6 +630,22 @@ void recovery_note_line(const node& n) {
   });
 }
 
+void recovery_note_splice(const node& n, std::size_t position, std::size_t removed,
+                          std::string_view inserted) {
+  if (!n.is(node_kind::text_line)) {
+    recovery_note_line(n); // a marker line is written whole
+    return;
+  }
+  const fold* f = fold_holding(n);
+  if (!f) return;
+  buffer* b = journaled_buffer(*f);
+  if (!b) return;
+  b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
+  record(*b, [&](std::string& pending) {
+    journal_add_splice(pending, absolute_line(*f, line_in_fold(*f, n)), position, removed, inserted);
+  });
+}
+
 void recovery_note_rewrite(const node& n) {
   const fold* f = fold_holding(n);
   if (!f) return;
@@ -639,6 +657,10 @@ void recovery_note_rewrite(const node& n) {
     journal_add_remove(pending, line, node_lines(n));
     journal_add_insert(pending, line, lines_of(*b, n, marker_indent_inside(*f)));
   });
+}
+
+bool recovery_records(const fold& f) {
+  return journaled_buffer(f) != nullptr;
 }
 
 void recovery_note_read(buffer& b) {
@@ -665,7 +687,7 @@ std::string recovery_update(bool idle) {
   forget_journal_hint(); // a hint lives within one key's changes
   std::string failed;
   const int64_t now = now_ms();
-  for (auto& slot : ed().text.buffers) {
+  for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || !has_work(*b)) continue;
     recovery_state& r = b->recovery;
@@ -688,7 +710,7 @@ std::string recovery_update(bool idle) {
 }
 
 bool recovery_has_work() {
-  for (const auto& slot : ed().text.buffers)
+  for (const auto& slot : text().buffers)
     if (slot && has_work(*slot)) return true;
   return false;
 }
@@ -702,7 +724,7 @@ void recovery_discard(buffer& b) {
 }
 
 void recovery_discard_all() {
-  for (auto& slot : ed().text.buffers)
+  for (auto& slot : text().buffers)
     if (slot) recovery_discard(*slot);
 }
 
@@ -752,8 +774,9 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
   const std::optional<journal_contents> journal = read ? parse_journal(bytes) : std::nullopt;
   if (!journal) return false;
   std::vector<std::string> storage;
+  std::deque<std::string> made;
   std::vector<std::string_view> lines;
-  if (!replayed_lines(b, *journal, true, storage, lines)) return false;
+  if (!replayed_lines(b, *journal, true, storage, made, lines)) return false;
   // The replayed lines become the buffer through the reader, as a file would.
   const int fd = memfd_create("zu-recovered", MFD_CLOEXEC);
   if (fd < 0) return false;
@@ -782,6 +805,9 @@ bool recovery_restore(buffer& b, const recovery_finding& found, uint64_t& cursor
     case edit_kind::insert: journal_add_insert(r.pending, edit.line, edit.lines); break;
     case edit_kind::remove: journal_add_remove(r.pending, edit.line, edit.count); break;
     case edit_kind::whole: journal_add_whole(r.pending, edit.lines); break;
+    case edit_kind::splice:
+      journal_add_splice(r.pending, edit.line, edit.position, edit.count, edit.lines[0]);
+      break;
     }
   }
   r.path = found.path;
@@ -800,9 +826,10 @@ std::string recovery_set_aside(const buffer& b, const recovery_finding& found) {
   std::string text = bytes;
   if (const std::optional<journal_contents> journal = parse_journal(bytes)) {
     std::vector<std::string> storage;
+    std::deque<std::string> made;
     std::vector<std::string_view> lines;
     const bool trust_base = found.kind == recovery_found::unsaved;
-    if (replayed_lines(b, *journal, trust_base, storage, lines))
+    if (replayed_lines(b, *journal, trust_base, storage, made, lines))
       text = joined(lines, journal->last_commit);
   }
   std::string created;

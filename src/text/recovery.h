@@ -13,7 +13,9 @@
 // The model asks nothing: the layer that opens a file looks for a recovery
 // file with recovery_look and asks the user, then calls recovery_restore or
 // recovery_set_aside.
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <string>
 
 struct buffer;
@@ -27,8 +29,14 @@ void recovery_note_remove(const fold& f);
 // After the text of a text line, or a fold's or virtual fold's title or open
 // flag, changed (its line is written anew):
 void recovery_note_line(const node& n);
+// After bytes [position, position + removed) of a node's editable text were
+// replaced by inserted (a text line's is journaled as that splice):
+void recovery_note_splice(const node& n, std::size_t position, std::size_t removed,
+                          std::string_view inserted);
 // After a fold's indent changed (every marker line inside it changes too):
 void recovery_note_rewrite(const node& n);
+// Whether the changes of f's tree are being recorded (the notes above do work).
+bool recovery_records(const fold& f);
 
 // The buffer was read from its file, or written over it: its lines are the
 // file's and any recovery file of it goes.

@@ -195,6 +195,13 @@ bool read_record(reader& in, char letter, journal_header& header,
     edit.kind = edit_kind::remove;
     if (!in.number(edit.line) || !in.number(edit.count) || !in.end_of_line()) return false;
     break;
+  case 's':
+    edit.kind = edit_kind::splice;
+    edit.lines.resize(1);
+    if (!in.number(edit.line) || !in.number(edit.position) || !in.number(edit.count) ||
+        !in.end_of_line() || !in.line(edit.lines[0]))
+      return false;
+    break;
   case 'w':
     edit.kind = edit_kind::whole;
     if (!in.number(edit.count) || !in.end_of_line() || !in.lines(edit.count, edit.lines))
@@ -246,6 +253,21 @@ public:
   void replace(uint64_t line, std::string_view text) {
     auto [chunk, offset] = locate(line);
     chunks_[chunk][offset] = text;
+  }
+
+  // A line spliced again is changed where the last splice built it, so that
+  // typing replayed into a long line moves its tail once a character.
+  bool splice(uint64_t line, uint64_t position, uint64_t removed, std::string_view inserted,
+              std::deque<std::string>& made) {
+    auto [chunk, offset] = locate(line);
+    std::string_view& text = chunks_[chunk][offset];
+    if (position > text.size() || removed > text.size() - position) return false;
+    if (made.empty() || made.back().data() != text.data() || made.back().size() != text.size())
+      made.emplace_back(text);
+    std::string& own = made.back();
+    own.replace(std::size_t(position), std::size_t(removed), inserted);
+    text = own;
+    return true;
   }
 
   void insert(uint64_t line, const std::vector<std::string>& lines) {
@@ -303,8 +325,11 @@ private:
   uint64_t total_ = 0;
 };
 
-bool apply_edit(const journal_edit& edit, chunked_lines& lines) {
+bool apply_edit(const journal_edit& edit, chunked_lines& lines, std::deque<std::string>& made) {
   switch (edit.kind) {
+  case edit_kind::splice:
+    if (edit.line >= lines.size() || edit.lines.size() != 1) return false;
+    return lines.splice(edit.line, edit.position, edit.count, edit.lines[0], made);
   case edit_kind::replace:
     if (edit.line >= lines.size() || edit.lines.size() != 1) return false;
     lines.replace(edit.line, edit.lines[0]);
@@ -383,6 +408,16 @@ void journal_add_whole(std::string& batch, const std::vector<std::string>& lines
   for (const std::string& text : lines) add_line(batch, text);
 }
 
+void journal_add_splice(std::string& batch, uint64_t line, uint64_t position, uint64_t removed,
+                        std::string_view inserted) {
+  batch += 's';
+  add_number(batch, line);
+  add_number(batch, position);
+  add_number(batch, removed);
+  batch += '\n';
+  add_line(batch, inserted);
+}
+
 void journal_add_commit(std::string& batch, std::size_t start, const journal_commit& commit) {
   batch += 'k';
   add_number(batch, commit.sequence);
@@ -428,10 +463,11 @@ std::optional<journal_contents> parse_journal(std::string_view bytes) {
   return contents;
 }
 
-bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines) {
+bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines,
+                    std::deque<std::string>& made) {
   chunked_lines text(lines);
   for (const journal_edit& edit : edits)
-    if (!apply_edit(edit, text)) return false;
+    if (!apply_edit(edit, text, made)) return false;
   text.flatten(lines);
   return true;
 }

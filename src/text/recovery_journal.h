@@ -13,6 +13,7 @@
 // Every line is encoded as its length in decimal, a blank, its bytes and a
 // line feed, so a line may hold any byte.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,13 +39,15 @@ enum class edit_kind : uint8_t {
   insert,  // lines go in before the line at line
   remove,  // count lines from line go
   whole,   // the text is lines, whatever came before
+  splice,  // count bytes at position of the line at line become lines[0]
 };
 
 struct journal_edit {
   edit_kind kind = edit_kind::replace;
   uint64_t line = 0;
-  uint64_t count = 0; // remove only
+  uint64_t count = 0; // remove: lines; splice: bytes
   std::vector<std::string> lines;
+  uint64_t position = 0; // splice only
 };
 
 // Records appended to a batch being built.
@@ -53,6 +56,8 @@ void journal_add_replace(std::string& batch, uint64_t line, std::string_view tex
 void journal_add_insert(std::string& batch, uint64_t line, const std::vector<std::string>& lines);
 void journal_add_remove(std::string& batch, uint64_t line, uint64_t count);
 void journal_add_whole(std::string& batch, const std::vector<std::string>& lines);
+void journal_add_splice(std::string& batch, uint64_t line, uint64_t position, uint64_t removed,
+                        std::string_view inserted);
 
 // What a commit says of the buffer when the batch was written.
 struct journal_commit {
@@ -76,7 +81,8 @@ struct journal_contents {
 std::optional<journal_contents> parse_journal(std::string_view bytes);
 
 // Applies the edits to the lines, whose views must outlive the result (they
-// point into the edits or into the caller's storage). False when an edit
-// does not fit the lines (a base that is not the journal's): the lines are
-// then unspecified.
-bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines);
+// point into the edits, into the caller's storage or into `made`, which
+// keeps the lines the splices built). False when an edit does not fit the
+// lines (a base that is not the journal's): the lines are then unspecified.
+bool replay_journal(std::span<const journal_edit> edits, std::vector<std::string_view>& lines,
+                    std::deque<std::string>& made);

@@ -2,10 +2,11 @@
 
 #include <utility>
 
-#include "entry/editor_state.h"
+#include "text/buffer.h"
+#include "text/text_state.h"
 
 undelete_stack& undelete_entries() {
-  return ed().text.undelete;
+  return text().undelete;
 }
 
 undelete_stack::~undelete_stack() {

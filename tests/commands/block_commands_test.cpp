@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editing_fixture.h"
-#include "entry/entry_state.h"
+#include "shell/shell_state.h"
 #include "support/keys.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
@@ -110,7 +110,7 @@ TEST_F(block_commands, every_command_that_needs_a_block_refuses_without_one) {
 
 TEST_F(block_commands, a_restricted_editor_refuses_a_filter_before_looking_for_a_block) {
   load({"a"});
-  ed().entry.restricted = true;
+  ed().shell.restricted = true;
   expect_error("block_filter \"sort\"", error_restricted_editor);
   mark(0, 1);
   expect_error("block_filter \"sort\"", error_restricted_editor);

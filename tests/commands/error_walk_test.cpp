@@ -114,7 +114,7 @@ TEST_F(error_walk_test, capture_errors_change_nothing) {
   };
   for (const case_t& c : cases) {
     scoped_environment interpreter("SHELL", c.shell);
-    ed().entry.restricted = c.restricted;
+    ed().shell.restricted = c.restricted;
     const uint64_t buffers = ed().text.buffer_count;
     EXPECT_FALSE(run("other_shell_capture \"echo never\"")) << c.shell;
     EXPECT_EQ(message(), error_table[c.error]) << c.shell;

@@ -127,7 +127,7 @@ TEST_F(other_commands_test, abort_leaves_with_status_one_writing_nothing) {
   changed_buffer("kept.txt", "x");
   ASSERT_TRUE(run_action("other_abort yes character_left"));
   EXPECT_EQ(ed().command.exit_requested, 1);
-  EXPECT_EQ(ed().entry.exit_code, 1);
+  EXPECT_EQ(ed().command.exit_code, 1);
   EXPECT_FALSE(file_exists("kept.txt"));
   EXPECT_FALSE(screen->keys_left());
 }
@@ -139,7 +139,7 @@ TEST_F(other_commands_test, exit_asks_about_each_changed_buffer_in_table_order) 
   insert_node(*nameless->top_fold, make_text_node("lost"));
   nameless->modified = true;
   add_buffer((directory / "clean.txt").string()); // unmodified: never asked about
-  ed().entry.exit_code = 5;
+  ed().command.exit_code = 5;
 
   screen->push_keys({'n', 13, 'y', 13});
   ASSERT_TRUE(run_action("other_exit yes"));
@@ -153,7 +153,7 @@ TEST_F(other_commands_test, exit_asks_about_each_changed_buffer_in_table_order) 
   EXPECT_EQ(two->modified, 0);
   EXPECT_FALSE(file_exists("clean.txt"));
   EXPECT_EQ(ed().command.exit_requested, 1);
-  EXPECT_EQ(ed().entry.exit_code, 0);
+  EXPECT_EQ(ed().command.exit_code, 0);
   EXPECT_EQ(message(), "");
 }
 

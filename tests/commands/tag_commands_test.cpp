@@ -177,7 +177,7 @@ protected:
     node* b = f.first;
     node* g_line = b->next;
     node* c = g_line->fold_record()->first;
-    for (node* n : {a, b, g_line, c, f.end_marker, f_line->next}) n->set_tagged(true);
+    for (node* n : {a, b, g_line, c, f.end_marker, static_cast<node*>(f_line->next)}) n->set_tagged(true);
   }
   // Walks until "not found", noting where each step stopped.
   std::vector<std::string> walk(const char* action) {

@@ -10,6 +10,8 @@
 #include "support/keys.h"
 #include "support/scratch_directory.h"
 #include "support/tree_text.h"
+#include "support/utf8_sample.h"
+#include "base/base_state.h"
 #include "terminal/terminal.h"
 #include "interpreter/handlers.h"
 #include "text/history.h"
@@ -209,6 +211,123 @@ TEST_F(undo_keys, undo_leaves_a_fold_that_an_undone_change_takes_away) {
   EXPECT_EQ(buf->current_fold->tag(), "new fold") << "redo goes back to where the step ended";
   EXPECT_EQ(lines(), (std::vector<std::string>{"inside", "^"}));
   expect_line_in_step();
+}
+
+// Edits within a line are kept as the bytes they changed: undoing every step
+// gives the line back byte for byte with the cursor where the edits began,
+// redoing gives the edited line. Several edits of one key's action merge
+// into one record where they touch.
+struct line_edit_case {
+  const char* name;
+  std::string_view line;
+  uint64_t column;
+  // "k:" a key, "t:" typed text, "a:" an action run as one key
+  std::vector<std::string_view> input;
+  std::string_view after;
+  bool overtype = false;
+};
+
+constexpr std::string_view four_backspaces_and_qr =
+    "a:character_delete_left character_delete_left character_delete_left "
+    "character_delete_left string_insert \"qr\"";
+constexpr std::string_view two_deletes_and_e_acute =
+    "a:character_delete_right character_delete_right string_insert \"\xC3\xA9\" "
+    "character_left";
+
+class line_edits : public undo_keys, public ::testing::WithParamInterface<line_edit_case> {
+protected:
+  void SetUp() override {
+    undo_keys::SetUp();
+    bind_keys({{"Del", "character_delete_right"}, {"Home", "line_start"}});
+    use_utf8_text();
+  }
+};
+
+TEST_P(line_edits, undo_and_redo_give_the_bytes_back) {
+  const line_edit_case& c = GetParam();
+  load({c.line, "next"});
+  place(0, c.column);
+  base().insert_mode = !c.overtype;
+  for (std::string_view input : c.input) {
+    if (input.starts_with("k:")) {
+      push_keys(*screen, {input.substr(2)});
+      run_keys(*screen);
+    } else if (input.starts_with("a:")) {
+      begin_key_changes(key_kind::command);
+      ASSERT_TRUE(run(input.substr(2))) << message();
+      end_key_changes();
+    } else {
+      screen->push_typed(input.substr(2));
+      run_keys(*screen);
+    }
+  }
+  const uint64_t column_after = cur().cursor_column;
+  ASSERT_EQ(cursor_node().text(), c.after);
+  for (int k = 0; k < 20 && message() != "nothing to undo"; ++k) keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{std::string(c.line), "next", "^"}));
+  EXPECT_EQ(cur().cursor_column, c.column);
+  for (int k = 0; k < 20 && message() != "nothing to redo"; ++k) keys({"αZ"});
+  EXPECT_EQ(cursor_node().text(), c.after);
+  EXPECT_EQ(cur().cursor_column, column_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    splices, line_edits,
+    ::testing::Values(
+        line_edit_case{"insert_in_the_middle", "abcdef", 3, {"t:XY"}, "abcXYdef"},
+        line_edit_case{"insert_at_the_start", "abcdef", 0, {"t:>"}, ">abcdef"},
+        line_edit_case{"insert_at_the_end", "abcdef", 6, {"t:<"}, "abcdef<"},
+        line_edit_case{"insert_into_an_empty_line", "", 0, {"t:new"}, "new"},
+        line_edit_case{"delete_at_both_ends", "abcdef", 6, {"k:^H", "k:Home", "k:Del"}, "bcde"},
+        line_edit_case{"delete_the_whole_line", "ab", 2, {"k:^H", "k:^H"}, ""},
+        line_edit_case{"backspaces_past_the_start_of_a_run", "abcdef", 3, {"t:XY", four_backspaces_and_qr},
+                       "aqrdef"},
+        line_edit_case{"deletes_past_the_end_of_a_run", "abcdef", 2, {two_deletes_and_e_acute, two_deletes_and_e_acute},
+                       "ab\xC3\xA9" "f"},
+        line_edit_case{"overtype_removes_and_inserts", "abcdef", 1, {"t:xyz"}, "axyzef", true},
+        line_edit_case{"utf8_characters_whole", "a\xC3\xA9\xE2\x82\xAC" "b", 1,
+                       {"k:Del", "t:\xE2\x86\x92", "k:Right", "k:^H"}, "a\xE2\x86\x92" "b"},
+        line_edit_case{"utf8_overtyped_by_a_shorter_character", "\xE2\x82\xAC\xE2\x82\xAC", 0,
+                       {"t:x"}, "x\xE2\x82\xAC", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Typing into a long line keeps the characters typed, not a copy of the line:
+// two typed runs into a line of a megabyte stay within a 64 KB budget.
+TEST_F(undo_keys, a_step_in_a_long_line_costs_the_bytes_it_changed) {
+  std::string long_line(std::size_t(1) << 20, 'a');
+  long_line[1000] = 'b';
+  load({long_line});
+  buf->changes.byte_limit = 64 * 1024;
+  place(0, 500000);
+  type("first");
+  keys({"Right"});
+  type("second");
+  EXPECT_EQ(message(), "");
+  EXPECT_LT(buf->changes.bytes, 4096u);
+  keys({"^Z"});
+  keys({"^Z"});
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(cursor_node().text(), long_line);
+  EXPECT_EQ(cur().cursor_column, 500000u);
+  keys({"^Z"});
+  EXPECT_EQ(message(), "nothing to undo");
+}
+
+// A paste of one long line is typed character by character into the line:
+// the text comes out exact, and one undo takes the whole paste back.
+TEST_F(undo_keys, a_paste_of_twenty_thousand_characters_is_typed_whole) {
+  load({"[]", "next"});
+  place(0, 1);
+  std::string pasted;
+  for (int k = 0; pasted.size() < 20000; ++k) pasted += std::to_string(k) + (k % 7 ? "\t" : " ");
+  pasted.resize(20000);
+  screen->paste_active = true;
+  type(pasted);
+  screen->paste_active = false;
+  EXPECT_EQ(cursor_node().text(), "[" + pasted + "]");
+  EXPECT_EQ(cur().cursor_column, 20001u);
+  keys({"^Z"});
+  EXPECT_EQ(lines(), (std::vector<std::string>{"[]", "next", "^"}));
 }
 
 struct limit_case {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "interpreter/command_state.h"
 #include "display/status_line.h"
 #include "display/window.h"
 #include "display_fixture.h"

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "interpreter/command_state.h"
 #include "display/display_state.h"
 #include "display/window.h"
 #include "display_fixture.h"

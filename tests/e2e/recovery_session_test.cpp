@@ -4,11 +4,14 @@
 
 #include <signal.h>
 
+#include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "e2e/pty_session.h"
 #include "support/scratch_directory.h"
+#include "text/recovery_journal.h"
 
 namespace {
 
@@ -27,6 +30,15 @@ protected:
     return options;
   }
   std::string journal() const { return scratch.file_bytes(".notes.txt.zu-recovery"); }
+  // The journal's edits replayed onto the file's lines, "" while it has none.
+  std::string journal_replayed(std::vector<std::string_view> lines) const {
+    const std::optional<journal_contents> contents = parse_journal(journal());
+    std::deque<std::string> made;
+    if (!contents || !replay_journal(contents->edits, lines, made)) return {};
+    std::string text;
+    for (std::string_view line : lines) text.append(line).append("\n");
+    return text;
+  }
 
   scratch_directory scratch;
 };
@@ -39,9 +51,9 @@ TEST_F(recovery_session, what_was_typed_before_a_kill_is_recovered_and_saved) {
     session.send("hello \rsecond line");
     ASSERT_TRUE(session.wait_for_text("second linealpha"));
     // No key comes: within about a second the journal holds the typing.
-    ASSERT_TRUE(session.wait_until(
-        [this] { return journal().find("second linealpha") != std::string::npos; }))
-        << journal();
+    ASSERT_TRUE(session.wait_until([this] {
+      return journal_replayed({"alpha", "beta"}) == "hello \nsecond linealpha\nbeta\n";
+    })) << journal();
     session.signal(SIGKILL);
     ASSERT_TRUE(session.wait_for_exit());
     EXPECT_EQ(session.terminating_signal(), SIGKILL);
@@ -69,8 +81,8 @@ TEST_F(recovery_session, no_keeps_the_file_and_moves_the_changes_to_a_save_file)
     pty_session session(options_for("notes.txt"));
     ASSERT_TRUE(session.wait_for_text("alpha")) << session.standard_error();
     session.send("kept ");
-    ASSERT_TRUE(session.wait_until(
-        [this] { return journal().find("kept alpha") != std::string::npos; }));
+    ASSERT_TRUE(session.wait_until([this] { return journal_replayed({"alpha"}) == "kept alpha\n"; }))
+        << journal();
     session.signal(SIGKILL);
     ASSERT_TRUE(session.wait_for_exit());
   }

@@ -251,7 +251,7 @@ TEST_F(run_configuration_test, exit_stops_the_remaining_lines) {
   run_text("other_abort yes\nno_such_command\nlanguage_create \"late\" \"\" \"\" \"\" no 0 \"\"\n");
   EXPECT_TRUE(screen->messages_at_keys.empty());
   EXPECT_EQ(ed().command.exit_requested, 1);
-  EXPECT_EQ(ed().entry.exit_code, 1);
+  EXPECT_EQ(ed().command.exit_code, 1);
   EXPECT_EQ(find_language("late"), nullptr);
 }
 

@@ -92,7 +92,7 @@ TEST_F(entry, options_set_the_mode_request_and_restriction) {
     screen_leaving_with(ctrl_q, 50, 80);
     EXPECT_EQ(run_zu(c.words), 0);
     EXPECT_EQ(ed().entry.terminal_mode_request, c.request) << c.words.size();
-    EXPECT_EQ(ed().entry.restricted, c.restricted) << c.words.size();
+    EXPECT_EQ(ed().shell.restricted, c.restricted) << c.words.size();
   }
 }
 

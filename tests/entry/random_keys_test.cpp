@@ -586,7 +586,7 @@ protected:
     files.put_file("config/zu/zu.ini", file_contents(repository_file("zu.ini")));
     xdg = std::make_unique<scoped_environment>("XDG_CONFIG_HOME", files.path("config"));
     here = std::make_unique<scoped_current_directory>(files.root());
-    ed().entry.restricted = true; // a stray external command is refused, never run
+    ed().shell.restricted = true; // a stray external command is refused, never run
     ed().base.utf8_mode = GetParam().utf8;
   }
   void TearDown() override {
@@ -652,6 +652,7 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
     }
     ASSERT_EQ(ed().command.exit_requested, 0) << where << "\nlast keys: " << recent_keys();
     ASSERT_TRUE(editor_is_sound()) << where << "\nlast keys: " << recent_keys();
+    terminal_flush(); // what a user sees: the output sent, held rows drawn
     screen_picture drawn = picture_of(*screen);
     screen_picture full = full_redraw_picture();
     ASSERT_EQ(drawn, full) << where << ": the update differs from a full redraw\nlast keys: "

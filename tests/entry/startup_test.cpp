@@ -89,7 +89,7 @@ TEST_F(startup_test, no_files_leave_the_top_buffer_empty_and_current) {
   EXPECT_TRUE(banner_shown_at_first_key());
   EXPECT_NE(screen->messages_at_keys.front().find("release"), std::string::npos);
   EXPECT_EQ(ed().command.exit_requested, 1);
-  EXPECT_EQ(ed().entry.exit_code, 1);
+  EXPECT_EQ(ed().command.exit_code, 1);
 }
 
 TEST_F(startup_test, one_file_is_read_into_its_own_current_buffer) {
@@ -237,7 +237,7 @@ TEST_F(startup_test, exit_in_the_configuration_still_reads_the_files) {
   std::string a = file("a.txt", "a\n"), b = file("b.txt", "b\n");
   ASSERT_EQ(start({a, b}, true, false), 1);
   EXPECT_EQ(ed().text.buffer_count, 3);
-  EXPECT_EQ(ed().entry.exit_code, 0);
+  EXPECT_EQ(ed().command.exit_code, 0);
   EXPECT_TRUE(screen->messages_at_keys.empty()); // the main loop read no key
   EXPECT_EQ(screen->row_text(2).rfind("Zuvo Editor for ", 0), 0u);
 }

@@ -126,7 +126,7 @@ TEST_F(main_loop_test, main_loop_runs_until_a_bound_exit_or_abort) {
     type_text(*screen, "ab");
     push_keys(*screen, {"^Q", "F1"});
     main_loop();
-    EXPECT_EQ(ed().entry.exit_code, c.exit_code) << c.action;
+    EXPECT_EQ(ed().command.exit_code, c.exit_code) << c.action;
     EXPECT_TRUE(screen->keys_left()) << c.action; // F1, read first by the next loop
   }
   EXPECT_EQ(line_text_at_cursor(), "abab");
@@ -157,10 +157,10 @@ TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_
     SCOPED_TRACE(r.action);
     ed().command.exit_requested = false;
     base().insert_mode = true;
-    ed().entry.exit_code = -1;
+    ed().command.exit_code = -1;
     EXPECT_EQ(run_action(r.action), 1);
     EXPECT_EQ(ed().command.exit_requested, r.exit_requested);
-    EXPECT_EQ(ed().entry.exit_code, r.exit_code);
+    EXPECT_EQ(ed().command.exit_code, r.exit_code);
     EXPECT_EQ(base().insert_mode, r.insert_mode);
   }
 }

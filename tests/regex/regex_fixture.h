@@ -1,6 +1,6 @@
 #pragma once
-// Compiles patterns for the regular-expression tests; every test starts from a
-// fresh editor so regex_error carries nothing over.
+// Compiles patterns for the regular-expression tests, keeping the last
+// failure's code until the next failure.
 #include <string>
 #include <string_view>
 
@@ -9,10 +9,14 @@
 
 class regex_test : public fresh_editor {
 protected:
-  static regex_ptr compile(std::string_view pattern, int forwards = 1) {
-    return regex_ptr(regex_compile(pattern, forwards, ed().regex.regex_error));
+  regex_ptr compile(std::string_view pattern, int forwards = 1) {
+    return regex_ptr(regex_compile(pattern, forwards, error_));
   }
-  static uint16_t last_error() { return ed().regex.regex_error; }
+  uint16_t last_error() const { return error_; }
+  void forget_last_error() { error_ = 0; }
+
+private:
+  uint16_t error_ = 0;
 };
 
 inline std::string reversed(std::string_view text) {

@@ -155,7 +155,7 @@ TEST_F(regex_test, capacity_at_the_automaton_limits) {
   };
   for (const capacity_case& c : cases) {
     for (int forwards : {1, 0}) {
-      editor_reset();
+      forget_last_error();
       const auto re = compile(c.pattern, forwards);
       EXPECT_EQ(re != nullptr, c.compiles) << c.why << " forwards " << forwards;
       EXPECT_EQ(last_error(), c.compiles ? 0 : 1) << c.why << " forwards " << forwards;

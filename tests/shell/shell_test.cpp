@@ -16,7 +16,6 @@
 
 #include "commands/editing_fixture.h"
 #include "entry/editor_state.h"
-#include "entry/entry_state.h"
 #include "files/file_access.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
@@ -179,7 +178,7 @@ TEST_F(console_command, a_command_that_is_not_found_fails_after_the_screen_is_ba
 }
 
 TEST_F(console_command, a_restricted_editor_refuses_before_giving_the_screen_up) {
-  ed().entry.restricted = true;
+  ed().shell.restricted = true;
   EXPECT_FALSE(run("other_shell \"echo no > no.txt\""));
   EXPECT_EQ(screen->row_text(2), "can't run command from restricted editor");
   EXPECT_EQ(screen->give_backs, 0);
@@ -272,7 +271,7 @@ TEST_F(screen_lost, a_retry_that_succeeds_goes_on_editing) {
   EXPECT_EXIT(
       {
         answer_with("\n");
-        ed().entry.terminal_mode_request = 0x0A0A; // one mode asked for per try
+        ed().terminal.mode_request = 0x0A0A; // one mode asked for per try
         screen->modes_to_refuse = 1;
         reinit_terminal();
         std::exit(screen->taken_over && ed().terminal.screen_rows == 10 ? 0 : 1);

@@ -233,6 +233,7 @@ memory_screen& use_memory_screen(uint16_t rows, uint16_t columns) {
   t.screen_rows = rows;
   t.screen_columns = columns;
   t.terminal_row = t.terminal_column = 0;
+  t.mode_request = terminal_mode_keep_rows;
   terminal_set_attribute(7);
   return installed;
 }

@@ -42,7 +42,9 @@ TEST(block_pool, texts_of_every_length_keep_their_bytes) {
     text[0] = '\0';
     line_text stored(text);
     EXPECT_EQ(stored.view(), text) << length;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(stored.view().data() - 2) % line_text::alignment, 0u);
+    unsigned char* storage = stored.release(); // what a node keeps flags beside
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(storage) % line_text::alignment, 0u) << length;
+    stored = line_text::adopt(storage);
   }
 }
 

@@ -21,11 +21,9 @@
 #include <functional>
 #include <vector>
 
-#include "commands/file_questions.h"
 #include "entry/editor_state.h"
 #include "base/editor_error.h"
 #include "support/editor_errors.h"
-#include "support/keys.h"
 #include "support/message_screen.h"
 #include "support/small_disk.h"
 #include "text/folded_file_fixture.h"
@@ -117,12 +115,11 @@ TEST_F(file_saving_test, save_keeps_the_old_file_as_backup_and_gives_its_mode) {
   put_file("main.c", "old text\n");
   ASSERT_EQ(chmod(path("main.c").c_str(), 0604), 0);
   put_file("main.c.bak", "older backup\n");
-  save_buffer_shown(b);
+  save_buffer(b);
   EXPECT_EQ(file_bytes("main.c"), "new text\n");
   EXPECT_EQ(file_bytes("main.c.bak"), "old text\n");
   EXPECT_EQ(mode_of("main.c"), 0604);
   EXPECT_EQ(directory_names(), (std::vector<std::string>{"main.c", "main.c.bak"}));
-  EXPECT_EQ(screen->row_text(message_screen::message_row), "writing " + path("main.c"));
 }
 
 // The saved text ends as the file read did: with or without a final line end.
@@ -605,55 +602,6 @@ TEST_F(file_saving_test, a_dangling_link_makes_its_target) {
 TEST_F(file_saving_test, a_file_that_cannot_be_written_raises_19) {
   b.file_name = path("no/such/directory/main.c");
   EXPECT_EQ(error_of([&] { save_buffer(b); }), 19);
-}
-
-TEST_F(file_saving_test, the_file_message_shows_the_prefix_and_what_fits_of_the_name) {
-  const std::string long_name = std::string(100, 'n');
-  show_file_message("reading ", long_name);
-  const std::string shown = screen->row_text(message_screen::message_row);
-  EXPECT_TRUE(shown.starts_with("reading nnnn")) << shown;
-  EXPECT_LE(shown.size(), 80u);
-  show_file_message("appending to ", "short.c");
-  EXPECT_EQ(screen->row_text(message_screen::message_row), "appending to short.c");
-}
-
-TEST_F(file_saving_test, offer_write_without_a_question) {
-  struct offer_case {
-    uint16_t modified;
-    bool without_asking;
-    const char* file_name;
-    int offered;
-  };
-  const offer_case cases[] = {
-      {0, false, "a.c", 0}, {0, true, "a.c", 0}, {1, true, "a.c", 1},
-      {1, true, "", 1},     {1, false, "", 0},
-  };
-  for (const auto& c : cases) {
-    b.modified = c.modified;
-    b.file_name = c.file_name;
-    EXPECT_EQ(offer_write(b, c.without_asking), c.offered)
-        << c.modified << c.without_asking << c.file_name;
-  }
-  EXPECT_TRUE(screen->messages_at_keys.empty());
-}
-
-TEST_F(file_saving_test, offer_write_asks_with_the_name_cut_to_fit) {
-  b.modified = true;
-  b.file_name = std::string(70, 'f');
-  push_keys(*screen, {"Enter"});
-  EXPECT_EQ(offer_write(b, false), 1);
-  ASSERT_FALSE(screen->messages_at_keys.empty());
-  EXPECT_EQ(screen->messages_at_keys.front().substr(0, 53 + 21),
-            std::string(53, 'f') + " not written, write: ");
-}
-
-TEST_F(file_saving_test, offer_write_answers) {
-  b.modified = true;
-  type_text(*screen, "n");
-  push_keys(*screen, {"Enter"});
-  EXPECT_EQ(offer_write(b, false), 0);
-  push_keys(*screen, {"Esc"});
-  EXPECT_EQ(error_of([&] { offer_write(b, false); }), 2);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 
 #include "entry/editor_state.h"
 #include "support/fresh_editor.h"
@@ -416,7 +418,6 @@ TEST(line_text, holds_any_bytes) {
   line_text t(bytes);
   EXPECT_EQ(t.size(), 4u);
   EXPECT_EQ(t.view(), bytes);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(t.view().data() - 2) % line_text::alignment, 0u);
   line_text c = t.copy();
   EXPECT_NE(c.view().data(), t.view().data());
   EXPECT_EQ(c.view(), bytes);
@@ -428,13 +429,89 @@ TEST(line_text, holds_any_bytes) {
 
   const std::string long_text(300, 'a');
   EXPECT_EQ(line_text(long_text).view(), long_text);
-  for (std::size_t length : {65534u, 65535u, 65536u, 70000u}) { // either side of the long length
+  for (std::size_t length : {line_text::large_text_size - 1, line_text::large_text_size,
+                             std::size_t(65535), std::size_t(70000)}) { // small and large
     const std::string text(length, 'a');
     line_text t(text);
     EXPECT_EQ(t.size(), length);
     EXPECT_EQ(t.view(), text);
     EXPECT_EQ(t.copy().view(), text);
   }
+}
+
+// A splice gives the text a plain string edit would, whatever the sizes before
+// and after (small, crossing into large, large and growing, large and shrinking).
+TEST(line_text, splices_like_a_string_edit) {
+  const std::size_t large = line_text::large_text_size;
+  struct splice_case {
+    const char* what;
+    std::size_t length, position, removed, inserted;
+  };
+  const splice_case cases[] = {
+      {"insert into a small text", 10, 4, 0, 3},
+      {"remove from a small text", 10, 4, 3, 0},
+      {"replace at the start", 10, 0, 2, 5},
+      {"append at the end", 10, 10, 0, 2},
+      {"position past the end is the end", 10, 99, 5, 1},
+      {"removal past the end stops there", 10, 8, 99, 0},
+      {"a small text grows large", large - 2, 100, 0, 10},
+      {"a large text stays large shrinking", large + 10, 3, 100, 0},
+      {"a large text grows past its room", 3 * large, 2 * large, 0, 5 * large},
+      {"a large text loses nearly everything", 40 * large, 10, 40 * large - 30, 1},
+      {"everything removed", 3 * large, 0, 3 * large, 0},
+  };
+  for (const splice_case& c : cases) {
+    std::string expected;
+    for (std::size_t k = 0; k < c.length; ++k) expected += char('a' + k % 26);
+    line_text t(expected);
+    const std::string inserted(c.inserted, '#');
+    t.splice(c.position, c.removed, inserted);
+    const std::size_t at = std::min(c.position, expected.size());
+    expected.replace(at, std::min(c.removed, expected.size() - at), inserted);
+    EXPECT_EQ(t.view(), expected) << c.what;
+    EXPECT_EQ(t.empty(), expected.empty()) << c.what;
+    unsigned char* storage = t.release();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(storage) % line_text::alignment, 0u) << c.what;
+    t = line_text::adopt(storage);
+  }
+}
+
+TEST(line_text, a_splice_may_insert_bytes_of_its_own_text) {
+  for (std::size_t length : {std::size_t(20), 2 * line_text::large_text_size}) {
+    std::string expected(length, 'a');
+    expected[0] = 'X';
+    expected[1] = 'Y';
+    line_text t(expected);
+    t.splice(length / 2, 0, t.view().substr(0, 2));
+    expected.insert(length / 2, "XY");
+    EXPECT_EQ(t.view(), expected) << length;
+  }
+}
+
+// What a reader measured before a position holds while the edits since were
+// all at or after it; a new text is never taken for the old one.
+TEST(line_text, a_large_text_tells_which_bytes_its_edits_left_alone) {
+  line_text t(std::string(3 * line_text::large_text_size, 'a'));
+  const uint64_t identity = t.ref().identity();
+  EXPECT_NE(identity, 0u);
+  EXPECT_EQ(line_text("small").ref().identity(), 0u);
+  EXPECT_FALSE(line_text("small").ref().unchanged_before(0, 0));
+
+  const uint64_t before = t.ref().edits();
+  t.splice(1000, 0, "x");
+  t.splice(1001, 1, "yz");
+  EXPECT_EQ(t.ref().identity(), identity) << "an edit in place keeps the identity";
+  EXPECT_EQ(t.ref().edits(), before + 2);
+  EXPECT_TRUE(t.ref().unchanged_before(before, 1000));
+  EXPECT_FALSE(t.ref().unchanged_before(before, 1001));
+  EXPECT_TRUE(t.ref().unchanged_before(before + 1, 1001));
+  for (int k = 0; k < 20; ++k) t.splice(5000, 0, "w");
+  EXPECT_FALSE(t.ref().unchanged_before(before, 10)) << "too many edits ago to tell";
+  EXPECT_TRUE(t.ref().unchanged_before(t.ref().edits() - 3, 5000));
+
+  const line_text copy = t.copy();
+  EXPECT_NE(copy.ref().identity(), identity);
+  EXPECT_NE(copy.ref().identity(), 0u);
 }
 
 } // namespace

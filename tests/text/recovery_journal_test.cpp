@@ -49,7 +49,8 @@ std::string two_batches() {
 
 std::vector<std::string> replayed(const std::vector<journal_edit>& edits,
                                   std::vector<std::string_view> lines) {
-  if (!replay_journal(edits, lines)) return {"<no fit>"};
+  std::deque<std::string> made;
+  if (!replay_journal(edits, lines, made)) return {"<no fit>"};
   return {lines.begin(), lines.end()};
 }
 
@@ -103,6 +104,29 @@ TEST(recovery_journal, a_whole_text_replaces_everything_before_it) {
   const auto contents = parse_journal(bytes);
   ASSERT_TRUE(contents);
   EXPECT_EQ(replayed(contents->edits, {"a", "b", "c", "d"}), (std::vector<std::string>{"x", "z"}));
+}
+
+// Splices of bytes within a line, written and read back, replay onto the line
+// as string edits would, a line spliced again in the place it was built.
+TEST(recovery_journal, splices_within_a_line_replay_byte_for_byte) {
+  std::string bytes;
+  journal_add_header(bytes, sample_header());
+  journal_add_splice(bytes, 1, 1, 0, std::string_view("ey \n\0x", 6)); // any bytes
+  journal_add_splice(bytes, 1, 0, 1, "");              // a deletion at the start
+  journal_add_splice(bytes, 1, 5, 1, "end");           // a replacement at the end
+  journal_add_splice(bytes, 2, 1, 0, "\xC3\xA9");      // another line
+  journal_add_commit(bytes, 0, {1, 5, 0, false});
+  const auto contents = parse_journal(bytes);
+  ASSERT_TRUE(contents);
+  ASSERT_EQ(contents->edits.size(), 4u);
+  EXPECT_EQ(replayed(contents->edits, base_lines),
+            (std::vector<std::string>{"A", std::string("ey \n\0end", 8), "C\xC3\xA9"}));
+  EXPECT_EQ(replayed({{edit_kind::splice, 0, 2, {"x"}, 0}}, base_lines),
+            std::vector<std::string>{"<no fit>"})
+      << "more bytes removed than the line has";
+  EXPECT_EQ(replayed({{edit_kind::splice, 3, 0, {"x"}, 0}}, base_lines),
+            std::vector<std::string>{"<no fit>"})
+      << "a line past the end";
 }
 
 // Edits that do not fit the lines they are replayed onto: the file was not the base.
@@ -170,7 +194,8 @@ TEST(recovery_journal, replays_onto_a_long_text) {
       {edit_kind::replace, 4000, 0, {"at 4000"}},
       {edit_kind::insert, 17000, 0, {"last"}},
   };
-  ASSERT_TRUE(replay_journal(edits, lines));
+  std::deque<std::string> made;
+  ASSERT_TRUE(replay_journal(edits, lines, made));
   ASSERT_EQ(lines.size(), 17001u);
   EXPECT_EQ(lines[3999], "3999");
   EXPECT_EQ(lines[4000], "at 4000"); // was the 2001st line after the block: original 7000

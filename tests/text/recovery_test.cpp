@@ -16,6 +16,7 @@
 #include "entry/editor_state.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_directory.h"
+#include "support/small_disk.h"
 #include "support/screen_fixture.h"
 #include "text/buffer.h"
 #include "text/folded_file.h"
@@ -74,9 +75,10 @@ protected:
 
   // An editor that opened f.c, made the change and was then killed: what
   // its buffer held, as the file would.
-  std::string left_by_ended_editor(const std::function<void(buffer&)>& change) {
+  std::string left_by_ended_editor(const std::function<void(buffer&)>& change,
+                                   const std::string& name = "f.c") {
     ed().text.recovery_pid = ended_editor_pid;
-    buffer& b = open("f.c");
+    buffer& b = open(name);
     begin_key_changes(key_kind::command);
     change(b);
     b.modified = true;
@@ -258,6 +260,33 @@ TEST_F(recovery_test, a_change_costs_its_own_size_not_the_buffers) {
   for (int k = 0; k < 20; ++k) set_text(*top(b).current, ("typed " + std::to_string(k)).c_str());
   recovery_update(true);
   EXPECT_LT(std::filesystem::file_size(journal_path("big.c")) - first, 100u);
+}
+
+// A directory whose disk is full takes the journal's file but not its bytes:
+// the journal goes on to the state directory, and a later editor recovers it.
+TEST_F(recovery_test, a_full_disk_beside_the_file_passes_the_journal_on) {
+  const std::string small = scratch.path("small");
+  const int status = on_small_disk(small, "64k", [&] {
+    scratch.put_file("small/f.c", fixture_text);
+    { // fill the disk to its last block
+      std::ofstream filler(small + "/filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      for (int k = 0; k < 64 && filler; ++k) filler << block << std::flush;
+    }
+    const std::string expected = left_by_ended_editor([](buffer& b) {
+      set_text(*top(b).first, "typed on a full disk");
+    }, "small/f.c");
+    if (has_journal("small/f.c")) return 2; // nothing half-written stays beside the file
+    if (std::filesystem::is_empty(scratch.path("state/zu"))) return 3;
+    buffer& b = open("small/f.c");
+    const recovery_finding found = recovery_look(b);
+    if (found.kind != recovery_found::unsaved) return 4;
+    uint64_t line = 0;
+    if (!recovery_restore(b, found, line)) return 5;
+    return written(b) == expected ? 0 : 6;
+  });
+  if (status == -1) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(recovery_test, saving_leaving_or_going_back_to_the_file_removes_it) {

@@ -1,0 +1,60 @@
+#include "text/line_store.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr std::size_t largest_block = 1024 * 1024;
+} // namespace
+
+line_block::line_block(std::size_t capacity) : capacity_(capacity) {
+  bytes_ = static_cast<char*>(std::malloc(capacity ? capacity : 1));
+  if (!bytes_) throw std::bad_alloc();
+}
+
+line_block::~line_block() {
+  std::free(bytes_);
+}
+
+bool line_block::add(std::string_view text) {
+  if (text.size() > capacity_ - used_) return false;
+  starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
+  std::memcpy(bytes_ + used_, text.data(), text.size());
+  used_ += text.size();
+  return true;
+}
+
+void line_block::finish() {
+  starts_.shrink_to_fit();
+  if (used_ == capacity_) return;
+  if (void* smaller = std::realloc(bytes_, used_ ? used_ : 1)) {
+    bytes_ = static_cast<char*>(smaller);
+    capacity_ = used_;
+  }
+}
+
+line_block_filler::~line_block_filler() {
+  finish();
+}
+
+std::pair<line_block*, uint32_t> line_block_filler::add(std::string_view text) {
+  if (!block_ || !block_->add(text)) {
+    std::size_t capacity = next_capacity_;
+    while (capacity < text.size()) capacity *= 2;
+    auto fresh = std::make_unique<line_block>(capacity);
+    fresh->add(text);
+    finish();
+    block_ = fresh.release();
+    block_->acquire();
+    if (next_capacity_ < largest_block) next_capacity_ *= 2;
+  }
+  return {block_, block_->line_count() - 1};
+}
+
+void line_block_filler::finish() {
+  if (!block_) return;
+  block_->finish();
+  block_->release();
+  block_ = nullptr;
+}

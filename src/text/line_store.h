@@ -1,0 +1,70 @@
+#pragma once
+// The compact store of lines read from a file: their bytes packed one after
+// the other in large blocks, with a table of where each line starts. A run
+// node (text/node.h) stands in a fold's list for many consecutive lines of one
+// block, so a file of millions of lines costs a few bytes a line beyond its
+// text instead of a node and a text each.
+//
+// A block is filled once, while a file is read, and never changes after: the
+// runs that refer to it share it, and the last one to go frees it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class alignas(16) line_block {
+public:
+  // Lines longer than this are not packed: they become nodes of their own.
+  static constexpr std::size_t longest_packed_line = 64 * 1024;
+
+  explicit line_block(std::size_t capacity); // throws std::bad_alloc
+  ~line_block();
+  line_block(const line_block&) = delete;
+  line_block& operator=(const line_block&) = delete;
+
+  uint32_t line_count() const { return uint32_t(starts_.size() - 1); }
+  std::string_view line(uint32_t k) const {
+    return {bytes_ + starts_[k], std::size_t(starts_[k + 1] - starts_[k])};
+  }
+  // The bytes of lines first .. first + count - 1, without line ends.
+  std::size_t text_bytes(uint32_t first, uint32_t count) const {
+    return std::size_t(starts_[first + count] - starts_[first]);
+  }
+
+  // Filling: false when the line does not fit (the block is then full).
+  bool add(std::string_view text);
+  // Gives back the room no line took; nothing is added after.
+  void finish();
+
+  void acquire() { ++refs_; }
+  void release() {
+    if (--refs_ == 0) delete this;
+  }
+
+private:
+  char* bytes_ = nullptr;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
+  std::vector<uint32_t> starts_{0}; // line k is bytes starts_[k] .. starts_[k + 1]
+  uint64_t refs_ = 0;
+};
+
+// The block being filled while a file is read; a full one is left to the runs
+// that hold its lines and a larger one begun, up to a megabyte.
+class line_block_filler {
+public:
+  line_block_filler() = default;
+  ~line_block_filler();
+  line_block_filler(const line_block_filler&) = delete;
+  line_block_filler& operator=(const line_block_filler&) = delete;
+
+  // Packs the line, beginning a new block when the one being filled is full;
+  // the block that holds it and the line's number there. Throws std::bad_alloc.
+  std::pair<line_block*, uint32_t> add(std::string_view text);
+  void finish(); // the block being filled is done
+
+private:
+  line_block* block_ = nullptr; // holds a reference
+  std::size_t next_capacity_ = 16 * 1024;
+};
