@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!lang || !first || !second) fuzz_fault("no room for the buffers");
   put_file("in", input);
 
-  const bool whole = read_buffer_file(*first, "in");
+  const bool whole = bool(read_buffer_file(*first, "in"));
   if (!write_buffer_file(*first, "out", false)) fuzz_fault("writing back failed");
   // The lines read are stored in runs: opening one of them anywhere (the
   // cursor going there) changes nothing that is written.
@@ -109,12 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!write_buffer_file(*first, "out", false) || file_bytes("out") != written)
     fuzz_fault("opening a line changed what is written");
   fuzz_require_sound_buffers();
-  const bool whole_again = read_buffer_file(*second, "out");
+  const read_result again = read_buffer_file(*second, "out");
+  const bool whole_again = bool(again);
   fuzz_require_sound_buffers();
   // A text line beginning with the comment start (typed so) is written as it
   // is and reads back as a marker line.
   const bool marker_like = holds_marker_like_text(*first->top_fold, comment_start);
-  if (!whole_again && !marker_like && status_error() != error_out_of_memory)
+  if (!whole_again && !marker_like && again.error != error_out_of_memory)
     fuzz_fault("what was written does not read back");
   const bool became_crlf = !first->crlf_line_ends && written_as_crlf(file_bytes("out"));
   if (whole && whole_again && !marker_like && !became_crlf &&

@@ -203,10 +203,8 @@ void block_read() {
   const std::string name = file_name_argument(0);
   show_file_message("reading ", name);
   // A corrupt fold structure is reported with the line of the file it is at.
-  if (uint16_t error = read_file_into_fold(name, current_fold(), language_for_block_file(name))) {
-    if (error == error_fold_structure_corrupt) raise_read_error();
-    editor_error(error);
-  }
+  const read_result read = read_file_into_fold(name, current_fold(), language_for_block_file(name));
+  if (!read) raise_read_error(read);
   set_cursor_column(0);
   show_message("");
   current_buffer().modified = true;
@@ -278,11 +276,9 @@ void block_filter() {
 
   show_notice("reading temporary file");
   node_ptr output_lines = make_holding_fold();
-  if (uint16_t error =
-          read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang)) {
-    if (error == error_fold_structure_corrupt) raise_read_error();
-    editor_error(error);
-  }
+  const read_result output_read =
+      read_descriptor_into_fold(output.descriptor(), *output_lines->fold_record(), lang);
+  if (!output_read) raise_read_error(output_read);
 
   move_lines_to_fold(f, f.mark_1, f.mark_2, *holding);
   push_block(std::move(holding));

@@ -128,30 +128,30 @@ uint16_t write_lines_to_descriptor(int fd, const fold& f, uint64_t first, uint64
 // The nodes read are inserted before the cursor line and stepped past; seeking
 // back to where the cursor was leaves it on the first of them, at the same
 // absolute line as before.
-uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language& lang) {
+read_result read_file_into_fold(std::string_view file_name, fold& f, const language& lang) {
   folded_file_scope file = open_folded_file_for_reading(file_name);
-  if (!file) return error_cant_open_file;
+  if (!file) return {error_cant_open_file, 0};
   set_marker_language(&lang);
   const uint64_t k = f.cursor_index;
   const uint64_t count_before = f.node_count;
-  const bool clean = read_into_fold(f);
+  const read_result result = read_into_fold(f);
   file.close();
   const auto read = uint64_t(f.node_count - count_before);
   seek_index(f, k);
-  if (clean) {
+  if (result) {
     set_fold_marks(f, k, uint64_t(k + read));
-    return 0;
+    return result;
   }
   for (uint64_t i = 0; i < read; ++i) remove_node(f);
   set_fold_marks(f, mark_unset, mark_unset);
-  return status_error();
+  return result;
 }
 
-uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang) {
+read_result read_descriptor_into_fold(int fd, fold& holding, const language& lang) {
   folded_file_scope file = open_folded_descriptor_for_reading(fd);
-  if (!file) return error_cant_open_file;
+  if (!file) return {error_cant_open_file, 0};
   set_marker_language(&lang);
-  const bool clean = read_into_fold(holding);
+  const read_result result = read_into_fold(holding);
   file.close();
-  return clean ? 0 : status_error();
+  return result;
 }

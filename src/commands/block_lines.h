@@ -8,6 +8,7 @@
 
 #include "files/file_access.h"
 #include "shell/shell.h"
+#include "text/folded_file.h"
 #include "text/node.h"
 
 struct language;
@@ -36,14 +37,12 @@ uint16_t write_lines_to_descriptor(int fd, const fold& f, uint64_t first, uint64
                                    const language& lang);
 
 // Reads a folded file in before the fold's cursor line; the lines read become
-// the block and the cursor stands on the first of them. 0 on success, else
-// error_out_of_memory, error_cant_open_file or error_fold_structure_corrupt with everything read
-// taken out again and the marks unset
-// (a file that cannot be opened leaves the marks alone).
-uint16_t read_file_into_fold(std::string_view file_name, fold& f, const language& lang);
-// Reads a folded file the caller holds open into a detached holding fold;
-// 0 or the error as above.
-uint16_t read_descriptor_into_fold(int fd, fold& holding, const language& lang);
+// the block and the cursor stands on the first of them. On a failure
+// everything read is taken out again and the marks are unset (a file that
+// cannot be opened leaves the marks alone).
+read_result read_file_into_fold(std::string_view file_name, fold& f, const language& lang);
+// Reads a folded file the caller holds open into a detached holding fold.
+read_result read_descriptor_into_fold(int fd, fold& holding, const language& lang);
 
 // A temporary file for a command's input or output; error_cant_write_file when none can be made.
 temporary_file new_temporary_file();

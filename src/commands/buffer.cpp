@@ -36,7 +36,7 @@ buffer& buffer_argument(int position) {
 
 void read_whole_buffer(buffer& b) {
   show_file_message("reading ", b.file_name);
-  if (!read_buffer_file(b, b.file_name)) raise_read_error();
+  if (const read_result read = read_buffer_file(b, b.file_name); !read) raise_read_error(read);
   show_message("");
   b.modified = false;
 }
@@ -126,7 +126,7 @@ void buffer_read() {
   buffer& b = buffer_argument(0);
   if (!confirm_read_again(b)) return;
   show_file_message("reading ", b.file_name);
-  if (!reread_buffer_file(b)) raise_read_error();
+  if (const read_result read = reread_buffer_file(b); !read) raise_read_error(read);
   show_message("");
   b.modified = false;
 }

@@ -47,11 +47,11 @@ void enter_virtual_fold(node& virtual_fold_node) {
 void enter_file(std::string_view name) {
   buffer& entered = enter_new_buffer(name);
   show_file_message("reading ", name);
-  const bool read = read_buffer_file(entered, name);
+  const read_result read = read_buffer_file(entered, name);
   show_message("");
   entered.modified = false;
   if (read) return;
-  if (!file_is_missing(name)) raise_read_error();
+  if (!file_is_missing(name)) raise_read_error(read);
   show_message("new file"); // a name that nothing has yet starts empty
 }
 

@@ -306,8 +306,9 @@ void other_shell_capture() {
   show_notice("reading temporary file");
   language plain; // no reserved comment: every line is a text line
   node_ptr lines = make_holding_fold();
-  if (uint16_t error = read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain))
-    editor_error(error);
+  const read_result read =
+      read_descriptor_into_fold(output.descriptor(), *lines->fold_record(), plain);
+  if (!read) editor_error(read.error);
   buffer& made = make_output_buffer(*lines);
   text().current_buffer = &made;
   drop_old_output(made);

@@ -147,7 +147,7 @@ private:
     }
     fold_ptr tree = make_fold("", 0, 0);
     set_marker_language(&lang);
-    if (!read_into_fold(*tree)) raise_read_error();
+    if (const read_result read = read_into_fold(*tree); !read) raise_read_error(read);
     return tree;
   }
 

@@ -20,6 +20,9 @@ struct screen_line {
   bool marked = false;       // the row belongs to the block
   bool tagged = false;       // " T" is drawn at the right edge
   bool stale = false;        // what the row shows is not known: it is drawn again
+  // Shown as far as the window's moves know, but not drawn yet: keys were
+  // waiting when it came (see redraw_after_key); the next drawing update draws it.
+  bool unpainted = false;
 };
 
 // What the status lines show now, so that only changed fields are rewritten.
@@ -68,6 +71,10 @@ struct display_state {
   // One entry a screen row; they grow with the screen (window_tables_fit).
   std::vector<screen_line> shown_lines;
   std::vector<screen_line> wanted_lines;
+
+  // Some rows are unpainted and the status lines not brought up to date:
+  // the next redraw draws them, at the latest before output goes out.
+  bool window_held = false;
 
   // The editing cursor as last placed by redraw.
   uint16_t cursor_column = 0;

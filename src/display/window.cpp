@@ -180,7 +180,7 @@ uint16_t row_attribute(const node& n, bool marked) {
 
 // Both rows show the same node (or nothing), and neither is to be drawn again.
 bool same_node(const screen_line& a, const screen_line& b) {
-  return !a.stale && !b.stale && a.shown == b.shown;
+  return !a.stale && !b.stale && !a.unpainted && !b.unpainted && a.shown == b.shown;
 }
 
 bool same_attributes(const screen_line& a, const screen_line& b) {
@@ -297,6 +297,8 @@ void update_window() {
 
 void redraw() {
   display_state& d = display();
+  d.window_held = false;
+  if (terminal().before_output == draw_held_window) terminal().before_output = nullptr;
   const uint64_t column = cursor_display_column();
   const uint64_t offset = offset_for_column(column);
   if (offset != d.horizontal_offset) {
@@ -308,6 +310,47 @@ void redraw() {
   update_status();
   place_edit_cursor(current_fold().window_row, uint16_t(column - offset),
                     base().insert_mode ? 0 : 1);
+}
+
+// The window's rows are worked out as redraw works them out, so that moves
+// and anchoring see the same rows whatever the pace of the keys, but rows
+// that changed are only noted as unpainted: drawing them (and the status
+// lines) waits for the redraw that follows the last waiting key.
+void hold_window() {
+  build_wanted_lines();
+  read_departures();
+  display_state& d = display();
+  for (int r = first_window_row; r < screen_rows(); ++r) {
+    const screen_line& wanted = d.wanted_lines[r];
+    screen_line& shown = d.shown_lines[r];
+    if (same_node(wanted, shown) && same_attributes(wanted, shown) &&
+        !(wanted.shown && wanted.shown->changed()))
+      continue;
+    shown = wanted;
+    shown.unpainted = true;
+  }
+  d.window_held = true;
+  terminal().before_output = draw_held_window;
+}
+
+void redraw_after_key() {
+  if (terminal_output_held())
+    hold_window();
+  else
+    redraw();
+}
+
+// Output is about to go out with the window held: it is drawn first. A
+// prompt on the message line keeps the cursor in its field.
+void draw_held_window() {
+  if (!display().window_held || !text().current_buffer) return;
+  const terminal_state& t = terminal();
+  const uint16_t row = t.terminal_row, column = t.terminal_column;
+  const int shape = t.cursor_shape;
+  redraw();
+  if (row >= first_window_row) return;
+  terminal_move(row, column);
+  terminal_set_cursor_shape(shape);
 }
 
 void redraw_after_resize() {

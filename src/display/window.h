@@ -19,6 +19,11 @@ constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of con
 constexpr uint16_t horizontal_step = 20;
 
 void redraw();             // after every key: window, status lines, cursor
+// The update after a key: redraw, or while more keys wait only the window's
+// rows worked out, drawn by the redraw after the last of them (or before any
+// output goes to the terminal meanwhile).
+void redraw_after_key();
+void draw_held_window(); // the held drawing done now, the cursor left where it is
 // After the screen changed size: the cursor line kept within the window,
 // everything drawn again, the message line as it stood.
 void redraw_after_resize();

@@ -132,13 +132,13 @@ bool prepare_editor(int count, char** words, bool read_all) {
 
 // A file that cannot be opened says "cannot read"; one whose fold structure
 // is broken says where.
-void show_read_failure(std::string_view name) {
-  if (status_error() != error_fold_structure_corrupt) {
+void show_read_failure(std::string_view name, const read_result& read) {
+  if (read.error != error_fold_structure_corrupt) {
     show_file_message("cannot read ", name);
     return;
   }
   try {
-    raise_read_error();
+    raise_read_error(read);
   } catch (const editor_exception& error) {
     show_message(error.message());
   }
@@ -168,11 +168,11 @@ bool open_argument_file(std::string_view name, int64_t parent_number) {
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
   if (!b) return false;
   show_file_message("reading ", name);
-  if (!read_buffer_file(*b, name)) {
+  if (const read_result read = read_buffer_file(*b, name); !read) {
     if (file_is_missing(name)) {
       entry().new_file_opened = true; // said instead of the banner
     } else {
-      show_read_failure(name);
+      show_read_failure(name, read);
       terminal_read_key();
     }
   }

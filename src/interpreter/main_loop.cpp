@@ -175,7 +175,7 @@ void main_loop_step() {
   end_key_changes(); // what the key changed is one step of each buffer's history
   show_history_notices();
   update_recovery_files(false);
-  redraw();
+  redraw_after_key();
   terminal().idle_work = recovery_has_work() ? update_recovery_files_when_idle : nullptr;
 }
 

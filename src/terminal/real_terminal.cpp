@@ -41,6 +41,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "terminal/terminal.h"
 #include "terminal/terminal_state.h"
@@ -585,6 +586,7 @@ void real_terminal::flush() {
   if (!too_small_) model_.encode(output_);
   send_cursor_shape();
   for (; bells_ > 0; --bells_) emit(caps_.bell);
+  if (output_.empty()) return; // nothing changed: no system call
   write_all(output_);
   output_.clear();
 }
@@ -596,6 +598,7 @@ void real_terminal::flush_rows(uint16_t top, uint16_t bottom) {
   }
   model_.encode_rows(output_, top, bottom);
   send_cursor_shape();
+  if (output_.empty()) return;
   write_all(output_);
   output_.clear();
 }
@@ -627,7 +630,12 @@ key_code real_terminal::read_key() {
                                                 handle_job_control();
                                                 return resize_pending != 0;
                                               },
-                                              [this] { flush(); },
+                                              [this] {
+                                                if (void (*draw_held)() = std::exchange(
+                                                        terminal().before_output, nullptr))
+                                                  draw_held();
+                                                flush();
+                                              },
                                               terminal().idle_work ? terminal().idle_after_ms : -1,
                                               [] {
                                                 void (*work)() = terminal().idle_work;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "terminal/cell_grid.h"
 
@@ -79,18 +80,12 @@ int64_t now_ms() {
 }
 
 void send_output() {
+  if (void (*draw_held)() = std::exchange(terminal().before_output, nullptr)) draw_held();
   if (platform()) platform()->flush();
 }
 
-// While keys wait, the screen they will change is not worth sending (nor
-// working out), unless the key just handled ran long itself: a search or a
-// filter shows its outcome before the keys typed behind it.
 void send_output_unless_typed_ahead() {
-  const terminal_state& t = terminal();
-  if (platform()->keys_waiting() &&
-      (t.key_began_ms < 0 || now_ms() - t.key_began_ms < output_hold_ms))
-    return;
-  send_output();
+  if (!terminal_output_held()) send_output();
 }
 
 // The rows a mode request gives on a terminal of that many rows: 0xFF in the
@@ -197,6 +192,7 @@ void terminal_set_attribute(uint16_t attribute) {
 }
 
 void terminal_set_cursor_shape(int shape) {
+  terminal().cursor_shape = shape;
   if (platform()) platform()->set_cursor_shape(shape);
 }
 
@@ -311,6 +307,15 @@ typed_key terminal_read_typed_key() {
     if (key == key_text) return {key, platform()->typed_text()};
     return {key, {}};
   }
+}
+
+// While keys wait, the screen they will change is not worth sending (nor
+// working out), unless the key just handled ran long itself: a search or a
+// filter shows its outcome before the keys typed behind it.
+bool terminal_output_held() {
+  const terminal_state& t = terminal();
+  return platform() && platform()->keys_waiting() &&
+         (t.key_began_ms < 0 || now_ms() - t.key_began_ms < output_hold_ms);
 }
 
 int terminal_break_pending() {

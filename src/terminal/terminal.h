@@ -123,6 +123,9 @@ struct typed_key {
 // The same wait as terminal_read_key, keeping a key_text's character.
 typed_key terminal_read_typed_key();
 constexpr int64_t output_hold_ms = 50;
+// The next key's read will not send output: keys are waiting and the key
+// just handled was short. What the screen shows may then wait too.
+bool terminal_output_held();
 int terminal_break_pending();
 void terminal_flush(); // write buffered output now
 // Writes what changed on these rows now, the rest with the next flush: a

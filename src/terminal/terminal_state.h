@@ -31,6 +31,10 @@ struct terminal_state {
   // while a key is awaited, then cleared. The wait costs nothing meanwhile.
   void (*idle_work)() = nullptr;
   int64_t idle_after_ms = 1000;
+  // Called once before held output goes to the terminal, then cleared: what
+  // was left undrawn while keys waited is drawn now.
+  void (*before_output)() = nullptr;
+  int cursor_shape = -1; // as last set by terminal_set_cursor_shape
 };
 
 terminal_state& terminal(); // the editor's terminal state (the editor state object holds it)

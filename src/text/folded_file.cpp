@@ -168,7 +168,19 @@ void set_marker_language(const language* lang) {
   s.marker_indent = 0;
 }
 
-bool read_into_fold(fold& f) {
+namespace {
+// The result of the read that set the status.
+read_result result_of_read(const folded_file_state& s) {
+  switch (s.status) {
+  case read_status::clean_end: return {};
+  case read_status::out_of_memory: return {error_out_of_memory, 0};
+  case read_status::cannot_open: return {error_cant_open_file, 0};
+  default: return {error_fold_structure_corrupt, s.fault_line};
+  }
+}
+} // namespace
+
+read_result read_into_fold(fold& f) {
   folded_file_state& s = folded_file();
   const uint64_t indent_before = s.marker_indent;
   try {
@@ -178,19 +190,19 @@ bool read_into_fold(fold& f) {
     s.status = read_status::out_of_memory;
   }
   s.marker_indent = indent_before;
-  return s.status == read_status::clean_end;
+  return result_of_read(s);
 }
 
 namespace {
 // The open file into the buffer, in place of everything it held.
-bool read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
+read_result read_open_file_into(buffer& b, folded_file_scope& file, const language* markers) {
   folded_file_state& s = folded_file();
   fold_ptr contents;
   try {
     contents = make_fold("", 0, 0);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
-    return false;
+    return result_of_read(s);
   }
   b.crlf_line_ends = s.file.line_ends() == line_end_style::crlf;
   clear_history(b); // its changes name nodes of the tree that goes now
@@ -199,7 +211,7 @@ bool read_open_file_into(buffer& b, folded_file_scope& file, const language* mar
   b.current_fold = b.top_fold.get();
   b.line = 0;
   set_marker_language(markers);
-  const bool read = read_into_fold(*b.top_fold);
+  const read_result read = read_into_fold(*b.top_fold);
   b.read_incomplete = !read;
   b.final_line_end_missing = s.file.last_line_unterminated();
   rewind_fold(*b.top_fold);
@@ -208,57 +220,55 @@ bool read_open_file_into(buffer& b, folded_file_scope& file, const language* mar
 }
 } // namespace
 
-bool read_buffer_file(buffer& b, std::string_view file_name) {
+read_result read_buffer_file(buffer& b, std::string_view file_name) {
   b.disk_file = identity_of(file_name);
   folded_file_scope file = open_folded_file_for_reading(file_name);
   if (!file) {
     folded_file().status = read_status::cannot_open;
     recovery_note_read(b);
-    return false;
+    return result_of_read(folded_file());
   }
-  const bool read = read_open_file_into(b, file, b.lang);
+  const read_result read = read_open_file_into(b, file, b.lang);
   recovery_note_read(b);
   return read;
 }
 
-bool read_buffer_descriptor(buffer& b, int fd, const language* markers) {
+read_result read_buffer_descriptor(buffer& b, int fd, const language* markers) {
   folded_file_state& s = folded_file();
   s.file_line = 0;
   s.fault_line = 0;
   folded_file_scope file = open_folded_descriptor_for_reading(fd);
   if (!file) {
     s.status = read_status::cannot_open;
-    return false;
+    return result_of_read(s);
   }
   return read_open_file_into(b, file, markers);
 }
 
-void raise_read_error() {
-  const folded_file_state& s = folded_file();
-  const uint16_t code = status_error();
-  if (code == error_fold_structure_corrupt && s.fault_line > 0)
-    editor_error_message(std::string(error_table[code]) + " at line " +
-                         std::to_string(s.fault_line));
-  editor_error(code);
+void raise_read_error(const read_result& read) {
+  if (read.error == error_fold_structure_corrupt && read.fault_line > 0)
+    editor_error_message(std::string(error_table[read.error]) + " at line " +
+                         std::to_string(read.fault_line));
+  editor_error(read.error);
 }
 
-bool reread_buffer_file(buffer& b) {
+read_result reread_buffer_file(buffer& b) {
   folded_file_state& s = folded_file();
   const file_identity seen = identity_of(b.file_name);
   folded_file_scope file = open_folded_file_for_reading(b.file_name);
   if (!file) {
     s.status = read_status::cannot_open;
-    return false;
+    return result_of_read(s);
   }
   node_ptr holding;
   try {
     holding = make_fold_node("", 0, 0);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
-    return false;
+    return result_of_read(s);
   }
   set_marker_language(b.lang);
-  if (!read_into_fold(*holding->fold_record())) return false;
+  if (const read_result read = read_into_fold(*holding->fold_record()); !read) return read;
   // Only a whole read replaces the text, as one step of its history.
   fold& top = *b.top_fold;
   b.current_fold = &top;
@@ -274,19 +284,11 @@ bool reread_buffer_file(buffer& b) {
   b.disk_file = seen;
   file.close();
   recovery_note_read(b); // the lines are the file's again
-  return true;
+  return {};
 }
 
 bool file_changed_on_disk(const buffer& b) {
   return b.disk_file.known && !b.file_name.empty() && identity_of(b.file_name) != b.disk_file;
-}
-
-uint16_t status_error() {
-  switch (folded_file().status) {
-  case read_status::out_of_memory: return error_out_of_memory;
-  case read_status::cannot_open: return error_cant_open_file;
-  default: return error_fold_structure_corrupt;
-  }
 }
 
 namespace {

@@ -10,7 +10,7 @@
 //   folded_file_scope file = open_folded_file_for_reading(name);
 //   if (!file) ...;
 //   set_marker_language(lang);
-//   bool ok = read_into_fold(f);
+//   read_result read = read_into_fold(f);
 //   file.close();
 #include <cstdint>
 #include <functional>
@@ -53,26 +53,35 @@ private:
 // force and the marker indent starts again at 0.
 void set_marker_language(const language* lang);
 
+// How a read ended: true when the whole file was read; else the editor error
+// that stopped it (error_out_of_memory, error_cant_open_file or
+// error_fold_structure_corrupt) and, for a corrupt fold structure, the line
+// of the file it was found at (0: not known).
+struct read_result {
+  uint16_t error = 0;
+  uint64_t fault_line = 0;
+  explicit operator bool() const { return error == 0; }
+};
 // Appends every node read to the fold, before its current node; true when the
 // file ended cleanly.
-bool read_into_fold(fold& f);
-// Reads the file into the buffer, replacing its contents; false on failure
-// with the read status set (what was read before the fault stays).
-bool read_buffer_file(buffer& b, std::string_view file_name);
+read_result read_into_fold(fold& f);
+// Reads the file into the buffer, replacing its contents (what was read
+// before a fault stays).
+read_result read_buffer_file(buffer& b, std::string_view file_name);
 // The same from a regular file the caller holds open, with the marker lines
 // of that language.
-bool read_buffer_descriptor(buffer& b, int fd, const language* markers);
+read_result read_buffer_descriptor(buffer& b, int fd, const language* markers);
 // Reads the buffer's file again in place of its text, as one step of its
 // history (undo brings the text back). Only a whole read changes anything:
-// false with the read status set, and the buffer as it was, otherwise.
-bool reread_buffer_file(buffer& b);
+// on a failure the buffer stays as it was.
+read_result reread_buffer_file(buffer& b);
 // The buffer's file is no longer as the buffer last read or wrote it (another
 // file has the name, or its size or modification time differs, or it is gone
 // or has come): one stat.
 bool file_changed_on_disk(const buffer& b);
-uint16_t status_error(); // the editor error code for the last failed read: 1, 22 or 23
-// Raises that error; a corrupt fold structure says at which line of the file.
-[[noreturn]] void raise_read_error();
+// Raises the error of a failed read; a corrupt fold structure says at which
+// line of the file.
+[[noreturn]] void raise_read_error(const read_result& read);
 
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);

@@ -652,6 +652,7 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
     }
     ASSERT_EQ(ed().command.exit_requested, 0) << where << "\nlast keys: " << recent_keys();
     ASSERT_TRUE(editor_is_sound()) << where << "\nlast keys: " << recent_keys();
+    terminal_flush(); // what a user sees: the output sent, held rows drawn
     screen_picture drawn = picture_of(*screen);
     screen_picture full = full_redraw_picture();
     ASSERT_EQ(drawn, full) << where << ": the update differs from a full redraw\nlast keys: "

@@ -93,7 +93,7 @@ protected:
   std::string file_bytes(const std::string& name) const { return scratch->file_bytes(name); }
 
   // Reads bytes as the file "in" into the buffer.
-  bool read_bytes(const std::string& bytes) {
+  read_result read_bytes(const std::string& bytes) {
     put_file("in", bytes);
     return read_buffer_file(b, path("in"));
   }

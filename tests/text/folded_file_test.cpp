@@ -113,8 +113,9 @@ class read_corrupt_file : public folded_file_test,
                           public ::testing::WithParamInterface<corrupt_case> {};
 
 TEST_P(read_corrupt_file, fails_with_fold_structure_corrupt_keeping_what_was_read) {
-  EXPECT_FALSE(read_bytes(GetParam().file));
-  EXPECT_EQ(status_error(), 23);
+  const read_result read = read_bytes(GetParam().file);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error, 23);
   EXPECT_EQ(dump(*b.top_fold), GetParam().kept);
   EXPECT_TRUE(fold_is_sound(*b.top_fold));
   EXPECT_EQ(ed().folded_file.marker_indent, 0);
@@ -142,10 +143,11 @@ TEST_F(folded_file_test, a_corrupt_structure_is_reported_with_its_line) {
       {"import os\n/*...continued\n", "at line 2"},                  // not a marker letter
   };
   for (const auto& [file, where] : cases) {
-    EXPECT_FALSE(read_bytes(file)) << file;
+    const read_result read = read_bytes(file);
+    EXPECT_FALSE(read) << file;
     std::string message;
     try {
-      raise_read_error();
+      raise_read_error(read);
     } catch (const editor_exception& error) {
       message = error.message();
     }
@@ -160,8 +162,9 @@ TEST_F(folded_file_test, files_that_cannot_be_opened_leave_the_buffer_alone) {
   std::filesystem::create_directory(path("dir"));
   const std::string names[] = {path("missing"), path("dir"), path("pipe"), "/dev/null", "/dev/tty"};
   for (const auto& name : names) {
-    EXPECT_FALSE(read_buffer_file(b, name)) << name;
-    EXPECT_EQ(status_error(), 22) << name;
+    const read_result read = read_buffer_file(b, name);
+    EXPECT_FALSE(read) << name;
+    EXPECT_EQ(read.error, 22) << name;
     EXPECT_EQ(dump(*b.top_fold), "t kept\n") << name;
   }
 }
@@ -170,8 +173,9 @@ TEST_F(folded_file_test, a_file_without_read_permission_cannot_be_opened) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   put_file("secret", "x\n");
   ASSERT_EQ(chmod(path("secret").c_str(), 0200), 0);
-  EXPECT_FALSE(read_buffer_file(b, path("secret")));
-  EXPECT_EQ(status_error(), 22);
+  const read_result read = read_buffer_file(b, path("secret"));
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.error, 22);
 }
 
 TEST_F(folded_file_test, a_binary_file_reads_and_writes_back_byte_for_byte) {
