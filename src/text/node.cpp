@@ -319,6 +319,7 @@ void free_fold(fold* f) {
     p = next;
   }
   if (text().search_scope == f) text().search_scope = nullptr;
+  if (text().journal_hint_fold == f) text().journal_hint_fold = nullptr;
   delete f;
 }
 
@@ -755,8 +756,10 @@ fold* fold_holding(const node& n) {
     if (&n == cursor || &n == cursor->prev.raw() || &n == cursor->next.raw()) return &f;
   }
   if (const node* hint = t.holder_hint_node;
-      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw()))
+      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw())) {
+    t.holder_hint_node = &n; // the next node along finds its fold as well
     return t.holder_hint_fold;
+  }
   const node* at = &n;
   while (at->next.raw()) at = at->next.raw();
   fold* holder =
