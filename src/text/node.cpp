@@ -535,6 +535,19 @@ int64_t seek_line(fold& f, uint64_t line) {
   return seek_place(f, line, true);
 }
 
+int64_t step_forward_over_run(fold& f) {
+  const node& after = *f.current->next.raw();
+  if (!after.is_run()) return step_forward(f);
+  return seek_index(f, f.cursor_index + 1 + after.run_lines());
+}
+
+int64_t step_back_over_run(fold& f) {
+  const node& before = *f.current->prev.raw();
+  if (!before.is_run()) return step_back(f);
+  const uint64_t lines = before.run_lines();
+  return seek_index(f, f.cursor_index > lines ? f.cursor_index - lines - 1 : 0);
+}
+
 // ---------------------------------------------------------------------------
 // Runs
 
