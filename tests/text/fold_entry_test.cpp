@@ -59,7 +59,7 @@ protected:
         {"Down", "line_down"},
     };
     for (const auto& b : bindings)
-      ASSERT_EQ(run_action(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""), 1);
+      ASSERT_TRUE(run_action(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
   }
 
   void TearDown() override {
