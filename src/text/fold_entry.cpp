@@ -155,12 +155,12 @@ void return_to_parent_buffer() {
   delete_buffer(&cur);
 }
 
-int file_in_ancestry(const buffer& b, std::string_view name) {
+bool file_in_ancestry(const buffer& b, std::string_view name) {
   // Parent numbers can form a cycle; no chain without one is longer than the table.
   const buffer* at = &b;
   for (uint64_t visited = 0; at && visited < text().buffers.size(); ++visited) {
-    if (at->file_name == name) return 1;
+    if (at->file_name == name) return true;
     at = parent_of(*at);
   }
-  return 0;
+  return false;
 }
