@@ -86,7 +86,7 @@ protected:
     for (std::string_view line : lines) {
       fold& f = *open.back();
       if (line.starts_with("{{")) {
-        insert_node(f, make_fold_node(line.substr(3), 0, line[2] == '+' ? 1 : 0));
+        insert_node(f, make_fold_node(line.substr(3), 0, line[2] == '+'));
         fold* inner = f.current->fold_record();
         step_forward(f);
         open.push_back(inner);
