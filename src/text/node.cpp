@@ -319,6 +319,7 @@ void free_fold(fold* f) {
     p = next;
   }
   if (text().search_scope == f) text().search_scope = nullptr;
+  if (text().journal_hint_fold == f) text().journal_hint_fold = nullptr;
   delete f;
 }
 
@@ -534,6 +535,19 @@ int64_t seek_line(fold& f, uint64_t line) {
   return seek_place(f, line, true);
 }
 
+int64_t step_forward_over_run(fold& f) {
+  const node& after = *f.current->next.raw();
+  if (!after.is_run()) return step_forward(f);
+  return seek_index(f, f.cursor_index + 1 + after.run_lines());
+}
+
+int64_t step_back_over_run(fold& f) {
+  const node& before = *f.current->prev.raw();
+  if (!before.is_run()) return step_back(f);
+  const uint64_t lines = before.run_lines();
+  return seek_index(f, f.cursor_index > lines ? f.cursor_index - lines - 1 : 0);
+}
+
 // ---------------------------------------------------------------------------
 // Runs
 
@@ -742,8 +756,10 @@ fold* fold_holding(const node& n) {
     if (&n == cursor || &n == cursor->prev.raw() || &n == cursor->next.raw()) return &f;
   }
   if (const node* hint = t.holder_hint_node;
-      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw()))
+      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw())) {
+    t.holder_hint_node = &n; // the next node along finds its fold as well
     return t.holder_hint_fold;
+  }
   const node* at = &n;
   while (at->next.raw()) at = at->next.raw();
   fold* holder =

@@ -275,6 +275,12 @@ int64_t go_to_fold_end(fold& f);
 // Both walk over runs and folds whole from the nearest of the first node, the
 // cursor and the end marker, opening only the line they stop on.
 int64_t seek_index(fold& f, uint64_t index);
+// One step, or past the whole of a run next to the cursor on that side (to
+// the node beyond it; backwards, to its first line when it begins the fold):
+// for walks that look for what a run's lines never are, such as tagged
+// lines, without opening the lines passed.
+int64_t step_forward_over_run(fold& f); // never on the end marker
+int64_t step_back_over_run(fold& f);    // never on the first node
 // To the node that holds line `line` of the fold (counted from its first
 // child, as cursor_line is): a fold node for any of its lines.
 int64_t seek_line(fold& f, uint64_t line);

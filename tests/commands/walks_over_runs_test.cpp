@@ -1,6 +1,6 @@
-// A search through a file read whole looks at the lines it passes where they
-// are stored, and stops on the same lines and columns as a search through
-// lines made one by one.
+// Searches and tag walks through a file read whole look at the lines they
+// pass where they are stored, and stop where they would in lines made one by
+// one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,7 +12,7 @@
 
 namespace {
 
-class search_runs : public editing_test {
+class walks_over_runs : public editing_test {
 protected:
   void SetUp() override {
     editing_test::SetUp();
@@ -38,7 +38,7 @@ protected:
   std::optional<scratch_directory> scratch;
 };
 
-TEST_F(search_runs, plain_and_regular_searches_stop_where_the_matches_are) {
+TEST_F(walks_over_runs, plain_and_regular_searches_stop_where_the_matches_are) {
   struct search_case {
     const char* pattern;
     const char* settings; // case, regex, folds, virtual folds, forwards, times, confirm
@@ -68,13 +68,34 @@ TEST_F(search_runs, plain_and_regular_searches_stop_where_the_matches_are) {
   EXPECT_EQ(node_text(*cur().first), "filler 0");
 }
 
-TEST_F(search_runs, search_backwards_from_the_end_to_a_match_in_the_first_lines) {
+TEST_F(walks_over_runs, search_backwards_from_the_end_to_a_match_in_the_first_lines) {
   place(19999, 0);
   ASSERT_TRUE(run("search_for \"Needle 3\" yes no never never no 1 no"));
   EXPECT_EQ(cur().cursor_index, 3u);
   EXPECT_FALSE(run("search_for \"zzz\" yes no never never no 1 no"));
   EXPECT_EQ(cur().cursor_index, 0u);
   EXPECT_EQ(buf->line, 0u);
+}
+
+TEST_F(walks_over_runs, tag_walks_pass_runs_to_the_tagged_line_and_to_either_end) {
+  place(12000, 0);
+  set_node_tagged(*cur().current, true);
+  place(0, 0);
+  struct walk_step {
+    const char* action;
+    bool found;
+    uint64_t line;
+  };
+  for (const walk_step& w : {walk_step{"tag_goto yes", true, 12000},
+                             walk_step{"tag_goto yes", false, 20000},
+                             walk_step{"tag_goto no", true, 12000},
+                             walk_step{"tag_goto no", false, 0}}) {
+    SCOPED_TRACE(w.action);
+    EXPECT_EQ(run(w.action), w.found);
+    EXPECT_EQ(cur().cursor_index, w.line);
+    EXPECT_EQ(buf->line, w.line);
+  }
+  EXPECT_LT(stored_elements(), 20u) << "the lines passed are not made nodes";
 }
 
 } // namespace
