@@ -245,7 +245,7 @@ void run_command() {
   command->handler();
 }
 
-int run_action(std::string_view text) {
+bool run_action(std::string_view text) {
   bool completed = run_at_recovery_point([&] {
     auto& state = command();
     state.action_text.assign(text);
@@ -256,5 +256,5 @@ int run_action(std::string_view text) {
       run_command();
     }
   });
-  return completed ? 1 : 0;
+  return completed;
 }

@@ -90,7 +90,7 @@ protected:
   }
 
   // Runs an action; true when it ran to its end.
-  bool run(std::string_view action) { return run_action(action) == 1; }
+  bool run(std::string_view action) { return run_action(action); }
 
   // Binds each key name to its action, as a configuration file would.
   void bind_keys(std::initializer_list<std::pair<const char*, const char*>> bindings) {
