@@ -67,7 +67,7 @@ protected:
 
   // Puts the cursor on node index i of the current fold, at a column.
   void place(uint64_t index, uint64_t column) {
-    buf->line = uint16_t(buf->line + seek_index(cur(), index));
+    buf->line = uint64_t(int64_t(buf->line) + seek_index(cur(), index));
     set_cursor_column(column);
   }
 
