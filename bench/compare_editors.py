@@ -397,8 +397,8 @@ END = b"\x1bOF"  # End in keypad-transmit mode
 
 class large_editor:
     def __init__(self, name, argv, environment, goto_line, search_keys, quit_keys,
-                 line_end_then_type, put_character, delete_line, big_file_answer=b"",
-                 expression_search_keys=None, replace_all_then_undo=None):
+                 line_end_then_type, put_character, delete_line, find_then_type,
+                 big_file_answer=b"", expression_search_keys=None, replace_all_then_undo=None):
         self.name, self.argv, self.environment = name, argv, environment
         self.goto_line, self.search_keys = goto_line, search_keys
         # None where the work is not driven for that editor
@@ -409,6 +409,7 @@ class large_editor:
         self.put_character = put_character
         self.delete_line = delete_line
         self.line_end_then_type = line_end_then_type
+        self.find_then_type = find_then_type  # to the first match of a word, then typing
         self.big_file_answer = big_file_answer  # a question some editors ask on opening
 
 
@@ -423,6 +424,7 @@ def make_large_editors(zu_path, scratch):
                      quit_keys=[b"\x18\x01\r"],
                      line_end_then_type=lambda text: END + text, put_character=b"x",
                      delete_line=b"\x19",
+                     find_then_type=lambda word, text: b"\x06" + word + b"\r" + text,
                      # Alt-S: a regular-expression search, as the shipped keys bind it
                      expression_search_keys=b"\x1bs" + MISSING_EXPRESSION + b"\r",
                      # ^R asks at every match, so the replace-all without asking is
@@ -437,6 +439,7 @@ def make_large_editors(zu_path, scratch):
                      quit_keys=[b"\x1b", b":q!\r"],
                      line_end_then_type=lambda text: b"A" + text, put_character=b"rx",
                      delete_line=b"dd",
+                     find_then_type=lambda word, text: b"/" + word + b"\ri" + text,
                      expression_search_keys=b"/\\v" + MISSING_EXPRESSION + b"\r",
                      replace_all_then_undo=[
                          b":%s/" + REPLACED_WORD + b"/" + REPLACING_WORD + b"/g\ru"]),
@@ -445,19 +448,23 @@ def make_large_editors(zu_path, scratch):
                      search_keys=b"\x17" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18", b"n"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
-                     delete_line=b"\x0b"),
+                     delete_line=b"\x0b",
+                     find_then_type=lambda word, text: b"\x17" + word + b"\r" + text),
         large_editor("kak", ["kak", "-n"], base,
                      goto_line=lambda n: str(n).encode() + b"g",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],  # Esc and ":" at once are Alt-: there
                      line_end_then_type=lambda text: b"gla" + text, put_character=b"rx",
-                     delete_line=b"xd"),
+                     delete_line=b"xd",
+                     find_then_type=lambda word, text: b"/" + word + b"\ri" + text),
         large_editor("emacs", ["emacs", "-nw", "-Q"], base,
                      goto_line=lambda n: b"\x1bgg" + str(n).encode() + b"\r",
                      search_keys=b"\x13\r" + MISSING_WORD + b"\r",  # not incremental
                      quit_keys=[b"\x07", b"\x18\x03", b"yes\r"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
-                     delete_line=b"\x01\x0b\x0b", big_file_answer=b"y"),
+                     delete_line=b"\x01\x0b\x0b",
+                     find_then_type=lambda word, text: b"\x13" + word + b"\r" + text,
+                     big_file_answer=b"y"),
     ]
 
 
@@ -473,16 +480,24 @@ def write_lines_file(path, lines):
         out.write("\n".join(c_function(0)[:lines - written]) + ("\n" if lines > written else ""))
 
 
+MIDDLE_WORD = b"MIDDLEMARK"
+
+
 def write_long_line_file(path, megabytes):
+    """One line of the size, with MIDDLE_WORD (found nowhere else) at its middle."""
     word = b"the quick brown fox jumps over the lazy dog; "
     total = megabytes << 20
     with open(path, "wb") as out:
         chunk = word * (1 << 14)
         left = total
+        marked = False
         while left > 0:
             piece = chunk[:left]
             out.write(piece)
             left -= len(piece)
+            if not marked and left <= total // 2:
+                out.write(MIDDLE_WORD + b" ")
+                marked = True
         out.write(b"\n")
 
 
@@ -498,7 +513,9 @@ def large_works(e, lines, kind):
     the quit keys follow."""
     if kind == "huge line":
         return [("open and quit", b""),
-                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100))]
+                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100)),
+                ("100 characters typed in the middle, quit",
+                 e.find_then_type(MIDDLE_WORD, b"x" * 100))]
     if kind == "replace":
         return [("open and quit", b""),
                 (f"replace-all of {lines:,} matches, its undo, quit", e.replace_all_then_undo)]

@@ -349,7 +349,7 @@ void put_replacement() {
 bool confirmed() {
   const search_record& s = last_search();
   redraw();
-  uint16_t answer = 1;
+  bool answer = true;
   if (s.replacing) {
     if (!prompt_yes_no("sure: ", answer)) editor_error(error_aborted);
   } else {
@@ -357,7 +357,7 @@ bool confirmed() {
     if (terminal_read_key() == escape_key) editor_error(error_aborted);
   }
   show_notice(searching_message);
-  return answer != 0;
+  return answer;
 }
 
 void abort_on_break() {

@@ -18,6 +18,11 @@ constexpr uint16_t first_window_row = 3;
 constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of context
 constexpr uint16_t horizontal_step = 20;
 
+// The screen's size as the terminal reports it, which the window and the
+// message line fit.
+uint16_t screen_rows();
+uint16_t screen_columns();
+
 void redraw();             // after every key: window, status lines, cursor
 // The update after a key: redraw, or while more keys wait only the window's
 // rows worked out, drawn by the redraw after the last of them (or before any

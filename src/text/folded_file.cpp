@@ -15,8 +15,11 @@
 
 namespace {
 
+// The first byte is compared before the rest: most lines differ there.
 bool is_marker_line(const folded_file_state& s) {
-  return !s.comment_start.empty() && std::string_view(s.line).starts_with(s.comment_start);
+  const std::string& start = s.comment_start;
+  return !start.empty() && !s.line.empty() && s.line[0] == start[0] &&
+         std::string_view(s.line).starts_with(start);
 }
 
 bool next_line(folded_file_state& s) {

@@ -195,7 +195,7 @@ node_ptr make_text_node(std::string_view text) {
   return n;
 }
 
-fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
+fold_ptr make_fold(std::string_view tag, uint64_t indent, bool open) {
   fold_ptr f(new fold);
   f->title = line_text(tag);
   f->indent = indent;
@@ -206,14 +206,14 @@ fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
   return f;
 }
 
-node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open) {
+node_ptr make_fold_node(std::string_view tag, uint64_t indent, bool open) {
   fold_ptr f = make_fold(tag, indent, open);
   node_ptr n = make_node(node_kind::fold, f.get());
   f.release();
   return n;
 }
 
-node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open) {
+node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, bool open) {
   std::unique_ptr<virtual_fold> v(new virtual_fold);
   v->title = line_text(file_name);
   v->indent = indent;
@@ -533,6 +533,19 @@ int64_t seek_index(fold& f, uint64_t index) {
 int64_t seek_line(fold& f, uint64_t line) {
   if (line >= f.line_count) line = f.line_count - 1;
   return seek_place(f, line, true);
+}
+
+int64_t step_forward_over_run(fold& f) {
+  const node& after = *f.current->next.raw();
+  if (!after.is_run()) return step_forward(f);
+  return seek_index(f, f.cursor_index + 1 + after.run_lines());
+}
+
+int64_t step_back_over_run(fold& f) {
+  const node& before = *f.current->prev.raw();
+  if (!before.is_run()) return step_back(f);
+  const uint64_t lines = before.run_lines();
+  return seek_index(f, f.cursor_index > lines ? f.cursor_index - lines - 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -895,7 +908,7 @@ void set_node_indent(node& n, uint64_t indent) {
   recovery_note_rewrite(n);
 }
 
-void set_node_open(node& n, uint16_t open) {
+void set_node_open(node& n, bool open) {
   fold_heading* heading = n.heading();
   if (!heading || heading->open == open) return;
   record_value(n, change_kind::open, heading->open);
