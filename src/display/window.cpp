@@ -600,13 +600,16 @@ uint64_t position_for_goal(uint64_t goal_column) {
   return start + point_at_column(node_text_ref(n), start, goal_column).byte;
 }
 
-uint64_t cursor_display_column() {
-  const fold& f = current_fold();
-  const node& n = *f.current;
+uint64_t display_column_in(const node& n, uint64_t cursor_column) {
   if (n.is(node_kind::end_marker)) return 0;
   const uint64_t start = editable_start(n);
-  if (f.cursor_column < start) return f.cursor_column;
-  return measured_column(node_text_ref(n), start, std::size_t(f.cursor_column - start));
+  if (cursor_column < start) return cursor_column;
+  return measured_column(node_text_ref(n), start, std::size_t(cursor_column - start));
+}
+
+uint64_t cursor_display_column() {
+  const fold& f = current_fold();
+  return display_column_in(*f.current, f.cursor_column);
 }
 
 uint64_t line_length() {
