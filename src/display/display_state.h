@@ -91,7 +91,3 @@ struct display_state {
 };
 
 display_state& display(); // the editor's display state (the editor state object holds it)
-// The screen's size as the terminal reports it, which the window and the
-// message line fit.
-uint16_t screen_rows();
-uint16_t screen_columns();

@@ -28,7 +28,7 @@ struct command_state {
   std::size_t scan_position = 0; // inside action_text
 
   std::vector<binding> bindings;                           // grows as needed, never removed
-  std::array<uint16_t, key_name_count> key_prefix_flags{}; // by key-name table index
+  std::array<bool, key_name_count> key_prefix_flags{};     // by key-name table index
 
   bool exit_requested = false; // set by other_exit and other_abort
   int16_t exit_code = 0;       // the process's exit status once the main loop ends

@@ -174,10 +174,11 @@ void line_text::splice(std::size_t position, std::size_t removed, std::string_vi
     unsigned char* bytes = length >= large_text_size
                                ? make_large(length, grown_capacity(length, 0))
                                : make_small(length);
+    // An empty text has no bytes at all (a null view): copy only what exists.
     unsigned char* out = characters_of(bytes);
-    std::memcpy(out, old.data(), position);
+    if (position != 0) std::memcpy(out, old.data(), position);
     if (!inserted.empty()) std::memcpy(out + position, inserted.data(), inserted.size());
-    std::memcpy(out + position + inserted.size(), old.data() + position + removed, tail);
+    if (tail != 0) std::memcpy(out + position + inserted.size(), old.data() + position + removed, tail);
     bytes_.reset(bytes);
     return;
   }

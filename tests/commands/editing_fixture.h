@@ -67,7 +67,7 @@ protected:
 
   // Puts the cursor on node index i of the current fold, at a column.
   void place(uint64_t index, uint64_t column) {
-    buf->line = uint16_t(buf->line + seek_index(cur(), index));
+    buf->line = uint64_t(int64_t(buf->line) + seek_index(cur(), index));
     set_cursor_column(column);
   }
 
@@ -90,7 +90,7 @@ protected:
   }
 
   // Runs an action; true when it ran to its end.
-  bool run(std::string_view action) { return run_action(action) == 1; }
+  bool run(std::string_view action) { return run_action(action); }
 
   // Binds each key name to its action, as a configuration file would.
   void bind_keys(std::initializer_list<std::pair<const char*, const char*>> bindings) {

@@ -98,4 +98,52 @@ TEST_F(walks_over_runs, tag_walks_pass_runs_to_the_tagged_line_and_to_either_end
   EXPECT_LT(stored_elements(), 20u) << "the lines passed are not made nodes";
 }
 
+
+// Past the old 16-bit border in a file read whole: the 65,536th line is gone
+// to, found from either side, and a line inserted before it takes its place
+// in the file written back.
+class line_65536_of_a_file : public editing_test {
+protected:
+  void SetUp() override {
+    editing_test::SetUp();
+    scratch.emplace();
+    for (int k = 1; k <= 70000; ++k)
+      file += k == 65536 ? std::string("the 65,536th line\n") : "line " + std::to_string(k) + "\n";
+    scratch->put_file("big", file);
+    ASSERT_TRUE(read_buffer_file(*buf, scratch->path("big")));
+  }
+
+  std::optional<scratch_directory> scratch;
+  std::string file;
+};
+
+TEST_F(line_65536_of_a_file, is_gone_to_found_and_has_a_line_inserted_before_it) {
+  ASSERT_EQ(buf->top_fold->line_count, 70001u); // the end marker counts too
+  struct reach_case {
+    uint64_t from;
+    const char* action;
+  };
+  for (const reach_case& c :
+       {reach_case{0, "line_goto 65536"}, reach_case{70000, "line_goto 65536"},
+        reach_case{0, "search_for \"65,536th\" yes no never never yes 1 no"},
+        reach_case{69999, "search_for \"65,536TH\" no no never never no 1 no"},
+        reach_case{100, "search_for \"[0-9]+th\" yes yes never never yes 1 no"}}) {
+    SCOPED_TRACE(c.action);
+    place(c.from, 0);
+    ASSERT_TRUE(run(c.action)) << message();
+    EXPECT_EQ(buf->line, 65535u);
+    EXPECT_EQ(cur().cursor_index, 65535u);
+    EXPECT_EQ(node_text(*cur().current), "the 65,536th line");
+  }
+  ASSERT_TRUE(run("line_insert \"inserted\""));
+  EXPECT_EQ(node_text(*cur().current), "inserted");
+  EXPECT_EQ(buf->line, 65535u);
+  ASSERT_TRUE(run("line_goto 65537"));
+  EXPECT_EQ(node_text(*cur().current), "the 65,536th line");
+  ASSERT_TRUE(write_buffer_file(*buf, scratch->path("out"), false));
+  const std::size_t at = file.find("the 65,536th line");
+  EXPECT_TRUE(scratch->file_bytes("out") == file.insert(at, "inserted\n"))
+      << "the written file differs";
+}
+
 } // namespace

@@ -59,7 +59,7 @@ protected:
         {"Down", "line_down"},
     };
     for (const auto& b : bindings)
-      ASSERT_EQ(run_action(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""), 1);
+      ASSERT_TRUE(run_action(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
   }
 
   void TearDown() override {
@@ -86,7 +86,7 @@ protected:
     for (std::string_view line : lines) {
       fold& f = *open.back();
       if (line.starts_with("{{")) {
-        insert_node(f, make_fold_node(line.substr(3), 0, line[2] == '+' ? 1 : 0));
+        insert_node(f, make_fold_node(line.substr(3), 0, line[2] == '+'));
         fold* inner = f.current->fold_record();
         step_forward(f);
         open.push_back(inner);
@@ -815,7 +815,7 @@ TEST_F(fold_entry_test, fold_out_when_the_parent_buffer_is_gone) {
   keys({"F7"});
   buffer& entered = current();
   ASSERT_NE(&entered, &h);
-  ASSERT_EQ(delete_buffer(&h), 1);
+  ASSERT_TRUE(delete_buffer(&h));
   EXPECT_EQ(entered.parent_number, -1);
   keys({"F8"});
   EXPECT_EQ(message(), "fold has no parent");
@@ -840,8 +840,8 @@ TEST_F(fold_entry_test, a_cycle_of_parents_is_left_buffer_by_buffer) {
   ASSERT_EQ(&current(), &h);
   EXPECT_EQ(h.parent_number, sub.number);
   EXPECT_EQ(sub.parent_number, h.number);
-  EXPECT_EQ(file_in_ancestry(h, "no such file"), 0);
-  EXPECT_EQ(file_in_ancestry(h, path("sub.c")), 1);
+  EXPECT_FALSE(file_in_ancestry(h, "no such file"));
+  EXPECT_TRUE(file_in_ancestry(h, path("sub.c")));
 
   keys({"F8"});
   EXPECT_EQ(&current(), &sub);
@@ -874,7 +874,7 @@ struct ancestry_case {
   const char* name;
   int start; // index into the chain a <- b <- c
   const char* file_name;
-  int expected;
+  bool expected;
 };
 
 TEST_F(fold_entry_test, file_in_ancestry_follows_parent_numbers) {
@@ -883,18 +883,18 @@ TEST_F(fold_entry_test, file_in_ancestry_follows_parent_numbers) {
   buffer& c = *make_buffer("", int16_t(b.number), c_lang);
   buffer* chain[] = {&a, &b, &c};
   const ancestry_case straight[] = {
-      {"own name", 1, "b.c", 1},    {"grandparent", 2, "a.c", 1},
-      {"own empty name", 2, "", 1}, {"not an ancestor", 0, "b.c", 0},
-      {"nowhere", 2, "z.c", 0},     {"empty name above", 1, "", 0},
+      {"own name", 1, "b.c", true},    {"grandparent", 2, "a.c", true},
+      {"own empty name", 2, "", true}, {"not an ancestor", 0, "b.c", false},
+      {"nowhere", 2, "z.c", false},    {"empty name above", 1, "", false},
   };
   for (const ancestry_case& k : straight)
     EXPECT_EQ(file_in_ancestry(*chain[k.start], k.file_name), k.expected) << k.name;
 
   a.parent_number = int16_t(c.number); // a <- b <- c <- a
   const ancestry_case cycle[] = {
-      {"around the cycle", 0, "b.c", 1},
-      {"the empty name of c", 0, "", 1},
-      {"nowhere, the walk ends", 1, "z.c", 0},
+      {"around the cycle", 0, "b.c", true},
+      {"the empty name of c", 0, "", true},
+      {"nowhere, the walk ends", 1, "z.c", false},
   };
   for (const ancestry_case& k : cycle)
     EXPECT_EQ(file_in_ancestry(*chain[k.start], k.file_name), k.expected) << k.name;
