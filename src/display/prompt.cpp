@@ -367,10 +367,10 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
   return true;
 }
 
-bool prompt_yes_no(std::string_view prompt, uint16_t& value) {
+bool prompt_yes_no(std::string_view prompt, bool& yes) {
   std::array<choice_item, 2> yes_no{{{"yes", 1}, {"no", 0}}};
   const choice_item* chosen = nullptr;
   if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return false;
-  value = chosen->value;
+  yes = chosen->value == 1;
   return true;
 }

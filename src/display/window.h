@@ -73,4 +73,6 @@ uint64_t column_of_position(std::string_view text, uint64_t start, uint64_t posi
 uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t column);
 uint64_t position_for_goal(uint64_t goal_column);
 uint64_t cursor_display_column(); // before horizontal_offset
+// The display column of a cursor column in a node's line, as if the cursor stood there.
+uint64_t display_column_in(const node& n, uint64_t cursor_column);
 uint64_t line_length();           // character positions in the current line

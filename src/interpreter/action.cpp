@@ -213,9 +213,9 @@ void ask_argument(int position, const argument_descriptor& descriptor) {
     break;
   }
   case argument_type::yes_no: {
-    uint16_t answer = 0;
-    asked_or_aborted(prompt_yes_no(prompt, answer));
-    slot.number = answer;
+    bool yes = false;
+    asked_or_aborted(prompt_yes_no(prompt, yes));
+    slot.number = yes ? 1 : 0;
     break;
   }
   case argument_type::fold_entry_mode: ask_fold_entry_mode(slot, prompt); break;

@@ -189,13 +189,16 @@ void fold_deleter::operator()(fold* f) const {
 }
 
 node_ptr make_text_node(std::string_view text) {
-  line_text copy(text);
+  return make_text_node(line_text(text));
+}
+
+node_ptr make_text_node(line_text text) {
   node_ptr n = make_node(node_kind::text_line, nullptr);
-  node_access::set_content(*n, copy.release());
+  node_access::set_content(*n, text.release());
   return n;
 }
 
-fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
+fold_ptr make_fold(std::string_view tag, uint64_t indent, bool open) {
   fold_ptr f(new fold);
   f->title = line_text(tag);
   f->indent = indent;
@@ -206,14 +209,14 @@ fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
   return f;
 }
 
-node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open) {
+node_ptr make_fold_node(std::string_view tag, uint64_t indent, bool open) {
   fold_ptr f = make_fold(tag, indent, open);
   node_ptr n = make_node(node_kind::fold, f.get());
   f.release();
   return n;
 }
 
-node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open) {
+node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, bool open) {
   std::unique_ptr<virtual_fold> v(new virtual_fold);
   v->title = line_text(file_name);
   v->indent = indent;
@@ -908,7 +911,7 @@ void set_node_indent(node& n, uint64_t indent) {
   recovery_note_rewrite(n);
 }
 
-void set_node_open(node& n, uint16_t open) {
+void set_node_open(node& n, bool open) {
   fold_heading* heading = n.heading();
   if (!heading || heading->open == open) return;
   record_value(n, change_kind::open, heading->open);
