@@ -189,9 +189,12 @@ void fold_deleter::operator()(fold* f) const {
 }
 
 node_ptr make_text_node(std::string_view text) {
-  line_text copy(text);
+  return make_text_node(line_text(text));
+}
+
+node_ptr make_text_node(line_text text) {
   node_ptr n = make_node(node_kind::text_line, nullptr);
-  node_access::set_content(*n, copy.release());
+  node_access::set_content(*n, text.release());
   return n;
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "entry/editor_state.h"
@@ -23,10 +22,7 @@ class file_questions_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    auto installed = std::make_unique<message_screen>();
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
-    ed().terminal.screen_rows = 25;
+    screen = &use_message_screen();
     b.file_name = "main.c";
   }
 

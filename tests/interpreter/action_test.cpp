@@ -38,8 +38,7 @@ TEST_F(action_test, an_error_stops_the_action_after_the_commands_before_it) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.action);
-    editor_reset();
-    SetUp();
+    restart();
     EXPECT_FALSE(run_action(r.action));
     EXPECT_EQ(message(), r.message);
     EXPECT_TRUE(is_prefix("^A"));

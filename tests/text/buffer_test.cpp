@@ -33,10 +33,7 @@ class buffers : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    auto installed = std::make_unique<message_screen>();
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
-    ed().terminal.screen_rows = 25;
+    screen = &use_message_screen();
   }
 
   void set_string(int j, std::string text) {

@@ -12,21 +12,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "interpreter/action.h"
 #include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
-#include "support/fresh_editor.h"
+#include "interpreter/action.h"
 #include "support/keys.h"
-#include "support/scratch_directory.h"
 #include "support/message_screen.h"
+#include "support/scratch_directory.h"
 #include "support/tree_lines.h"
 #include "text/buffer.h"
 #include "text/node.h"
@@ -39,14 +37,10 @@ constexpr uint16_t row_after_fold_out = screen_rows / 2;
 using texts = std::vector<std::string>;
 using path_t = std::vector<uint16_t>;
 
-class fold_entry_test : public fresh_editor {
+class fold_entry_test : public message_screen_fixture {
 protected:
   void SetUp() override {
-    fresh_editor::SetUp();
-    use_memory_screen(screen_rows, 80);
-    auto installed = std::make_unique<message_screen>(screen_rows, 80);
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
+    message_screen_fixture::SetUp();
     scratch.emplace();
     directory = scratch->root().string();
     c_lang = make_language("c", "/*...", "*/", ".*\\.c", "", 0, 0);
@@ -63,14 +57,8 @@ protected:
   }
 
   void TearDown() override {
-    fresh_editor::TearDown();
+    message_screen_fixture::TearDown();
     scratch.reset();
-  }
-
-  // A fresh editor and directory for the next case of a table.
-  void restart() {
-    TearDown();
-    SetUp();
   }
 
   std::string path(const std::string& name) const { return scratch->path(name); }
@@ -179,7 +167,6 @@ protected:
     type_text(*screen, text);
     run_keys(*screen);
   }
-  std::string message() const { return screen->row_text(message_row); }
 
   buffer& current() { return *ed().text.current_buffer; }
   fold& cur_fold() { return *current().current_fold; }
@@ -194,7 +181,6 @@ protected:
     return *b;
   }
 
-  message_screen* screen = nullptr;
   bool drawn = false;
   std::optional<scratch_directory> scratch;
   std::string directory;
