@@ -68,10 +68,13 @@ public:
   screen_cell* row_cells(uint16_t row) { return row_start(row); }
 
   // A row some cell of which a write or clear changed, or that a scroll moved
-  // or blanked, since its changes were last forgotten.
-  bool row_changed(uint16_t row) const { return changed_[row]; }
-  void mark_changed(uint16_t row) { changed_[row] = true; }
-  void forget_changes(uint16_t row) { changed_[row] = false; }
+  // or blanked, since its changes were last forgotten. The cells changed lie
+  // in columns [change_begin, change_end); a marked row counts as changed whole.
+  bool row_changed(uint16_t row) const { return change_end_[row] > 0; }
+  uint16_t change_begin(uint16_t row) const { return change_begin_[row]; }
+  uint16_t change_end(uint16_t row) const { return change_end_[row]; }
+  void mark_changed(uint16_t row) { note_change(row, 0, columns_); }
+  void forget_changes(uint16_t row) { change_begin_[row] = change_end_[row] = 0; }
   // Characters (bytes as themselves, Unicode characters in UTF-8), trailing blanks cut.
   std::string row_text(uint16_t row) const;
 
@@ -81,9 +84,10 @@ private:
   }
   void blank_row(uint16_t row, uint8_t attribute);
   bool set_cell(screen_cell& cell, screen_cell value);
+  void note_change(uint16_t row, uint16_t begin, uint16_t end);
 
   uint16_t rows_, columns_;
   std::vector<screen_cell> cells_;
   std::vector<uint16_t> storage_row_; // where each screen row's cells are in cells_
-  std::vector<bool> changed_;
+  std::vector<uint16_t> change_begin_, change_end_; // by screen row; end 0: unchanged
 };

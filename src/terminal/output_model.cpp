@@ -40,18 +40,19 @@ void keep_shorter(std::string& best, std::string candidate, bool usable) {
 } // namespace
 
 // A capability formatted with its parameters, remembered: the same few moves
-// are asked for over and over, and formatting them is much of an update.
+// are asked for over and over, and formatting them is much of an update. The
+// capability is always a member of caps_, named by its place there.
 const std::string& output_model::format(const std::string& capability, long first,
                                         long second) const {
-  std::string key = capability;
-  key += '\0';
-  key.append(reinterpret_cast<const char*>(&first), sizeof first);
-  key.append(reinterpret_cast<const char*>(&second), sizeof second);
-  auto found = formatted_.find(key);
-  if (found == formatted_.end() && formatted_.size() >= 4096) formatted_.clear();
-  if (found == formatted_.end())
-    found = formatted_.emplace(std::move(key), terminfo_format(capability, first, second)).first;
-  return found->second;
+  const auto member = uint64_t(reinterpret_cast<const char*>(&capability) -
+                               reinterpret_cast<const char*>(&caps_));
+  const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
+                       (uint64_t(second) & 0xFFFFFF);
+  auto& formatted = *formatted_;
+  auto found = formatted.find(key);
+  if (found != formatted.end()) return found->second;
+  if (formatted.size() >= 4096) formatted.clear();
+  return formatted.emplace(key, terminfo_format(capability, first, second)).first->second;
 }
 
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
@@ -179,15 +180,50 @@ bool output_model::cell_differs(uint16_t row, uint16_t column) const {
   return row_unknown_[row] || !(wanted_.row_cells(row)[column] == shown_.row_cells(row)[column]);
 }
 
+// Rows that no write, clear or scroll changed since they were sent are not
+// looked at: they show what is wanted.
+bool output_model::row_may_differ(uint16_t row) const {
+  return row_unknown_[row] || wanted_.row_changed(row);
+}
+
+// The cells the editor changed since the row was sent, and one more on each
+// side: a wide character's other half goes out with them.
+output_model::column_span output_model::differing_span(uint16_t row) const {
+  if (row_unknown_[row]) return {0, columns()};
+  if (!wanted_.row_changed(row)) return {0, 0};
+  const uint16_t begin = wanted_.change_begin(row), end = wanted_.change_end(row);
+  return {uint16_t(begin > 0 ? begin - 1 : 0), std::min<uint16_t>(columns(), uint16_t(end + 1))};
+}
+
+bool output_model::row_differs(uint16_t row) const {
+  if (row_unknown_[row]) return true;
+  const column_span span = differing_span(row);
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const screen_cell* shown = shown_.row_cells(row);
+  return !std::equal(wanted + span.begin, wanted + span.end, shown + span.begin);
+}
+
 // A wide character's two cells go out together (its glyph moves the cursor
 // by two): when either differs, both do.
-bool output_model::differs(uint16_t row, uint16_t column) const {
-  if (cell_differs(row, column)) return true;
+void output_model::find_differences(uint16_t row, column_span span) {
+  differing_.resize(columns());
+  difference_span_ = span;
   const screen_cell* wanted = wanted_.row_cells(row);
-  if (wanted[column].character == wide_right_half)
-    return column > 0 && cell_differs(row, uint16_t(column - 1));
-  return column + 1 < columns() && wanted[column + 1].character == wide_right_half &&
-         cell_differs(row, uint16_t(column + 1));
+  const screen_cell* shown = shown_.row_cells(row);
+  const bool unknown = row_unknown_[row];
+  for (int column = span.begin; column < span.end; ++column)
+    differing_[column] = unknown || !(wanted[column] == shown[column]);
+  if (unknown) return;
+  for (int column = span.begin; column < span.end; ++column) {
+    if (wanted[column].character != wide_right_half || column == 0) continue;
+    // The pair is inside the span, or its left half outside it is unchanged.
+    const bool left_differs = column - 1 >= span.begin ? differing_[column - 1] != 0
+                                                        : cell_differs(row, uint16_t(column - 1));
+    if (differing_[column] || left_differs) {
+      differing_[column] = 1;
+      if (column - 1 >= span.begin) differing_[column - 1] = 1;
+    }
+  }
 }
 
 bool output_model::row_has_wide_characters(uint16_t row) const {
@@ -199,20 +235,11 @@ bool output_model::row_has_wide_characters(uint16_t row) const {
   return false;
 }
 
-// Rows that no write, clear or scroll changed since they were sent are not
-// looked at: they show what is wanted.
-bool output_model::row_may_differ(uint16_t row) const {
-  return row_unknown_[row] || wanted_.row_changed(row);
-}
-
 bool output_model::up_to_date() const {
   if (cursor_row_ != wanted_row_ || cursor_column_ != wanted_column_ || !scrolls_.empty())
     return false;
-  for (uint16_t row = 0; row < rows(); ++row) {
-    if (!row_may_differ(row)) continue;
-    for (uint16_t column = 0; column < columns(); ++column)
-      if (differs(row, column)) return false;
-  }
+  for (uint16_t row = 0; row < rows(); ++row)
+    if (row_may_differ(row) && row_differs(row)) return false;
   return true;
 }
 
@@ -321,20 +348,27 @@ void output_model::find_moved_rows() {
   scrolls_.push_back(step);
 }
 
-// Worth it when most rows change and end up mostly blank in one attribute:
-// a new screen, a screen given back.
-bool output_model::clear_all_pays() const {
+// Worth it when most rows change and end up mostly blank in one attribute
+// (a new screen, a screen given back): the cells a clear leaves to write,
+// on every row, are then far fewer than the cells that differ.
+bool output_model::clear_all_pays() {
   if (caps_.clear_all.empty() || !caps_.background_erase || rows() == 0) return false;
   int changing = 0;
+  for (uint16_t row = 0; row < rows(); ++row)
+    if (row_may_differ(row) && row_differs(row)) ++changing;
+  if (changing * 2 <= rows()) return false;
+  const uint8_t attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
+  size_t after_clear = 0, differing = 0;
   for (uint16_t row = 0; row < rows(); ++row) {
-    if (!row_may_differ(row)) continue;
+    const screen_cell* wanted = wanted_.row_cells(row);
     for (uint16_t column = 0; column < columns(); ++column)
-      if (differs(row, column)) {
-        ++changing;
-        break;
-      }
+      after_clear += is_blank(wanted[column], attribute) ? 0 : 1;
+    if (!row_may_differ(row)) continue;
+    const column_span span = differing_span(row);
+    for (uint16_t column = span.begin; column < span.end; ++column)
+      differing += cell_differs(row, column) ? 1 : 0;
   }
-  return changing * 2 > rows();
+  return after_clear * 3 < differing * 2;
 }
 
 void output_model::clear_everything(std::string& out, uint8_t attribute) {
@@ -481,26 +515,32 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
 // Typing or deleting inside a line moves the rest of it: when a few
 // characters inserted or deleted at the first change bring most of the row
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
-void output_model::shift_row(std::string& out, uint16_t row) {
+// Says whether it shifted: the cells from the span's start to the end of the
+// row may then differ.
+bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   const int width = columns();
   // Shifting could split a wide character in two; terminals shift only rows
   // inside the scroll region.
   if (row_unknown_[row] || attribute_ == unknown || !caps_.background_erase ||
       region_top_ == unknown || row < region_top_ || row > region_bottom_ ||
       width != device_columns_ || caps_.insert_characters.empty() ||
-      caps_.delete_characters.empty() || row_has_wide_characters(row))
-    return;
-  int first = 0;
-  while (first < width && !differs(row, uint16_t(first))) ++first;
-  if (first == width) return;
-  const screen_cell* wanted = wanted_.row_cells(row);
-  screen_cell* shown = shown_.row_cells(row);
-  int before = 0;
-  for (int column = first; column < width; ++column) before += differs(row, uint16_t(column));
+      caps_.delete_characters.empty())
+    return false;
+  int first = span.begin, before = 0;
+  while (first < span.end && !differing(first)) ++first;
+  for (int column = first; column < span.end; ++column) before += differing(column) ? 1 : 0;
   // A shift is kept only when it saves more than its sequence (four bytes at
   // least) and two: with this few cells differing it cannot.
   constexpr int fewest_worth_shifting = 7;
-  if (before < fewest_worth_shifting) return;
+  if (before < fewest_worth_shifting) return false;
+  const screen_cell* wanted = wanted_.row_cells(row);
+  screen_cell* shown = shown_.row_cells(row);
+  // Where the terminal shows one cell over and over (a row cleared), a shift
+  // brings nothing into place.
+  if (std::all_of(shown + first, shown + width,
+                  [&](const screen_cell& cell) { return cell == shown[first]; }))
+    return false;
+  if (row_has_wide_characters(row)) return false;
   constexpr int largest_shift = 4;
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
@@ -516,10 +556,11 @@ void output_model::shift_row(std::string& out, uint16_t row) {
       best_shift = shift;
     }
   }
+  if (best_shift == 0) return false;
   std::string bytes = cheapest_move(row, uint16_t(first));
   bytes += format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
-                           best_shift > 0 ? best_shift : -best_shift);
-  if (best_shift == 0 || before - best_after <= int(bytes.size()) + 2) return;
+                  best_shift > 0 ? best_shift : -best_shift);
+  if (before - best_after <= int(bytes.size()) + 2) return false;
   out += bytes;
   cursor_row_ = row;
   cursor_column_ = first;
@@ -531,43 +572,51 @@ void output_model::shift_row(std::string& out, uint16_t row) {
     std::copy(shown + first - best_shift, shown + width, shown + first);
     std::fill(shown + width + best_shift, shown + width, blank);
   }
+  return true;
 }
 
-void output_model::send_row(std::string& out, uint16_t row) {
+// Sends the cells of the row that differ; outside the span none do.
+void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const uint16_t width = columns();
-  shift_row(out, row);
+  find_differences(row, span);
+  if (shift_row(out, row, span)) {
+    span.end = width;
+    find_differences(row, span);
+  }
   const screen_cell* wanted = wanted_.row_cells(row);
-  int first = 0;
-  while (first < width && !differs(row, uint16_t(first))) ++first;
-  if (first == width) return;
-  int last = width - 1;
-  while (!differs(row, uint16_t(last))) --last;
+  int first = span.begin;
+  while (first < span.end && !differing(first)) ++first;
+  if (first == span.end) {
+    row_unknown_[row] = false;
+    return;
+  }
+  int last = span.end - 1;
+  while (!differing(last)) --last;
 
   // The blank tail of the row, and whether one clear to the end of the row
   // is shorter than writing the blanks that differ in it.
   const uint8_t tail_attribute = wanted[width - 1].attribute;
   int tail = width;
   if (wanted[width - 1].character == ' ')
-    while (tail > 0 && is_blank(wanted[tail - 1], tail_attribute)) --tail;
+    while (tail > first && is_blank(wanted[tail - 1], tail_attribute)) --tail;
   int clear_from = width;
-  if (tail < width && caps_.background_erase && !caps_.clear_eol.empty()) {
-    int start = std::max(tail, first);
+  if (tail <= last && caps_.background_erase && !caps_.clear_eol.empty()) {
+    const int start = std::max(tail, first);
     int blanks_to_send = 0;
-    for (int column = start; column <= last; ++column)
-      blanks_to_send += differs(row, uint16_t(column)) ? 1 : 0;
+    for (int column = start; column <= last; ++column) blanks_to_send += differing(column) ? 1 : 0;
     if (blanks_to_send > int(caps_.clear_eol.size()) + 1) clear_from = start;
   }
 
   const int end = std::min(last + 1, clear_from);
   for (int column = first; column < end; ++column) {
-    if (!differs(row, uint16_t(column))) continue;
+    if (!differing(column)) continue;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
       size_t gap_bytes = 0;
       bool same_attribute = true;
-      for (int k = cursor_column_; k < column; ++k) {
+      for (int k = cursor_column_; k < column && same_attribute; ++k) {
         gap_bytes += glyph_bytes(wanted[k]);
-        same_attribute = same_attribute && wanted[k].attribute == attribute_;
+        same_attribute = wanted[k].attribute == attribute_;
       }
       if (same_attribute && gap_bytes <= cheapest_move(row, uint16_t(column)).size()) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
@@ -591,26 +640,30 @@ void output_model::send_row(std::string& out, uint16_t row) {
 
 // A row whose blanks change colour is often shorter cleared first and its
 // characters written after: both ways are tried and the shorter one is kept.
-void output_model::send_row_shortest(std::string& out, uint16_t row) {
+void output_model::send_row_shortest(std::string& out, uint16_t row, column_span span) {
   const uint16_t width = columns();
   const screen_cell& last = wanted_.row_cells(row)[width - 1];
   if (!caps_.background_erase || caps_.clear_eol.empty() || last.character != ' ') {
-    send_row(out, row);
+    send_row(out, row, span);
     return;
   }
-  int first = 0;
-  while (first < width && !differs(row, uint16_t(first))) ++first;
-  if (first == width) return;
-
-  const std::vector<screen_cell> shown_before(shown_.row_cells(row), shown_.row_cells(row) + width);
+  find_differences(row, span);
+  int first = span.begin;
+  while (first < span.end && !differing(first)) ++first;
+  if (first == span.end) {
+    row_unknown_[row] = false;
+    return;
+  }
+  const screen_cell* shown = shown_.row_cells(row);
+  saved_cells_.assign(shown, shown + width);
   const bool unknown_before = row_unknown_[row];
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
-  send_row(plain, row);
+  send_row(plain, row, span);
 
-  std::vector<screen_cell> shown_plain(shown_.row_cells(row), shown_.row_cells(row) + width);
+  std::vector<screen_cell> shown_plain(shown, shown + width);
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
-  std::copy(shown_before.begin(), shown_before.end(), shown_.row_cells(row));
+  std::copy(saved_cells_.begin(), saved_cells_.end(), shown_.row_cells(row));
   row_unknown_[row] = unknown_before;
   cursor_row_ = cursor_row;
   cursor_column_ = cursor_column;
@@ -623,7 +676,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
   // An unknown row differs from its first cell on: cleared, all of it is known.
   shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
   row_unknown_[row] = false;
-  send_row(cleared, row);
+  send_row(cleared, row, {uint16_t(first), width});
   if (cleared.size() < plain.size()) {
     out += cleared;
     return;
@@ -639,7 +692,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
 // A row sent shows what is wanted.
 void output_model::send_changed_row(std::string& out, uint16_t row) {
   if (!row_may_differ(row)) return;
-  send_row_shortest(out, row);
+  send_row_shortest(out, row, differing_span(row));
   wanted_.forget_changes(row);
 }
 
