@@ -31,6 +31,30 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
   change_end_[row] = std::max(change_end_[row], end);
 }
 
+namespace {
+// Cells are compared a block at a time against a block of the one cell.
+constexpr size_t cell_block = 8;
+} // namespace
+
+size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like) {
+  screen_cell block[cell_block];
+  std::fill_n(block, cell_block, like);
+  size_t done = 0;
+  while (done + cell_block <= count && same_cells(cells + done, block, cell_block)) done += cell_block;
+  while (done < count && cells[done] == like) ++done;
+  return done;
+}
+
+size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like) {
+  screen_cell block[cell_block];
+  std::fill_n(block, cell_block, like);
+  size_t done = 0;
+  while (done + cell_block <= count && same_cells(cells + count - done - cell_block, block, cell_block))
+    done += cell_block;
+  while (done < count && cells[count - done - 1] == like) ++done;
+  return done;
+}
+
 glyph_string byte_glyphs(std::string_view bytes) {
   glyph_string glyphs;
   glyphs.reserve(bytes.size());
@@ -76,9 +100,9 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
       last = right + 1u;
     }
     // Most clears meet cells that are blank already (the rest of a row).
-    uint32_t from = left, to = right;
-    while (from <= to && cells[from] == blank) ++from;
-    while (to > from && cells[to] == blank) --to;
+    uint32_t from = left + uint32_t(cells_like_at_start(cells + left, right + 1 - left, blank));
+    uint32_t to = right;
+    if (from <= to) to -= uint32_t(cells_like_at_end(cells + from, to + 1 - from, blank));
     if (from <= to) {
       std::fill(cells + from, cells + to + 1, blank);
       first = std::min(first, from);

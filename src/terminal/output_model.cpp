@@ -33,26 +33,50 @@ std::string repeated(const std::string& step, int times) {
   return out;
 }
 
-void keep_shorter(std::string& best, std::string candidate, bool usable) {
-  if (usable && candidate.size() < best.size()) best = std::move(candidate);
+void keep_shorter(std::string& best, const std::string& candidate, bool usable) {
+  if (usable && candidate.size() < best.size()) best = candidate;
+}
+
+// How many cells from the start, and from the end, the two runs have alike.
+constexpr size_t compare_block = 8;
+
+size_t alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + compare_block <= count && same_cells(a + done, b + done, compare_block))
+    done += compare_block;
+  while (done < count && a[done] == b[done]) ++done;
+  return done;
+}
+
+size_t alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + compare_block <= count &&
+         same_cells(a + count - done - compare_block, b + count - done - compare_block, compare_block))
+    done += compare_block;
+  while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
+  return done;
 }
 
 } // namespace
 
 // A capability formatted with its parameters, remembered: the same few moves
 // are asked for over and over, and formatting them is much of an update. The
-// capability is always a member of caps_, named by its place there.
+// capability is always a member of caps_, named by its place there; the
+// remembered ones are in a table by a hash of that and the parameters, a new
+// one taking the place of the one there before.
 const std::string& output_model::format(const std::string& capability, long first,
                                         long second) const {
   const auto member = uint64_t(reinterpret_cast<const char*>(&capability) -
                                reinterpret_cast<const char*>(&caps_));
   const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
                        (uint64_t(second) & 0xFFFFFF);
-  auto& formatted = *formatted_;
-  auto found = formatted.find(key);
-  if (found != formatted.end()) return found->second;
-  if (formatted.size() >= 4096) formatted.clear();
-  return formatted.emplace(key, terminfo_format(capability, first, second)).first->second;
+  formatted_capability& entry =
+      (*formatted_)[(key * 0x9E3779B97F4A7C15ull) >> (64 - formatted_table_bits)];
+  if (entry.key != key) {
+    entry.key = key;
+    entry.text = terminfo_format(capability, first, second);
+  }
+  return entry.text;
 }
 
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
@@ -166,9 +190,23 @@ void output_model::scroll_shown(const scroll_step& step) {
   const int count = std::min<int>(step.count, height);
   const int first_new = step.down ? step.top : step.bottom + 1 - count;
   for (int row = first_new; row < first_new + count; ++row) {
-    wanted_.mark_changed(uint16_t(row));
-    if (!caps_.background_erase) row_unknown_[row] = true;
+    if (caps_.background_erase)
+      note_differences(uint16_t(row));
+    else
+      row_unknown_[row] = true;
   }
+}
+
+// The row's change marks become the cells in which it differs from what the
+// terminal shows, which must be known.
+void output_model::note_differences(uint16_t row) {
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const screen_cell* shown = shown_.row_cells(row);
+  const int begin = int(alike_at_start(wanted, shown, columns()));
+  const int end =
+      columns() - int(alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
+  wanted_.forget_changes(row);
+  wanted_.mark_changed(row, uint16_t(begin), uint16_t(end));
 }
 
 void output_model::place_cursor(uint16_t row, uint16_t column) {
@@ -200,7 +238,7 @@ bool output_model::row_differs(uint16_t row) const {
   const column_span span = differing_span(row);
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  return !std::equal(wanted + span.begin, wanted + span.end, shown + span.begin);
+  return !same_cells(wanted + span.begin, shown + span.begin, size_t(span.end - span.begin));
 }
 
 // A wide character's two cells go out together (its glyph moves the cursor
@@ -273,20 +311,30 @@ void output_model::send_scrolls(std::string& out) {
 
 namespace {
 
-// FNV-1a over the cells of a row.
-uint64_t row_hash(const screen_cell* cells, uint16_t columns) {
-  uint64_t hash = 14695981039346656037ull;
-  for (uint16_t column = 0; column < columns; ++column) {
-    hash = (hash ^ cells[column].character) * 1099511628211ull;
-    hash = (hash ^ cells[column].attribute) * 1099511628211ull;
-  }
-  return hash;
-}
+// A hash of the cells of a row, and whether the row is all blanks. The row's
+// tail of cells like its last one (most of a row, mostly) counts by that cell
+// and where the tail starts, so that hashing costs the text of the row only.
+struct row_summary {
+  uint64_t hash;
+  bool blank;
+};
 
-bool row_is_blank(const screen_cell* cells, uint16_t columns) {
-  for (uint16_t column = 0; column < columns; ++column)
-    if (cells[column].character != ' ') return false;
-  return true;
+row_summary summarize_row(const screen_cell* cells, uint16_t columns) {
+  constexpr uint64_t prime = 1099511628211ull;
+  auto word = [](const screen_cell& cell) {
+    return uint64_t(cell.character) | uint64_t(cell.attribute) << 32;
+  };
+  const screen_cell tail = cells[columns - 1];
+  const int end = columns - int(cells_like_at_end(cells, columns, tail));
+  uint64_t hash = 14695981039346656037ull;
+  bool blank = tail.character == ' ';
+  for (int column = 0; column < end; ++column) {
+    hash = (hash ^ word(cells[column])) * prime;
+    blank = blank && cells[column].character == ' ';
+  }
+  hash = (hash ^ word(tail)) * prime;
+  hash = (hash ^ uint64_t(end)) * prime;
+  return {hash, blank};
 }
 
 } // namespace
@@ -313,21 +361,40 @@ void output_model::find_moved_rows() {
   std::vector<bool> has_text(height);
   for (int row = top; row <= bottom; ++row) {
     const uint16_t r = uint16_t(row);
-    wanted_hash[row - top] = row_hash(wanted_.row_cells(r), columns());
-    shown_hash[row - top] = row_hash(shown_.row_cells(r), columns());
-    has_text[row - top] = !row_is_blank(wanted_.row_cells(r), columns());
+    const row_summary wanted = summarize_row(wanted_.row_cells(r), columns());
+    wanted_hash[row - top] = wanted.hash;
+    has_text[row - top] = !wanted.blank;
+    shown_hash[row - top] = summarize_row(shown_.row_cells(r), columns()).hash;
   }
   constexpr int largest_move = 40;
   const int reach = std::min(largest_move, (bottom - top) / 2);
+  // For each move, the rows of text it brings into place (shown rows of the
+  // same hash that far off), less the rows of text in place already among
+  // those it keeps on the screen.
+  std::vector<std::pair<uint64_t, int>> shown_rows(height);
+  std::vector<int> in_place_before(height + 1, 0); // rows of text in place above each row
+  for (int row = 0; row < height; ++row) {
+    shown_rows[row] = {shown_hash[row], row};
+    in_place_before[row + 1] =
+        in_place_before[row] + int(has_text[row] && wanted_hash[row] == shown_hash[row]);
+  }
+  std::sort(shown_rows.begin(), shown_rows.end());
+  std::vector<int> brought(2 * reach + 1, 0); // by move + reach
+  for (int row = 0; row < height; ++row) {
+    if (!has_text[row]) continue;
+    auto same = std::equal_range(shown_rows.begin(), shown_rows.end(),
+                                 std::pair<uint64_t, int>{wanted_hash[row], 0},
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto at = same.first; at != same.second; ++at) {
+      const int move = row - at->second; // the shown row that would come here moves this far
+      if (move != 0 && move >= -reach && move <= reach) ++brought[move + reach];
+    }
+  }
   int best_gain = 0, best_move = 0;
   for (int move = -reach; move <= reach; ++move) {
     if (move == 0) continue;
-    int gain = 0;
-    for (int row = 0; row < height; ++row) {
-      const int from = row - move; // the shown row that would come here
-      if (from < 0 || from >= height || !has_text[row]) continue;
-      gain += int(wanted_hash[row] == shown_hash[from]) - int(wanted_hash[row] == shown_hash[row]);
-    }
+    const int kept_top = std::max(0, move), kept_end = std::min(height, height + move);
+    const int gain = brought[move + reach] - (in_place_before[kept_end] - in_place_before[kept_top]);
     if (gain > best_gain) {
       best_gain = gain;
       best_move = move;
@@ -338,13 +405,7 @@ void output_model::find_moved_rows() {
   const scroll_step step = {best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
                             uint16_t(best_move > 0 ? best_move : -best_move)};
   scroll_shown(step);
-  for (int row = top; row <= bottom; ++row) {
-    const uint16_t r = uint16_t(row);
-    if (std::equal(wanted_.row_cells(r), wanted_.row_cells(r) + columns(), shown_.row_cells(r)))
-      wanted_.forget_changes(r);
-    else
-      wanted_.mark_changed(r);
-  }
+  for (int row = top; row <= bottom; ++row) note_differences(uint16_t(row));
   scrolls_.push_back(step);
 }
 
@@ -415,6 +476,7 @@ void output_model::use_attribute(std::string& out, uint8_t attribute) {
 }
 
 size_t output_model::glyph_bytes(const screen_cell& cell) const {
+  if (cell.character >= 0x20 && cell.character < 0x7F) return 1; // printable ASCII: itself
   std::string glyph;
   append_cell_glyph(glyph, cell.character, caps_.utf8);
   return glyph.size();
@@ -431,8 +493,8 @@ std::string output_model::horizontal_move(int from, uint16_t to) const {
     keep_shorter(best, format(caps_.cursor_right_n, distance),
                  !caps_.cursor_right_n.empty());
   } else {
-    keep_shorter(best, repeated(caps_.cursor_left, -distance),
-                 -distance <= repeat_limit && !caps_.cursor_left.empty());
+    if (-distance <= repeat_limit && !caps_.cursor_left.empty())
+      keep_shorter(best, repeated(caps_.cursor_left, -distance), true);
     keep_shorter(best, format(caps_.cursor_left_n, -distance),
                  !caps_.cursor_left_n.empty());
   }
@@ -457,33 +519,40 @@ std::string output_model::vertical_move(int from, uint16_t to) const {
   if (distance > 0) {
     const bool feed_is_safe =
         region_bottom_ != unknown && (from > region_bottom_ || to <= region_bottom_);
-    keep_shorter(best, repeated(caps_.cursor_down, distance),
-                 distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty());
+    if (distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty())
+      keep_shorter(best, repeated(caps_.cursor_down, distance), true);
     keep_shorter(best, format(caps_.cursor_down_n, distance),
                  !caps_.cursor_down_n.empty());
   } else {
-    keep_shorter(best, repeated(caps_.cursor_up, -distance),
-                 -distance <= 2 && !caps_.cursor_up.empty());
+    if (-distance <= 2 && !caps_.cursor_up.empty())
+      keep_shorter(best, repeated(caps_.cursor_up, -distance), true);
     keep_shorter(best, format(caps_.cursor_up_n, -distance), !caps_.cursor_up_n.empty());
   }
   return best;
 }
 
+// A move from where the cursor is, when that is known, shorter than any
+// address the terminal takes needs no address worked out.
 std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   if (cursor_row_ == row && cursor_column_ == column) return {};
+  std::string relative;
+  if (cursor_row_ != unknown && cursor_column_ == pending_wrap && !caps_.carriage_return.empty())
+    relative = caps_.carriage_return + vertical_move(cursor_row_, row) + horizontal_move(0, column);
+  else if (cursor_row_ != unknown && cursor_column_ != pending_wrap)
+    relative = vertical_move(cursor_row_, row) + horizontal_move(cursor_column_, column);
+  const bool relative_usable = !relative.empty();
+  if (relative_usable && relative.size() < shortest_address() && (row != 0 || column != 0))
+    return relative;
   std::string best = format(caps_.cursor_address, row, column);
   if (row == 0 && column == 0) keep_shorter(best, caps_.cursor_home, !caps_.cursor_home.empty());
-  if (cursor_row_ == unknown) return best;
-  if (cursor_column_ == pending_wrap) {
-    if (caps_.carriage_return.empty()) return best;
-    keep_shorter(best,
-                 caps_.carriage_return + vertical_move(cursor_row_, row) + horizontal_move(0, column),
-                 true);
-    return best;
-  }
-  keep_shorter(best, vertical_move(cursor_row_, row) + horizontal_move(cursor_column_, column),
-               true);
+  keep_shorter(best, relative, relative_usable);
   return best;
+}
+
+// The length of the shortest address: the one of the top left corner.
+size_t output_model::shortest_address() const {
+  if (shortest_address_ == 0) shortest_address_ = std::max<size_t>(1, format(caps_.cursor_address, 0, 0).size());
+  return shortest_address_;
 }
 
 void output_model::move(std::string& out, uint16_t row, uint16_t column) {
@@ -535,18 +604,18 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   if (before < fewest_worth_shifting) return false;
   const screen_cell* wanted = wanted_.row_cells(row);
   screen_cell* shown = shown_.row_cells(row);
-  // Where the terminal shows one cell over and over (a row cleared), a shift
-  // brings nothing into place.
-  if (std::all_of(shown + first, shown + width,
-                  [&](const screen_cell& cell) { return cell == shown[first]; }))
-    return false;
-  if (row_has_wide_characters(row)) return false;
+  // Where the terminal shows one cell to the end of the row (a cleared tail),
+  // a shift brings nothing into place; past that and the span, the cells stay
+  // as they are whatever the shift, but for those a shift left brings in.
+  const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
+  if (uniform <= first || row_has_wide_characters(row)) return false;
   constexpr int largest_shift = 4;
+  const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
-    int after = 0;
-    for (int column = first; column < width && after < best_after; ++column) {
+    int after = shift < 0 ? width - std::max(limit, width + shift) : 0;
+    for (int column = first; column < limit && after < best_after; ++column) {
       const int from = column - shift; // where the cell comes from after the shift
       const bool comes_in = shift > 0 ? from < first : from >= width;
       after += comes_in || !(wanted[column] == shown[from]) ? 1 : 0;
@@ -610,23 +679,34 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const int end = std::min(last + 1, clear_from);
   for (int column = first; column < end; ++column) {
     if (!differing(column)) continue;
+    std::string step; // the move here, when worked out already
+    bool step_known = false;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
+      step = cheapest_move(row, uint16_t(column));
+      step_known = true;
       size_t gap_bytes = 0;
       bool same_attribute = true;
-      for (int k = cursor_column_; k < column && same_attribute; ++k) {
+      for (int k = cursor_column_; k < column && same_attribute && gap_bytes <= step.size(); ++k) {
         gap_bytes += glyph_bytes(wanted[k]);
         same_attribute = wanted[k].attribute == attribute_;
       }
-      if (same_attribute && gap_bytes <= cheapest_move(row, uint16_t(column)).size()) {
+      if (same_attribute && gap_bytes <= step.size()) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
+        step_known = false;
       }
     }
     if (wanted[column].character == wide_right_half && cursor_row_ == row &&
         cursor_column_ == column + 1) {
       continue; // sent just now with its left half
     }
-    move(out, row, uint16_t(column));
+    if (step_known) {
+      out += step;
+      cursor_row_ = row;
+      cursor_column_ = column;
+    } else {
+      move(out, row, uint16_t(column));
+    }
     send_cell(out, row, uint16_t(column));
   }
   if (clear_from < width) {

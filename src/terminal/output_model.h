@@ -5,10 +5,10 @@
 // the shortest cursor moves the terminal offers, a clear to the end of the row
 // where that is shorter than blanks, and the line insertions and deletions of
 // scrolling when they save more than they cost.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "terminal/cell_grid.h"
@@ -33,7 +33,8 @@ class output_model {
 public:
   void set_capabilities(const output_capabilities& caps) {
     caps_ = caps;
-    formatted_ = std::make_shared<std::unordered_map<uint64_t, std::string>>();
+    formatted_ = std::make_shared<formatted_table>();
+    shortest_address_ = 0;
   }
   // The editor's area, inside a device of the given size. What the terminal
   // shows becomes unknown.
@@ -87,6 +88,7 @@ private:
 
   bool cell_differs(uint16_t row, uint16_t column) const;
   bool row_may_differ(uint16_t row) const;
+  void note_differences(uint16_t row);
   // The columns [begin, end) outside which the row shows what is wanted.
   struct column_span {
     uint16_t begin, end;
@@ -116,6 +118,7 @@ private:
   void send_cell(std::string& out, uint16_t row, uint16_t column);
   void move(std::string& out, uint16_t row, uint16_t column);
   std::string cheapest_move(uint16_t row, uint16_t column) const;
+  size_t shortest_address() const;
   std::string horizontal_move(int from, uint16_t to) const;
   std::string vertical_move(int from, uint16_t to) const;
   void use_attribute(std::string& out, uint8_t attribute);
@@ -124,8 +127,14 @@ private:
 
   output_capabilities caps_;
   // Formatted capabilities by member of caps_ and parameters; shared by copies.
-  std::shared_ptr<std::unordered_map<uint64_t, std::string>> formatted_ =
-      std::make_shared<std::unordered_map<uint64_t, std::string>>();
+  struct formatted_capability {
+    uint64_t key = ~uint64_t(0); // no capability's
+    std::string text;
+  };
+  static constexpr int formatted_table_bits = 12;
+  using formatted_table = std::array<formatted_capability, size_t(1) << formatted_table_bits>;
+  std::shared_ptr<formatted_table> formatted_ = std::make_shared<formatted_table>();
+  mutable size_t shortest_address_ = 0; // 0: not worked out yet
   std::vector<uint8_t> differing_; // by column, for find_differences
   column_span difference_span_ = {0, 0};
   std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
