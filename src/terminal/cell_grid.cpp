@@ -32,26 +32,32 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
 }
 
 namespace {
-// Cells are compared a block at a time against a block of the one cell.
-constexpr size_t cell_block = 8;
+// Cells are compared a block at a time, all cells of a block at once (the
+// compiler does them side by side), then one by one in the block that ends
+// the run.
+constexpr size_t cell_block = 16;
+
+bool block_like(const screen_cell* cells, uint64_t like) {
+  uint64_t differences = 0;
+  for (size_t k = 0; k < cell_block; ++k) differences |= cell_word(cells[k]) ^ like;
+  return differences == 0;
+}
 } // namespace
 
 size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like) {
-  screen_cell block[cell_block];
-  std::fill_n(block, cell_block, like);
+  const uint64_t word = cell_word(like);
   size_t done = 0;
-  while (done + cell_block <= count && same_cells(cells + done, block, cell_block)) done += cell_block;
-  while (done < count && cells[done] == like) ++done;
+  while (done + cell_block <= count && block_like(cells + done, word)) done += cell_block;
+  while (done < count && cell_word(cells[done]) == word) ++done;
   return done;
 }
 
 size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like) {
-  screen_cell block[cell_block];
-  std::fill_n(block, cell_block, like);
+  const uint64_t word = cell_word(like);
   size_t done = 0;
-  while (done + cell_block <= count && same_cells(cells + count - done - cell_block, block, cell_block))
+  while (done + cell_block <= count && block_like(cells + count - done - cell_block, word))
     done += cell_block;
-  while (done < count && cells[count - done - 1] == like) ++done;
+  while (done < count && cell_word(cells[count - done - 1]) == word) ++done;
   return done;
 }
 

@@ -46,8 +46,14 @@ struct screen_cell {
   uint8_t unused[3] = {0, 0, 0};
   bool operator==(const screen_cell&) const = default;
 };
-static_assert(std::has_unique_object_representations_v<screen_cell>);
+static_assert(std::has_unique_object_representations_v<screen_cell> &&
+              sizeof(screen_cell) == sizeof(uint64_t));
 
+inline uint64_t cell_word(const screen_cell& cell) {
+  uint64_t word;
+  std::memcpy(&word, &cell, sizeof word);
+  return word;
+}
 inline bool same_cells(const screen_cell* a, const screen_cell* b, size_t count) {
   return count == 0 || std::memcmp(a, b, count * sizeof(screen_cell)) == 0;
 }

@@ -37,13 +37,19 @@ void keep_shorter(std::string& best, const std::string& candidate, bool usable) 
   if (usable && candidate.size() < best.size()) best = candidate;
 }
 
-// How many cells from the start, and from the end, the two runs have alike.
-constexpr size_t compare_block = 8;
+// How many cells from the start, and from the end, the two runs have alike:
+// a block of cells at a time, all of a block at once, then one by one.
+constexpr size_t compare_block = 16;
+
+bool blocks_alike(const screen_cell* a, const screen_cell* b) {
+  uint64_t differences = 0;
+  for (size_t k = 0; k < compare_block; ++k) differences |= cell_word(a[k]) ^ cell_word(b[k]);
+  return differences == 0;
+}
 
 size_t alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
   size_t done = 0;
-  while (done + compare_block <= count && same_cells(a + done, b + done, compare_block))
-    done += compare_block;
+  while (done + compare_block <= count && blocks_alike(a + done, b + done)) done += compare_block;
   while (done < count && a[done] == b[done]) ++done;
   return done;
 }
@@ -51,7 +57,7 @@ size_t alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) 
 size_t alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
   size_t done = 0;
   while (done + compare_block <= count &&
-         same_cells(a + count - done - compare_block, b + count - done - compare_block, compare_block))
+         blocks_alike(a + count - done - compare_block, b + count - done - compare_block))
     done += compare_block;
   while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
   return done;
@@ -422,7 +428,8 @@ bool output_model::clear_all_pays() {
   size_t after_clear = 0, differing = 0;
   for (uint16_t row = 0; row < rows(); ++row) {
     const screen_cell* wanted = wanted_.row_cells(row);
-    for (uint16_t column = 0; column < columns(); ++column)
+    const size_t text_end = columns() - cells_like_at_end(wanted, columns(), {' ', attribute});
+    for (size_t column = 0; column < text_end; ++column)
       after_clear += is_blank(wanted[column], attribute) ? 0 : 1;
     if (!row_may_differ(row)) continue;
     const column_span span = differing_span(row);
@@ -667,7 +674,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const uint8_t tail_attribute = wanted[width - 1].attribute;
   int tail = width;
   if (wanted[width - 1].character == ' ')
-    while (tail > first && is_blank(wanted[tail - 1], tail_attribute)) --tail;
+    tail -= int(cells_like_at_end(wanted + first, size_t(width - first), {' ', tail_attribute}));
   int clear_from = width;
   if (tail <= last && caps_.background_erase && !caps_.clear_eol.empty()) {
     const int start = std::max(tail, first);
@@ -756,7 +763,10 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   // An unknown row differs from its first cell on: cleared, all of it is known.
   shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
   row_unknown_[row] = false;
-  send_row(cleared, row, {uint16_t(first), width});
+  // Cleared, the row differs no further than its last cell that is not blank.
+  const size_t blank_tail =
+      cells_like_at_end(wanted_.row_cells(row) + first, size_t(width - first), {' ', last.attribute});
+  send_row(cleared, row, {uint16_t(first), uint16_t(width - blank_tail)});
   if (cleared.size() < plain.size()) {
     out += cleared;
     return;
