@@ -157,10 +157,10 @@ private:
 // what was measured of the line, not by walking it from its start.
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset);
 
-// The row's text and its attribute, by the node's kind.
-std::string row_text(const node& n) {
+// The row's text of a fold, a virtual fold or an end marker; a text line's
+// row is its own text, read where it is.
+std::string heading_row_text(const node& n) {
   std::string text;
-  if (n.is(node_kind::text_line)) return std::string(n.text());
   if (n.is(node_kind::fold)) {
     text = n.fold_record()->open ? "{{{ " : "... ";
   } else if (n.is(node_kind::virtual_fold)) {
@@ -512,7 +512,8 @@ void append_columns(std::u32string& out, const text_character& character, uint64
 
 namespace {
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
-  if (!n.is(node_kind::text_line) || start >= offset) return draw_text(row_text(n), start, width, offset);
+  if (!n.is(node_kind::text_line)) return draw_text(heading_row_text(n), start, width, offset);
+  if (start >= offset) return draw_text(n.text(), start, width, offset);
   return draw_text_from(n.text(), start, point_at_column(node_text_ref(n), start, offset), width,
                         offset);
 }

@@ -189,9 +189,12 @@ void fold_deleter::operator()(fold* f) const {
 }
 
 node_ptr make_text_node(std::string_view text) {
-  line_text copy(text);
+  return make_text_node(line_text(text));
+}
+
+node_ptr make_text_node(line_text text) {
   node_ptr n = make_node(node_kind::text_line, nullptr);
-  node_access::set_content(*n, copy.release());
+  node_access::set_content(*n, text.release());
   return n;
 }
 
@@ -444,20 +447,20 @@ void delete_node(fold& f) {
 }
 
 int64_t step_forward(fold& f) {
-  const uint64_t d = node_lines(*f.current);
-  f.cursor_line += d;
+  const uint64_t lines = node_lines(*f.current);
+  f.cursor_line += lines;
   f.current = f.current->next;
   ++f.cursor_index;
-  return int64_t(d);
+  return int64_t(lines);
 }
 
 int64_t step_back(fold& f) {
-  node* p = f.current->prev;
-  const uint64_t d = node_lines(*p);
-  f.cursor_line -= d;
-  f.current = p;
+  node* before = f.current->prev;
+  const uint64_t lines = node_lines(*before);
+  f.cursor_line -= lines;
+  f.current = before;
   --f.cursor_index;
-  return -int64_t(d);
+  return -int64_t(lines);
 }
 
 int64_t rewind_fold(fold& f) {

@@ -183,6 +183,7 @@ using fold_ptr = std::unique_ptr<fold, fold_deleter>;
 // Making and freeing. Allocation failure throws std::bad_alloc after freeing
 // the partial work; the recovery point turns it into error_out_of_memory.
 node_ptr make_text_node(std::string_view text);
+node_ptr make_text_node(line_text text); // takes the text over
 fold_ptr make_fold(std::string_view tag, uint64_t indent, bool open);
 node_ptr make_fold_node(std::string_view tag, uint64_t indent, bool open);
 node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, bool open);

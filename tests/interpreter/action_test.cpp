@@ -13,10 +13,6 @@ namespace {
 
 using action_test = command_test;
 
-bool is_prefix(std::string_view name) {
-  return ed().command.key_prefix_flags[find_key_by_name(name)];
-}
-
 TEST_F(action_test, empty_and_blank_actions_run_nothing_and_succeed) {
   for (const char* text : {"", " \t\r\n\v\f"}) {
     EXPECT_TRUE(run_action(text));
@@ -38,8 +34,7 @@ TEST_F(action_test, an_error_stops_the_action_after_the_commands_before_it) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.action);
-    editor_reset();
-    SetUp();
+    restart();
     EXPECT_FALSE(run_action(r.action));
     EXPECT_EQ(message(), r.message);
     EXPECT_TRUE(is_prefix("^A"));
