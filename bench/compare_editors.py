@@ -9,10 +9,11 @@ printed as Markdown tables with the ratios of zu to the others:
   CPU/key    CPU time of the editor's process (its scheduler run time) from
              the first key of the work until its last screen, per key
   bytes/key  what the editor wrote to the terminal in that time, per key
-  wall       open and quit: from its exec until the last byte of its first
-             screen has arrived, plus from the quitting key until it has exited
-             (the harness's own fork and the 0.3 s of quiet that tells the
-             screen is complete are not counted)
+  wall       open and quit (of an empty file, the C file, the C file folded):
+             from its exec until the last byte of its first screen has
+             arrived, plus from the quitting key until it has exited (the
+             harness's own start of the process and the 0.3 s of quiet that
+             tells the screen is complete are not counted)
   RSS        peak resident set size of the editor's process (open and quit)
 
 Keys sent "at once" go in one write; "one at a time" waits for the screen of
@@ -32,7 +33,13 @@ each run's CPU time (user + system) and peak RSS come from GNU time, one run
 each, the keys typed ahead of the editor's reading:
 
     bench/compare_editors.py --large [--large-lines 1000000] [--huge-line-mb 1024]
-                             [--scratch /big/disk]
+                             [--replace-lines 1000000] [--only search] [--scratch /big/disk]
+
+Besides opening, going to a line and typing, the large works search for a word
+and for a regular expression that are nowhere in the file, and replace a word
+on every line of a file of --replace-lines lines and undo it (zu's replace-all
+typed at the menu's COMMAND entry, vim's :%s///g and u). --only keeps the works
+or files whose names hold one of its words.
 """
 
 import argparse
@@ -56,6 +63,10 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOWN = b"\x1bOB"  # the cursor keys in keypad-transmit mode, which all three set
 PAGE_DOWN = b"\x1b[6~"
 MISSING_WORD = b"zqxjkv_nowhere"
+# A regular expression that matches nowhere in the large files, with a set and
+# a repetition so that it is no plain string in disguise.
+MISSING_EXPRESSION = b"[a-z]+_nowhere[0-9]*"
+REPLACED_WORD, REPLACING_WORD = b"old_name", b"new_name"
 
 
 # The files -----------------------------------------------------------------
@@ -123,25 +134,25 @@ class session:
     def __init__(self, argv, directory, environment, rows, columns):
         self.output_bytes = 0
         program = shutil.which(argv[0], path=environment.get("PATH")) or argv[0]
-        # The editor's time starts at its exec: the fork of this (large) Python
-        # process and the child's setup are the harness's, not the editor's.
-        # The child sends the time (CLOCK_MONOTONIC, as perf_counter) just
-        # before it execs; the pipe closes on the exec.
-        started_read, started_write = os.pipe()
-        pid, master = pty.fork()
-        if pid == 0:
-            try:
-                os.close(started_read)
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-                os.chdir(directory)
-                os.write(started_write, struct.pack("d", time.perf_counter()))
-                os.execve(program, argv, environment)
-            finally:
-                os._exit(127)
-        os.close(started_write)
-        stamp = os.read(started_read, 8)
-        os.close(started_read)
-        self.started = struct.unpack("d", stamp)[0] if len(stamp) == 8 else time.perf_counter()
+        # The editor's time starts at its exec. A fork of this (large) Python
+        # process would spend milliseconds inside that exec taking the copied
+        # address space down, for every editor alike; posix_spawn starts the
+        # child without a copy (vfork), so only the editor's own exec counts.
+        # The child is a session leader whose first terminal opened, the
+        # pseudo-terminal, becomes its controlling terminal.
+        master, slave = pty.openpty()
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        slave_name = os.ttyname(slave)
+        os.close(slave)
+        actions = [(os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+        here = os.getcwd()
+        os.chdir(directory)  # posix_spawn has no directory of its own here
+        try:
+            self.started = time.perf_counter()
+            pid = os.posix_spawn(program, argv, environment, file_actions=actions, setsid=True)
+        finally:
+            os.chdir(here)
         self.pid, self.master = pid, master
         # Never block on a full terminal: the editor may be blocked writing to us.
         fcntl.fcntl(master, fcntl.F_SETFL, fcntl.fcntl(master, fcntl.F_GETFL) | os.O_NONBLOCK)
@@ -282,6 +293,7 @@ def works(e, rows):
     typing = e.goto_line(middle) + e.insert_start
     pages = FILE_LINES // (rows - 5) + 3  # to the end of the file and a little past
     return [
+        ("open and quit, empty file", "empty.c", b"", b"", False),
         ("open and quit", "plain.c", b"", b"", False),
         ("open and quit, folded", "folded.c", b"", b"", False),
         ("2,000 characters typed at once", "plain.c", typing, typed_text(2000), False),
@@ -387,13 +399,19 @@ END = b"\x1bOF"  # End in keypad-transmit mode
 
 class large_editor:
     def __init__(self, name, argv, environment, goto_line, search_keys, quit_keys,
-                 line_end_then_type, put_character, delete_line, big_file_answer=b""):
+                 line_end_then_type, put_character, delete_line, find_then_type,
+                 big_file_answer=b"", expression_search_keys=None, replace_all_then_undo=None):
         self.name, self.argv, self.environment = name, argv, environment
         self.goto_line, self.search_keys = goto_line, search_keys
+        # None where the work is not driven for that editor
+        self.expression_search_keys = expression_search_keys
+        # pieces of keys, each sent once the screen is quiet (an Esc alone first)
+        self.replace_all_then_undo = replace_all_then_undo
         self.quit_keys = quit_keys  # sent a piece at a time, each once the screen is quiet
         self.put_character = put_character
         self.delete_line = delete_line
         self.line_end_then_type = line_end_then_type
+        self.find_then_type = find_then_type  # to the first match of a word, then typing
         self.big_file_answer = big_file_answer  # a question some editors ask on opening
 
 
@@ -407,31 +425,48 @@ def make_large_editors(zu_path, scratch):
                      search_keys=b"\x06" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18\x01\r"],
                      line_end_then_type=lambda text: END + text, put_character=b"x",
-                     delete_line=b"\x19"),
+                     delete_line=b"\x19",
+                     find_then_type=lambda word, text: b"\x06" + word + b"\r" + text,
+                     # Alt-S: a regular-expression search, as the shipped keys bind it
+                     expression_search_keys=b"\x1bs" + MISSING_EXPRESSION + b"\r",
+                     # ^R asks at every match, so the replace-all without asking is
+                     # typed as an action at the menu's COMMAND entry; ^Z undoes it
+                     replace_all_then_undo=[
+                         b"\x1b",
+                         b'C\rsearch_replace "' + REPLACED_WORD + b'" "' + REPLACING_WORD
+                         + b'" yes no always never yes 0 no\r\x1a']),
         large_editor("vim", ["vim", "-u", "NONE"], base,
                      goto_line=lambda n: b":" + str(n).encode() + b"\r",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],
                      line_end_then_type=lambda text: b"A" + text, put_character=b"rx",
-                     delete_line=b"dd"),
+                     delete_line=b"dd",
+                     find_then_type=lambda word, text: b"/" + word + b"\ri" + text,
+                     expression_search_keys=b"/\\v" + MISSING_EXPRESSION + b"\r",
+                     replace_all_then_undo=[
+                         b":%s/" + REPLACED_WORD + b"/" + REPLACING_WORD + b"/g\ru"]),
         large_editor("nano", ["nano", "-I"], base,
                      goto_line=lambda n: b"\x1f" + str(n).encode() + b"\r",
                      search_keys=b"\x17" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x18", b"n"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
-                     delete_line=b"\x0b"),
+                     delete_line=b"\x0b",
+                     find_then_type=lambda word, text: b"\x17" + word + b"\r" + text),
         large_editor("kak", ["kak", "-n"], base,
                      goto_line=lambda n: str(n).encode() + b"g",
                      search_keys=b"/" + MISSING_WORD + b"\r",
                      quit_keys=[b"\x1b", b":q!\r"],  # Esc and ":" at once are Alt-: there
                      line_end_then_type=lambda text: b"gla" + text, put_character=b"rx",
-                     delete_line=b"xd"),
+                     delete_line=b"xd",
+                     find_then_type=lambda word, text: b"/" + word + b"\ri" + text),
         large_editor("emacs", ["emacs", "-nw", "-Q"], base,
                      goto_line=lambda n: b"\x1bgg" + str(n).encode() + b"\r",
                      search_keys=b"\x13\r" + MISSING_WORD + b"\r",  # not incremental
                      quit_keys=[b"\x07", b"\x18\x03", b"yes\r"],
                      line_end_then_type=lambda text: b"\x05" + text, put_character=b"x",
-                     delete_line=b"\x01\x0b\x0b", big_file_answer=b"y"),
+                     delete_line=b"\x01\x0b\x0b",
+                     find_then_type=lambda word, text: b"\x13" + word + b"\r" + text,
+                     big_file_answer=b"y"),
     ]
 
 
@@ -447,24 +482,45 @@ def write_lines_file(path, lines):
         out.write("\n".join(c_function(0)[:lines - written]) + ("\n" if lines > written else ""))
 
 
+MIDDLE_WORD = b"MIDDLEMARK"
+
+
 def write_long_line_file(path, megabytes):
+    """One line of the size, with MIDDLE_WORD (found nowhere else) at its middle."""
     word = b"the quick brown fox jumps over the lazy dog; "
     total = megabytes << 20
     with open(path, "wb") as out:
         chunk = word * (1 << 14)
         left = total
+        marked = False
         while left > 0:
             piece = chunk[:left]
             out.write(piece)
             left -= len(piece)
+            if not marked and left <= total // 2:
+                out.write(MIDDLE_WORD + b" ")
+                marked = True
         out.write(b"\n")
 
 
-def large_works(e, lines, huge_line):
-    """(name, keys typed ahead); the quit keys follow."""
-    if huge_line:
+def write_replace_file(path, lines):
+    """Lines of C holding the replaced word once each."""
+    with open(path, "w") as out:
+        for number in range(lines):
+            out.write(f"    value_{number} = compute({REPLACED_WORD.decode()}, {number % 97});\n")
+
+
+def large_works(e, lines, kind):
+    """(name, keys typed ahead: bytes, a list of pieces or None where not driven);
+    the quit keys follow."""
+    if kind == "huge line":
         return [("open and quit", b""),
-                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100))]
+                ("End, 100 characters typed, quit", e.line_end_then_type(b"x" * 100)),
+                ("100 characters typed in the middle, quit",
+                 e.find_then_type(MIDDLE_WORD, b"x" * 100))]
+    if kind == "replace":
+        return [("open and quit", b""),
+                (f"replace-all of {lines:,} matches, its undo, quit", e.replace_all_then_undo)]
     # The same edit near the start and in the middle: what it costs beyond the
     # opening should not depend on where in the file it is made.
     def edit_at(line):
@@ -473,6 +529,7 @@ def large_works(e, lines, huge_line):
     return [("open and quit", b""),
             ("go to the last line and quit", e.goto_line(lines)),
             ("search that finds nothing", e.search_keys),
+            ("regular-expression search that finds nothing", e.expression_search_keys),
             edit_at(10), edit_at(lines // 2)]
 
 
@@ -491,7 +548,11 @@ def run_large_once(e, directory, file_name, keys, big):
     s.settle(0.5, limit=5.0)  # the first screen, or a question about the size
     if big and e.big_file_answer:
         s.send(e.big_file_answer)
-    s.send(keys)
+    pieces = keys if isinstance(keys, list) else [keys]
+    for number, piece in enumerate(pieces):
+        if number:
+            wait_until_quiet(s, 0.5, limit=240.0)
+        s.send(piece)
     for piece in e.quit_keys:
         wait_until_quiet(s, 0.5, limit=240.0)
         s.send(piece)
@@ -507,13 +568,24 @@ def large_main(options, zu_path):
     os.makedirs(os.path.join(scratch, "no-config"))
     editors = [e for e in make_large_editors(zu_path, scratch)
                if e.name in options.editors.split(",")]
-    inputs = [(f"{n:,} lines", f"lines-{n}.c", n, False) for n in options.large_lines]
+    inputs = [(f"{n:,} lines", f"lines-{n}.c", n, "lines") for n in options.large_lines]
     if options.huge_line_mb > 0:
-        inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, True))
-    for label, file_name, lines, huge_line in inputs:
+        inputs.append((f"one line of {options.huge_line_mb} MB", "long-line.txt", 0, "huge line"))
+    if options.replace_lines:
+        inputs.append((f"{options.replace_lines:,} lines of one match each", "replace.c",
+                       options.replace_lines, "replace"))
+    wanted = [w for w in options.only.split(",") if w]
+    for label, file_name, lines, kind in inputs:
+        chosen = [work for work, _ in large_works(editors[0], lines, kind)
+                  if not wanted or any(w in work or w in label for w in wanted)]
+        if not chosen:
+            continue
+        chosen.append("open and quit")  # what the other works' figures include
         path = os.path.join(scratch, file_name)
-        if huge_line:
+        if kind == "huge line":
             write_long_line_file(path, options.huge_line_mb)
+        elif kind == "replace":
+            write_replace_file(path, lines)
         else:
             write_lines_file(path, lines)
         size_mb = os.path.getsize(path) / (1 << 20)
@@ -521,10 +593,15 @@ def large_main(options, zu_path):
         names = [e.name for e in editors]
         print("| work | " + " | ".join(names) + " | zu/vim CPU | zu/vim RSS |")
         print("|---|" + "---|" * (len(names) + 2))
-        for index, (work, _) in enumerate(large_works(editors[0], lines, huge_line)):
+        for index, (work, _) in enumerate(large_works(editors[0], lines, kind)):
+            if work not in chosen:
+                continue
             cells, measured = [], {}
             for e in editors:
-                keys = large_works(e, lines, huge_line)[index][1]
+                keys = large_works(e, lines, kind)[index][1]
+                if keys is None:
+                    cells.append("not driven")
+                    continue
                 try:
                     cpu, rss = run_large_once(e, scratch, file_name, keys, size_mb > 10)
                     measured[e.name] = (cpu, rss)
@@ -569,6 +646,8 @@ def main():
     parser.add_argument("--huge-line-mb", type=int, default=100,
                         help="size of the file of one line (1024 for the 1 GB line, 0 for none)")
     parser.add_argument("--scratch", default="", help="where the large files are written")
+    parser.add_argument("--replace-lines", type=int, default=1000000,
+                        help="lines (one match each) of the large replace-all; 0: none")
     options = parser.parse_args()
     if options.large:
         if options.editors == parser.get_default("editors"):
@@ -582,7 +661,7 @@ def main():
     zu_path = ensure_zu(options.zu)
     scratch = tempfile.mkdtemp(prefix="zu-compare-")
     os.makedirs(os.path.join(scratch, "no-config"))
-    files = {"plain.c": plain_file(FILE_LINES), "folded.c": folded_file(FILE_LINES)}
+    files = {"empty.c": "", "plain.c": plain_file(FILE_LINES), "folded.c": folded_file(FILE_LINES)}
     editors = [e for e in make_editors(zu_path, scratch) if e.name in names]
     names = [e.name for e in editors]
     sizes = [tuple(int(n) for n in size.split("x")) for size in options.sizes.split(",")]

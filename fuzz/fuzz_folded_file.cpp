@@ -100,8 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put_file("in", input);
 
   const bool whole = bool(read_buffer_file(*first, "in"));
-  fuzz_require_sound_buffers();
   if (!write_buffer_file(*first, "out", false)) fuzz_fault("writing back failed");
+  // The lines read are stored in runs: opening one of them anywhere (the
+  // cursor going there) changes nothing that is written.
+  const std::string written = file_bytes("out");
+  fold& top = *first->top_fold;
+  first->line = uint64_t(int64_t(first->line) + seek_index(top, size % top.node_count));
+  if (!write_buffer_file(*first, "out", false) || file_bytes("out") != written)
+    fuzz_fault("opening a line changed what is written");
+  fuzz_require_sound_buffers();
   const read_result again = read_buffer_file(*second, "out");
   const bool whole_again = bool(again);
   fuzz_require_sound_buffers();

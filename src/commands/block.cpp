@@ -150,7 +150,7 @@ void block_fold() {
   require_fold_markers();
   fold& f = current_fold();
   require_block(f);
-  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number ? 1 : 0);
+  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number != 0);
   move_lines_to_fold(f, f.mark_1, f.mark_2, *made);
   insert_node(f, std::move(made));
   line_end();

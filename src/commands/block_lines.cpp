@@ -92,7 +92,7 @@ void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding) {
   if (first <= k && k < end) set_cursor_column(0);
 }
 
-int copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding) {
+bool copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding) {
   fold& into = *holding.fold_record();
   const node* n = node_at(f, first);
   for (uint64_t i = first; i < end; ++i, n = n->next) {
@@ -103,12 +103,12 @@ int copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holdin
       copy = copy_node(*n);
     } catch (const std::bad_alloc&) {
       show_message("");
-      return 0;
+      return false;
     }
     show_message("");
     append_to(into, std::move(copy));
   }
-  return 1;
+  return true;
 }
 
 uint16_t write_lines_to_file(std::string_view file_name, bool append, const fold& f, uint64_t first,

@@ -26,8 +26,8 @@ uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end);
 // stays on the line it was on, or on the line after the range when it was
 // inside it (column 0 then).
 void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding);
-// Appends copies of the lines to the holding fold; 0 when memory ran out.
-int copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding);
+// Appends copies of the lines to the holding fold; false when memory ran out.
+bool copy_lines_to_fold(const fold& f, uint64_t first, uint64_t end, node& holding);
 
 // The lines in the folded file format, as if they stood at the top level of a
 // file; 0 on success, else error_cant_write_file.

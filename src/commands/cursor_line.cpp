@@ -10,7 +10,7 @@
 
 // A position inside a character (two stray bytes a join or an insertion has
 // made one) goes back to where that character starts.
-void set_cursor_column(uint64_t position) {
+void place_cursor_column(uint64_t position) {
   fold& f = current_fold();
   const node& n = *f.current;
   const uint64_t start = text_start_column(n);
@@ -19,7 +19,11 @@ void set_cursor_column(uint64_t position) {
     position = uint64_t(start + boundary_at_or_before(text, position - start));
   }
   f.cursor_column = position;
-  f.wanted_column = cursor_display_column();
+}
+
+void set_cursor_column(uint64_t position) {
+  place_cursor_column(position);
+  current_fold().wanted_column = cursor_display_column();
 }
 
 node& editable_current_node() {

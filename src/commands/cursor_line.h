@@ -11,6 +11,9 @@
 
 // Sets the cursor column and makes its display column the wanted column.
 void set_cursor_column(uint64_t position);
+// Sets the cursor column alone, on a character's start: for a walk that
+// shows nothing between its stops and sets the wanted column once it ends.
+void place_cursor_column(uint64_t position);
 
 // The cursor line, or error_expected_text_fold_or_virtual_fold_line when the cursor is on the end
 // marker.

@@ -36,10 +36,10 @@ uint16_t screen_width() {
 
 // The answer to a yes/no question about the file; Esc raises error_aborted.
 bool answered_yes(std::string_view file_name, std::string_view question) {
-  uint16_t answer = 0;
+  bool answer = false;
   if (!prompt_yes_no(question_about_file(file_name, question), answer))
     editor_error(error_aborted);
-  return answer != 0;
+  return answer;
 }
 } // namespace
 

@@ -17,10 +17,10 @@ namespace {
 
 // The answer to "use the copy already in memory?"; error_aborted when aborted.
 bool use_existing_copy() {
-  uint16_t answer = 0;
+  bool answer = false;
   if (!prompt_yes_no("already have file in memory, use existing copy: ", answer))
     editor_error(error_aborted);
-  return answer != 0;
+  return answer;
 }
 
 } // namespace

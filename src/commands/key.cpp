@@ -21,7 +21,7 @@ void key_prefix() {
   std::string_view text = argument(0).text();
   int index = key_index_or_error(text.substr(skip_blanks(text, 0)));
   set_binding(key_name_table[index].code, 0, "");
-  command().key_prefix_flags[index] = 1;
+  command().key_prefix_flags[index] = true;
 }
 
 void key_bind() {

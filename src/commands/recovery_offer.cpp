@@ -36,9 +36,9 @@ std::string question_about(const std::string& name, const std::string& question)
 
 // Yes or no; Esc raises "aborted".
 bool ask(const std::string& question) {
-  uint16_t answer = 0;
+  bool answer = false;
   if (!prompt_yes_no(question, answer)) editor_error(error_aborted);
-  return answer != 0;
+  return answer;
 }
 
 std::string set_aside(buffer& b, const recovery_finding& found, const std::string& why) {

@@ -75,7 +75,7 @@ void search_replace() {
 void search_again() {
   if (!last_search().pattern_given) editor_error(error_no_previous_search);
   if (!in_search_scope()) {
-    uint16_t reset = 0;
+    bool reset = false;
     if (!prompt_yes_no("no longer in scope of original search, reset scope: ", reset) || !reset)
       editor_error(error_aborted);
     set_search_scope();

@@ -10,6 +10,9 @@
 
 #include "regex/regex.h"
 
+struct fold;
+struct node;
+
 constexpr uint16_t fold_entry_never = 0;
 constexpr uint16_t fold_entry_if_open = 1;
 constexpr uint16_t fold_entry_always = 2;
@@ -51,6 +54,12 @@ struct search_line {
   bool folded_length_differs = false;
   std::vector<uint64_t> searched_at; // indexed by line positions
   std::vector<uint64_t> text_at;     // indexed by copy positions
+  // A run without confirm shows nothing until it ends, so a match places the
+  // cursor without its wanted column: that fold's wanted column is worked out
+  // from this node and column when the walk changes folds or the run ends.
+  fold* unsettled_fold = nullptr;
+  const node* unsettled_node = nullptr;
+  uint64_t unsettled_column = 0;
 };
 
 constexpr uint64_t search_no_position = UINT64_MAX;

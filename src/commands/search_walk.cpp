@@ -52,6 +52,44 @@ std::string folded_text(std::string_view text) {
   return out;
 }
 
+// Stands for the wanted column of a fold whose cursor a match placed; any
+// other placement of the cursor writes over it.
+constexpr uint64_t wanted_column_unsettled = wanted_column_end - 1;
+
+// The cursor at a match: with confirm the match is shown, so the wanted
+// column is set at once; without, it waits for settle_wanted_column.
+void place_match_cursor(uint64_t column) {
+  if (last_search().confirm) {
+    set_cursor_column(column);
+    return;
+  }
+  place_cursor_column(column);
+  fold& f = current_fold();
+  f.wanted_column = wanted_column_unsettled;
+  search_line& l = line();
+  l.unsettled_fold = &f;
+  l.unsettled_node = f.current;
+  l.unsettled_column = f.cursor_column;
+}
+
+// The wanted column set_cursor_column would have given at the last match,
+// unless the cursor has been placed since.
+void settle_wanted_column() {
+  search_line& l = line();
+  fold* f = std::exchange(l.unsettled_fold, nullptr);
+  if (!f || f->wanted_column != wanted_column_unsettled) return;
+  f->wanted_column = display_column_in(*l.unsettled_node, l.unsettled_column);
+}
+
+// Settles the wanted column however the run ends, an error included.
+class settled_at_end {
+public:
+  settled_at_end() = default;
+  ~settled_at_end() { settle_wanted_column(); }
+  settled_at_end(const settled_at_end&) = delete;
+  settled_at_end& operator=(const settled_at_end&) = delete;
+};
+
 bool entry_allowed(uint64_t mode, const node& n) {
   if (mode == fold_entry_always) return true;
   return mode == fold_entry_if_open && n.heading()->open == 1;
@@ -202,6 +240,8 @@ bool plain_forwards(const search_line& l) {
 // character's start and its matches need no further check.
 bool regex_forwards(search_line& l) {
   const search_record& s = last_search();
+  if (l.position > l.length) return false;
+  if (!regex_may_match_within(s.compiled.get(), l.text.substr(l.position))) return false;
   for (std::size_t i = l.position; i + s.pattern_length <= l.length;
        i += character_length(l.text, i)) {
     const int64_t end = regex_match(s.compiled.get(), l.text, i);
@@ -249,6 +289,7 @@ bool plain_backwards(const search_line& l) {
 // ends at each character boundary, from the cursor towards the line's start.
 bool regex_backwards(search_line& l) {
   const search_record& s = last_search();
+  if (!regex_may_match_within(s.compiled.get(), l.text.substr(0, l.position))) return false;
   for (std::size_t i = l.position; i >= s.pattern_length;) {
     const int64_t start = regex_match(s.compiled.get(), l.text, i);
     if (start >= 0) {
@@ -301,7 +342,7 @@ void put_replacement() {
   set_node_text(n, duplicate_text(work));
   n.set_changed(true);
   if (s.forwards)
-    set_cursor_column(uint64_t(current_fold().cursor_column - match_length + replacement.size()));
+    place_match_cursor(uint64_t(current_fold().cursor_column - match_length + replacement.size()));
   load_search_line();
   current_buffer().modified = true;
 }
@@ -311,7 +352,7 @@ void put_replacement() {
 bool confirmed() {
   const search_record& s = last_search();
   redraw();
-  uint16_t answer = 1;
+  bool answer = true;
   if (s.replacing) {
     if (!prompt_yes_no("sure: ", answer)) editor_error(error_aborted);
   } else {
@@ -319,7 +360,7 @@ bool confirmed() {
     if (terminal_read_key() == escape_key) editor_error(error_aborted);
   }
   show_notice(searching_message);
-  return answer != 0;
+  return answer;
 }
 
 void abort_on_break() {
@@ -405,6 +446,7 @@ void set_search_scope() {
 void search_run() {
   search_record& s = last_search();
   s.match_count = 0;
+  settled_at_end settled;
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
   show_notice(searching_message);
   for (uint64_t handled = 0; s.times == 0 || handled < s.times; ++handled) {
@@ -527,11 +569,13 @@ bool search_next_line() {
   const search_record& s = last_search();
   if (n.is(node_kind::end_marker)) {
     if (may_leave_fold(f)) {
+      settle_wanted_column();
       leave_fold();
       add_to_line(step_forward(current_fold()));
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      settle_wanted_column();
       confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
@@ -544,12 +588,15 @@ bool search_next_line() {
     report_matches();
     return false;
   }
-  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n))
+  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+    settle_wanted_column();
     enter_fold_at_start(n);
-  else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n))
+  } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+    settle_wanted_column();
     enter_searched_virtual_fold(n);
-  else
+  } else {
     add_to_line(step_to_next_searched(f));
+  }
   return true;
 }
 
@@ -558,10 +605,12 @@ bool search_previous_line() {
   const search_record& s = last_search();
   if (f.current == f.first) {
     if (may_leave_fold(f)) {
+      settle_wanted_column();
       leave_fold(); // the fold's own line is searched next
       return true;
     }
     if (may_leave_virtual_fold(f)) {
+      settle_wanted_column();
       confirm_write_over_changed_file(current_buffer());
       leave_virtual_fold(true);
       show_notice(searching_message);
@@ -575,9 +624,11 @@ bool search_previous_line() {
   add_to_line(step_to_previous_searched(f));
   node& n = *f.current;
   if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+    settle_wanted_column();
     enter_fold_at_start(n);
     add_to_line(go_to_fold_end(current_fold()));
   } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+    settle_wanted_column();
     enter_searched_virtual_fold(n);
     add_to_line(go_to_fold_end(current_fold()));
   }
@@ -591,7 +642,7 @@ void search_found(uint64_t position) {
     anchor_row_below();
   else
     anchor_row_above();
-  set_cursor_column(uint64_t(position + line().text_start));
+  place_match_cursor(uint64_t(position + line().text_start));
   const bool replace = s.confirm ? confirmed() && s.replacing : s.replacing != 0;
   if (replace) put_replacement();
   if (s.confirm && s.replacing) redraw();

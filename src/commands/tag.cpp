@@ -101,7 +101,7 @@ void walk_forward(buffer& b) {
       f = inner;
       rewind_fold(*f);
     } else {
-      add(line, step_forward(*f));
+      add(line, step_forward_over_run(*f)); // the lines of a run are never tagged
     }
   } while (!f->current->tagged());
   settle(b, f, line, true);
@@ -120,7 +120,7 @@ void walk_backward(buffer& b) {
       add(line, -1);
       f = f->parent;
     } else {
-      add(line, step_back(*f));
+      add(line, step_back_over_run(*f));
       if (fold* inner = f->current->fold_record()) {
         add(line, 1);
         f = inner;

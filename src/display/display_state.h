@@ -77,8 +77,8 @@ struct display_state {
   bool window_held = false;
 
   // The editing cursor as last placed by redraw.
-  uint16_t cursor_column = 0;
   uint16_t cursor_row = 0;
+  uint16_t cursor_column = 0;
   int cursor_shape = 0;
 
   bool message_shown = false;
@@ -91,7 +91,3 @@ struct display_state {
 };
 
 display_state& display(); // the editor's display state (the editor state object holds it)
-// The screen's size as the terminal reports it, which the window and the
-// message line fit.
-uint16_t screen_rows();
-uint16_t screen_columns();

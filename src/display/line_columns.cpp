@@ -98,16 +98,44 @@ private:
   column_point previous_, latest_;
 };
 
-// Walks group by group from `from` while `go_on` allows, noting boundaries
-// passed at the near and far distances behind where it stops.
-template <class GoOn>
-column_point walk(std::string_view text, column_point from, GoOn go_on, column_point& near_point,
-                  column_point& far_point) {
+// How many bytes from `at` on are each a group of one column of their own: any
+// byte below 0x80 but a tab, unless a byte of 0x80 or more follows it (a mark
+// or a joiner of UTF-8 may join it); outside UTF-8 mode any byte but a tab.
+std::size_t plain_run(std::string_view text, std::size_t at, std::size_t limit) {
+  const std::size_t end = std::min(text.size(), at + limit);
+  const bool utf8 = utf8_mode();
+  std::size_t k = at;
+  if (utf8) {
+    while (k < end && uint8_t(text[k]) < 0x80 && text[k] != '\t') ++k;
+    // The last of them is joined by what follows when that is not plain.
+    if (k > at && k < text.size() && uint8_t(text[k]) >= 0x80) --k;
+  } else {
+    while (k < end && text[k] != '\t') ++k;
+  }
+  return k - at;
+}
+
+// Walks group by group from `from` up to the byte goal, and while the group
+// ends at or before the column goal, noting boundaries passed at the near and
+// far distances behind where it stops.
+column_point walk(std::string_view text, column_point from, std::size_t byte_goal,
+                  uint64_t column_goal, column_point& near_point, column_point& far_point) {
   column_point at = from;
   trail near_trail(near_distance, from), far_trail(far_distance, from);
-  while (at.byte < text.size()) {
+  while (at.byte < text.size() && at.byte < byte_goal) {
+    // Runs of one-column groups go in steps that end on the trails' buckets.
+    const std::size_t room = std::min<uint64_t>(
+        byte_goal - at.byte, column_goal > at.column ? column_goal - at.column : 0);
+    const std::size_t to_bucket = near_distance - at.byte % near_distance;
+    if (const std::size_t run = plain_run(text, at.byte, std::min(room, to_bucket)); run > 0) {
+      near_trail.pass(at);
+      far_trail.pass(at);
+      at.byte += run;
+      at.column += run;
+      continue;
+    }
     const uint64_t width = display_width_at(text, at.byte, at.column);
-    if (!go_on(at, width)) break;
+    if (at.column + width > column_goal) break;
     near_trail.pass(at);
     far_trail.pass(at);
     at.column += width;
@@ -123,31 +151,28 @@ column_point walk(std::string_view text, column_point from, GoOn go_on, column_p
 uint64_t measured_column(line_text_view text, uint64_t start, std::size_t position) {
   const std::string_view bytes = text.view();
   position = std::min(position, bytes.size());
-  const auto before_goal = [position](column_point at, uint64_t) { return at.byte < position; };
   column_point near_point, far_point;
   if (text.identity() == 0)
-    return walk(bytes, {0, start}, before_goal, near_point, far_point).column;
+    return walk(bytes, {0, start}, position, UINT64_MAX, near_point, far_point).column;
   measured_text& entry = *entry_for(text, start);
   drop_moved_points(entry, text);
   entry.last_use = ++display().measures;
   const column_point from = walk_start(entry, [&](column_point p) { return p.byte <= position; });
-  const column_point reached = walk(bytes, from, before_goal, near_point, far_point);
+  const column_point reached = walk(bytes, from, position, UINT64_MAX, near_point, far_point);
   keep_points(entry, reached, near_point, far_point);
   return reached.column;
 }
 
 column_point point_at_column(line_text_view text, uint64_t start, uint64_t column) {
   const std::string_view bytes = text.view();
-  const auto within = [column](column_point at, uint64_t width) {
-    return at.column + width <= column;
-  };
   column_point near_point, far_point;
-  if (text.identity() == 0) return walk(bytes, {0, start}, within, near_point, far_point);
+  if (text.identity() == 0)
+    return walk(bytes, {0, start}, bytes.size(), column, near_point, far_point);
   measured_text& entry = *entry_for(text, start);
   drop_moved_points(entry, text);
   entry.last_use = ++display().measures;
   const column_point from = walk_start(entry, [&](column_point p) { return p.column <= column; });
-  const column_point reached = walk(bytes, from, within, near_point, far_point);
+  const column_point reached = walk(bytes, from, bytes.size(), column, near_point, far_point);
   keep_points(entry, reached, near_point, far_point);
   return reached;
 }

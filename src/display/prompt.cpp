@@ -314,10 +314,7 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
     position = uint16_t(position + items[k].length + 1);
   }
   uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;
-  int scroll = 0;
-  if (count && items[selected].position + items[selected].length > scroll + list_width) {
-    scroll = items[selected].position + items[selected].length - list_width;
-  }
+  int scroll = count ? scroll_for(items[selected], 0, list_width) : 0;
   draw_all_items(items, count, selected, list_column, scroll, list_width);
   question_on_screen on_screen([&] {
     list_column = put_message(prompt);
@@ -367,10 +364,10 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
   return true;
 }
 
-bool prompt_yes_no(std::string_view prompt, uint16_t& value) {
+bool prompt_yes_no(std::string_view prompt, bool& yes) {
   std::array<choice_item, 2> yes_no{{{"yes", 1}, {"no", 0}}};
   const choice_item* chosen = nullptr;
   if (!prompt_choice(prompt, chosen, yes_no.data(), uint16_t(yes_no.size()), 0)) return false;
-  value = chosen->value;
+  yes = chosen->value == 1;
   return true;
 }

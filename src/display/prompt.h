@@ -32,4 +32,4 @@ struct choice_item {
 
 bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_item* items,
                    uint16_t count, uint16_t initial_index);
-bool prompt_yes_no(std::string_view prompt, uint16_t& value);
+bool prompt_yes_no(std::string_view prompt, bool& yes);

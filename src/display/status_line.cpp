@@ -71,7 +71,12 @@ void update_position(const position_layout& p, bool moved) {
     put_in_row(std::string(std::size_t(p.line_start - p.field_start), ' '), 0, uint16_t(p.field_start));
   st.line = line;
   put_in_row(p.line, 0, uint16_t(p.line_start));
-  if (moved) put_in_row(" ", 0, uint16_t(p.column_start - 1)); // may hold a digit of before
+  // The separator moves with the column number once that passes its four
+  // columns, and the cell it leaves may hold a digit of before.
+  const bool column_moved =
+      st.column == UINT64_MAX ||
+      layout_position(terminal().screen_columns, line, st.column).column_start != p.column_start;
+  if (moved || column_moved) put_in_row(" ", 0, uint16_t(p.column_start - 1));
   st.column = column;
   put_in_row(p.column, 0, uint16_t(p.column_start));
   if (p.column_start + int(p.column.size()) < terminal().screen_columns) terminal_clear_to_eol();

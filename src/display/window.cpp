@@ -157,10 +157,10 @@ private:
 // what was measured of the line, not by walking it from its start.
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset);
 
-// The row's text and its attribute, by the node's kind.
-std::string row_text(const node& n) {
+// The row's text of a fold, a virtual fold or an end marker; a text line's
+// row is its own text, read where it is.
+std::string heading_row_text(const node& n) {
   std::string text;
-  if (n.is(node_kind::text_line)) return std::string(n.text());
   if (n.is(node_kind::fold)) {
     text = n.fold_record()->open ? "{{{ " : "... ";
   } else if (n.is(node_kind::virtual_fold)) {
@@ -187,36 +187,36 @@ bool same_attributes(const screen_line& a, const screen_line& b) {
   return a.start_column == b.start_column && a.marked == b.marked && a.tagged == b.tagged;
 }
 
-// Distance (1 to 3) from row r to the first later row of the table showing the
-// node, when that row also has the given attributes; otherwise -1.
-int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& table, int r) {
+// Distance (1 to 3) from the row to the first later row of the table showing
+// the node, when that row also has the given attributes; otherwise -1.
+int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& table, int row) {
   int rows = screen_rows();
-  for (int k = 1; k <= look_ahead && r + k < rows; ++k) {
-    const screen_line& there = table[r + k];
+  for (int k = 1; k <= look_ahead && row + k < rows; ++k) {
+    const screen_line& there = table[row + k];
     if (same_node(there, wanted)) return same_attributes(there, wanted) ? k : -1;
   }
   return -1;
 }
 
-void open_screen_lines(int r, int n) {
+void open_screen_lines(int row, int count) {
   auto& shown = display().shown_lines;
   int rows = screen_rows();
-  for (int i = rows - 1; i >= r + n; --i) shown[i] = shown[i - n];
-  for (int k = 0; k < n; ++k, ++r) {
-    terminal_move_row(uint16_t(r));
+  for (int i = rows - 1; i >= row + count; --i) shown[i] = shown[i - count];
+  for (int k = 0; k < count; ++k, ++row) {
+    terminal_move_row(uint16_t(row));
     terminal_set_attribute(display().text_colour);
     terminal_insert_line();
-    draw_screen_line(uint16_t(r));
+    draw_screen_line(uint16_t(row));
   }
 }
 
-void close_screen_lines(int r, int n) {
+void close_screen_lines(int row, int count) {
   auto& shown = display().shown_lines;
   int rows = screen_rows();
-  for (int i = r; i + n < rows; ++i) shown[i] = shown[i + n];
-  terminal_move_row(uint16_t(r));
+  for (int i = row; i + count < rows; ++i) shown[i] = shown[i + count];
+  terminal_move_row(uint16_t(row));
   terminal_set_attribute(display().text_colour);
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < count; ++k) {
     terminal_delete_line();
     shown[rows - 1 - k].stale = true;
   }
@@ -512,7 +512,8 @@ void append_columns(std::u32string& out, const text_character& character, uint64
 
 namespace {
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
-  if (!n.is(node_kind::text_line) || start >= offset) return draw_text(row_text(n), start, width, offset);
+  if (!n.is(node_kind::text_line)) return draw_text(heading_row_text(n), start, width, offset);
+  if (start >= offset) return draw_text(n.text(), start, width, offset);
   return draw_text_from(n.text(), start, point_at_column(node_text_ref(n), start, offset), width,
                         offset);
 }
@@ -613,13 +614,16 @@ uint64_t position_for_goal(uint64_t goal_column) {
   return start + point_at_column(node_text_ref(n), start, goal_column).byte;
 }
 
-uint64_t cursor_display_column() {
-  const fold& f = current_fold();
-  const node& n = *f.current;
+uint64_t display_column_in(const node& n, uint64_t cursor_column) {
   if (n.is(node_kind::end_marker)) return 0;
   const uint64_t start = editable_start(n);
-  if (f.cursor_column < start) return f.cursor_column;
-  return measured_column(node_text_ref(n), start, std::size_t(f.cursor_column - start));
+  if (cursor_column < start) return cursor_column;
+  return measured_column(node_text_ref(n), start, std::size_t(cursor_column - start));
+}
+
+uint64_t cursor_display_column() {
+  const fold& f = current_fold();
+  return display_column_in(*f.current, f.cursor_column);
 }
 
 uint64_t line_length() {

@@ -18,6 +18,11 @@ constexpr uint16_t first_window_row = 3;
 constexpr uint16_t top_cursor_row = 4; // cursor row bound above: one row of context
 constexpr uint16_t horizontal_step = 20;
 
+// The screen's size as the terminal reports it, which the window and the
+// message line fit.
+uint16_t screen_rows();
+uint16_t screen_columns();
+
 void redraw();             // after every key: window, status lines, cursor
 // The update after a key: redraw, or while more keys wait only the window's
 // rows worked out, drawn by the redraw after the last of them (or before any
@@ -68,4 +73,6 @@ uint64_t column_of_position(std::string_view text, uint64_t start, uint64_t posi
 uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t column);
 uint64_t position_for_goal(uint64_t goal_column);
 uint64_t cursor_display_column(); // before horizontal_offset
+// The display column of a cursor column in a node's line, as if the cursor stood there.
+uint64_t display_column_in(const node& n, uint64_t cursor_column);
 uint64_t line_length();           // character positions in the current line

@@ -183,12 +183,12 @@ void remove_temporary_files() {
   live_temporary_files().clear();
 }
 
-int delete_file(std::string_view name) {
-  return unlink(std::string(name).c_str()) == 0 ? 1 : 0;
+bool delete_file(std::string_view name) {
+  return unlink(std::string(name).c_str()) == 0;
 }
 
-int rename_file(std::string_view old_name, std::string_view new_name) {
-  return std::rename(std::string(old_name).c_str(), std::string(new_name).c_str()) == 0 ? 1 : 0;
+bool rename_file(std::string_view old_name, std::string_view new_name) {
+  return std::rename(std::string(old_name).c_str(), std::string(new_name).c_str()) == 0;
 }
 
 int file_mode(std::string_view name) {

@@ -34,8 +34,8 @@ private:
 };
 void remove_temporary_files();
 
-int delete_file(std::string_view name); // 1 removed, else 0 (never a directory)
-int rename_file(std::string_view old_name, std::string_view new_name); // 1 done, else 0
+bool delete_file(std::string_view name); // true when removed (never a directory)
+bool rename_file(std::string_view old_name, std::string_view new_name); // true when done
 int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory
 int set_file_mode(std::string_view name, int mode); // the system's result: 0 or -1
 

@@ -213,9 +213,9 @@ void ask_argument(int position, const argument_descriptor& descriptor) {
     break;
   }
   case argument_type::yes_no: {
-    uint16_t answer = 0;
-    asked_or_aborted(prompt_yes_no(prompt, answer));
-    slot.number = answer;
+    bool yes = false;
+    asked_or_aborted(prompt_yes_no(prompt, yes));
+    slot.number = yes ? 1 : 0;
     break;
   }
   case argument_type::fold_entry_mode: ask_fold_entry_mode(slot, prompt); break;
@@ -245,7 +245,7 @@ void run_command() {
   command->handler();
 }
 
-int run_action(std::string_view text) {
+bool run_action(std::string_view text) {
   bool completed = run_at_recovery_point([&] {
     auto& state = command();
     state.action_text.assign(text);
@@ -256,5 +256,5 @@ int run_action(std::string_view text) {
       run_command();
     }
   });
-  return completed ? 1 : 0;
+  return completed;
 }

@@ -4,9 +4,9 @@
 
 #include "interpreter/command_table.h"
 
-// 1 when the action ran to its end or stopped because the editor is to end,
-// 0 when an editor error ended it (its message is on the message line).
-int run_action(std::string_view action);
+// True when the action ran to its end or stopped because the editor is to end,
+// false when an editor error ended it (its message is on the message line).
+bool run_action(std::string_view action);
 
 // Reads one command with its arguments at the scan position and runs it.
 void run_command();

@@ -33,10 +33,10 @@ void take_flag_letters(char* word, std::string_view flag_letters) {
 
 } // namespace
 
-uint16_t parse_options(int& argument_count, char** argument_vector, std::string_view flag_letters,
-                       std::string_view argument_letters) {
+bool parse_options(int& argument_count, char** argument_vector, std::string_view flag_letters,
+                   std::string_view argument_letters) {
   options().slots.fill(option_slot{});
-  uint16_t result = 1;
+  bool result = true;
   if (argument_count < 1) return result;
   int kept = 1;
   int words = argument_count;
@@ -51,7 +51,7 @@ uint16_t parse_options(int& argument_count, char** argument_vector, std::string_
       if (flag_letters.find('-') != std::string_view::npos) {
         options().lone_dash_flag = true;
       } else {
-        result = 0;
+        result = false;
         retain(word);
       }
       continue;
@@ -65,18 +65,18 @@ uint16_t parse_options(int& argument_count, char** argument_vector, std::string_
       slot->argument = index + 1 < words ? argument_vector[++index] : nullptr;
       continue;
     }
-    result = 0;
+    result = false;
     retain(word);
   }
   argument_count = kept;
   return result;
 }
 
-uint16_t option_value(std::string_view name, char** argument_place) {
-  if (name.empty()) return 0;
+bool option_value(std::string_view name, char** argument_place) {
+  if (name.empty()) return false;
   if (name[0] == '-') return options().lone_dash_flag;
   option_slot* slot = slot_of(name[0]);
-  if (!slot) return 0;
+  if (!slot) return false;
   if (name.size() > 1 && argument_place) *argument_place = slot->argument;
   return slot->set;
 }

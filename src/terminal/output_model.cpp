@@ -108,8 +108,23 @@ void output_model::terminal_cleared(int attribute) {
     shown_.clear(0, 0, uint16_t(rows() - 1), uint16_t(columns() - 1), uint8_t(attribute));
     std::fill(row_unknown_.begin(), row_unknown_.end(), false);
   }
-  for (uint16_t row = 0; row < rows(); ++row) wanted_.mark_changed(row);
+  // A row the clear left as it is wanted (a new screen's blank rows) needs
+  // no look; any other row is compared whole.
+  const screen_cell blank = {' ', uint8_t(attribute)};
+  for (uint16_t row = 0; row < rows(); ++row) {
+    const screen_cell* cells = wanted_.row_cells(row);
+    if (attribute < 0 || !std::all_of(cells, cells + columns(),
+                                      [&](const screen_cell& cell) { return cell == blank; }))
+      wanted_.mark_changed(row);
+  }
   cursor_row_ = cursor_column_ = 0;
+}
+
+bool output_model::clear_terminal(std::string& out) {
+  if (caps_.clear_all.empty() || !caps_.background_erase || rows() == 0 || columns() == 0)
+    return false;
+  clear_everything(out, wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute);
+  return true;
 }
 
 void output_model::forget_terminal() {

@@ -48,6 +48,10 @@ public:
   // Something else has written to the terminal: its cells, cursor, colours and
   // scroll region are unknown, so the next encode sends everything.
   void forget_terminal();
+  // Appends a clear of the whole terminal in the attribute of the wanted
+  // screen's last cell, the one an encode of a new screen would clear in;
+  // false (nothing appended) where a clear does not take that colour (no bce).
+  bool clear_terminal(std::string& out);
 
   void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);

@@ -466,11 +466,12 @@ void real_terminal::send_take_over_bytes() {
   emit(caps_.enter_alternate);
   emit(bracketed_paste_on);
   if (xterm_compatible_) emit(meta_sends_escape_on);
-  // The alternate screen starts blank in the terminal's own colours; the
-  // first flush paints it in the editor's.
+  // The alternate screen starts blank in the terminal's own colours: a clear
+  // paints it in the editor's where the terminal clears in the colour in
+  // force, else the first flush writes every cell.
   model_.forget_terminal();
-  model_.terminal_cleared(-1);
   reset_region();
+  if (!model_.clear_terminal(output_)) model_.terminal_cleared(-1);
   flush();
 }
 

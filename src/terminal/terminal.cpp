@@ -318,8 +318,8 @@ bool terminal_output_held() {
          (t.key_began_ms < 0 || now_ms() - t.key_began_ms < output_hold_ms);
 }
 
-int terminal_break_pending() {
-  return break_pending.exchange(0) != 0 ? 1 : 0;
+bool terminal_break_pending() {
+  return break_pending.exchange(0) != 0;
 }
 
 void terminal_flush() {

@@ -126,7 +126,7 @@ constexpr int64_t output_hold_ms = 50;
 // The next key's read will not send output: keys are waiting and the key
 // just handled was short. What the screen shows may then wait too.
 bool terminal_output_held();
-int terminal_break_pending();
+bool terminal_break_pending(); // a Ctrl-Break came since the last call
 void terminal_flush(); // write buffered output now
 // Writes what changed on these rows now, the rest with the next flush: a
 // notice of long work goes out without the screen it will change.

@@ -69,8 +69,8 @@ buffer* find_buffer_by_name(std::string_view name) {
   return nullptr;
 }
 
-int delete_buffer(buffer* b) {
-  if (!b || b == text().current_buffer) return 0;
+bool delete_buffer(buffer* b) {
+  if (!b || b == text().current_buffer) return false;
   for (auto& slot : text().buffers) {
     if (slot.get() != b) continue;
     recovery_discard(*b); // its changes are left on purpose
@@ -79,9 +79,9 @@ int delete_buffer(buffer* b) {
       if (other && is_parent_number(other->parent_number, doomed->number))
         other->parent_number = -1;
     --text().buffer_count;
-    return 1; // doomed frees the record and its whole tree
+    return true; // doomed frees the record and its whole tree
   }
-  return 0;
+  return false;
 }
 
 language* make_language(std::string_view name, std::string_view comment_start,
@@ -111,14 +111,14 @@ language* find_language(std::string_view name) {
   return nullptr;
 }
 
-int language_matches(std::string_view file_name, std::string_view pattern) {
+bool language_matches(std::string_view file_name, std::string_view pattern) {
   const std::optional<std::string> name = canonical_name(file_name);
-  if (!name) return 0;
+  if (!name) return false;
   uint16_t error = 0;
   const regex_ptr re(regex_compile(pattern, 1, error));
-  if (!re) return 0;
+  if (!re) return false;
   const int64_t end = regex_match(re.get(), *name, 0);
-  return end >= 0 && std::size_t(end) == file_name.size() ? 1 : 0;
+  return end >= 0 && std::size_t(end) == file_name.size();
 }
 
 language* deduce_language(std::string_view file_name) {

@@ -56,12 +56,12 @@ struct buffer {
 buffer* make_buffer(std::string_view file_name, int64_t parent_number, language* lang);
 buffer* find_buffer_by_number(uint64_t number);
 buffer* find_buffer_by_name(std::string_view name);
-int delete_buffer(buffer* b);
+bool delete_buffer(buffer* b); // false for the current buffer or one not in the table
 language* make_language(std::string_view name, std::string_view comment_start,
                         std::string_view comment_end, std::string_view match,
                         std::string_view word_separators, bool autoindent, uint8_t tab_size);
 language* find_language(std::string_view name);
-int language_matches(std::string_view file_name, std::string_view pattern);
+bool language_matches(std::string_view file_name, std::string_view pattern);
 language* deduce_language(std::string_view file_name);
 
 // The language for a file being opened: the deduced one, else "top"; error_cant_deduce_language

@@ -31,50 +31,51 @@ void keep_cursor_in_line(fold& f) {
 }
 
 // go_to_line forward: out of every fold that ends before the target, then
-// down into the folds that hold it.
-uint64_t walk_forward(fold*& f, uint64_t a, uint64_t target) {
-  while (f->parent && target >= a - f->cursor_line + f->line_count) {
-    const int64_t d = rewind_fold(*f);
+// down into the folds that hold it. line is the cursor's absolute line, in
+// and out; a fold's cursor_line is counted from the fold's own first line.
+uint64_t walk_forward(fold*& f, uint64_t line, uint64_t target) {
+  while (f->parent && target >= line - f->cursor_line + f->line_count) {
+    const int64_t rewound = rewind_fold(*f); // lines back to the fold's start, negative
     touch_end_marker(*f);
     f = f->parent;
-    a = add_lines(a, step_forward(*f) + d - 1);
+    line = add_lines(line, step_forward(*f) + rewound - 1);
   }
-  while (a < target) {
+  while (line < target) {
     node& n = *f->current;
     if (n.is(node_kind::end_marker)) break;
     if (fold* inner = n.fold_record();
-        inner && target <= a + inner->line_count) {
+        inner && target <= line + inner->line_count) {
       f = inner;
       rewind_fold(*f);
       touch_end_marker(*f);
-      a = add_lines(a, 1);
+      line = add_lines(line, 1);
     } else {
       // Straight to the node that holds the target or the fold around it.
-      a = add_lines(a, seek_line(*f, target - (a - f->cursor_line)));
+      line = add_lines(line, seek_line(*f, target - (line - f->cursor_line)));
     }
   }
-  return a;
+  return line;
 }
 
 // go_to_line backward: out of every fold that starts after the target, then
 // back into the folds that hold it, each entered from its end line.
-uint64_t walk_backward(fold*& f, uint64_t a, uint64_t target) {
-  while (f->parent && target < a - f->cursor_line) {
-    const int64_t d = rewind_fold(*f);
+uint64_t walk_backward(fold*& f, uint64_t line, uint64_t target) {
+  while (f->parent && target < line - f->cursor_line) {
+    const int64_t rewound = rewind_fold(*f); // lines back to the fold's start, negative
     touch_end_marker(*f);
-    a = add_lines(a, d - 1);
+    line = add_lines(line, rewound - 1);
     f = f->parent;
   }
-  while (a > target && f->cursor_index != 0) {
-    a = add_lines(a, seek_line(*f, target - (a - f->cursor_line)));
-    if (fold* inner = f->current->fold_record(); inner && target > a) {
+  while (line > target && f->cursor_index != 0) {
+    line = add_lines(line, seek_line(*f, target - (line - f->cursor_line)));
+    if (fold* inner = f->current->fold_record(); inner && target > line) {
       f = inner;
       rewind_fold(*f);
-      a = add_lines(a, go_to_fold_end(*f) + 1);
+      line = add_lines(line, go_to_fold_end(*f) + 1);
       touch_end_marker(*f);
     }
   }
-  return a;
+  return line;
 }
 
 } // namespace
@@ -115,11 +116,11 @@ void leave_fold() {
 line_walk walk_to_line(buffer& b, uint64_t target) {
   const uint64_t last = b.top_fold->line_count - 1;
   if (target > last) target = last;
-  const uint64_t a = b.line;
-  if (target == a) return line_walk::stayed;
+  const uint64_t line = b.line;
+  if (target == line) return line_walk::stayed;
   fold* f = b.current_fold;
-  const bool forward = target > a;
-  b.line = forward ? walk_forward(f, a, target) : walk_backward(f, a, target);
+  const bool forward = target > line;
+  b.line = forward ? walk_forward(f, line, target) : walk_backward(f, line, target);
   b.current_fold = f;
   return forward ? line_walk::forward : line_walk::backward;
 }
@@ -154,12 +155,12 @@ void return_to_parent_buffer() {
   delete_buffer(&cur);
 }
 
-int file_in_ancestry(const buffer& b, std::string_view name) {
+bool file_in_ancestry(const buffer& b, std::string_view name) {
   // Parent numbers can form a cycle; no chain without one is longer than the table.
   const buffer* at = &b;
   for (uint64_t visited = 0; at && visited < text().buffers.size(); ++visited) {
-    if (at->file_name == name) return 1;
+    if (at->file_name == name) return true;
     at = parent_of(*at);
   }
-  return 0;
+  return false;
 }

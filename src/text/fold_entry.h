@@ -41,6 +41,6 @@ void make_buffer_current(buffer& existing);
 void return_to_parent_buffer();
 // The buffer a buffer was entered from, or nullptr.
 buffer* parent_of(const buffer& b);
-// 1 when the name is the file name of the buffer or of a buffer reached from
-// it through parent numbers, else 0; ends even when the numbers form a cycle.
-int file_in_ancestry(const buffer& b, std::string_view name);
+// True when the name is the file name of the buffer or of a buffer reached
+// from it through parent numbers; ends even when the numbers form a cycle.
+bool file_in_ancestry(const buffer& b, std::string_view name);

@@ -15,12 +15,22 @@
 
 namespace {
 
-bool is_marker_line(const folded_file_state& s) {
-  return !s.comment_start.empty() && std::string_view(s.line).starts_with(s.comment_start);
+// The line just read.
+std::string_view line_read(const folded_file_state& s) {
+  return s.long_line.empty() ? std::string_view(s.line) : s.long_line.view();
 }
 
+// The first byte is compared before the rest: most lines differ there.
+bool is_marker_line(const folded_file_state& s) {
+  const std::string& start = s.comment_start;
+  const std::string_view line = line_read(s);
+  return !start.empty() && !line.empty() && line[0] == start[0] && line.starts_with(start);
+}
+
+// A line too long to pack is read into a text of its own, which becomes its
+// node: a line of any size is held once.
 bool next_line(folded_file_state& s) {
-  if (!s.file.read_line(s.line)) return false;
+  if (!s.file.read_line(s.line, s.long_line, line_block::longest_packed_line)) return false;
   ++s.file_line;
   return true;
 }
@@ -47,12 +57,16 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
 // A text line read goes into the fold packed in the line store, as part of a
 // run, where nothing records the fold's inserts; a line too long to pack, or
 // one for a fold whose inserts are recorded, becomes a node of its own.
-void append_text_line(fold& f, std::string_view text, bool recorded, line_block_filler& blocks) {
-  if (recorded || text.size() > line_block::longest_packed_line) {
-    append_to_fold(f, make_text_node(text), recorded);
+void append_text_line(fold& f, folded_file_state& s, bool recorded, line_block_filler& blocks) {
+  if (!s.long_line.empty()) {
+    append_to_fold(f, make_text_node(std::move(s.long_line)), recorded);
     return;
   }
-  const auto [block, k] = blocks.add(text);
+  if (recorded) {
+    append_to_fold(f, make_text_node(s.line), recorded);
+    return;
+  }
+  const auto [block, k] = blocks.add(s.line);
   append_block_line(f, *block, k);
 }
 
@@ -82,10 +96,10 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
     fold& into = open_folds.empty() ? target : innermost(open_folds);
     const bool into_recorded = open_folds.empty() && recorded;
     if (!is_marker_line(s)) {
-      append_text_line(into, s.line, into_recorded, blocks);
+      append_text_line(into, s, into_recorded, blocks);
       continue;
     }
-    const std::string_view after_start = std::string_view(s.line).substr(s.comment_start.size());
+    const std::string_view after_start = line_read(s).substr(s.comment_start.size());
     const char letter = after_start.empty() ? '\0' : after_start[0];
     switch (letter) {
     case 'E':

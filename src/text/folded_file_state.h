@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/line_file.h"
+#include "text/line_text.h"
 #include "text/marker_line.h"
 
 enum class read_status : uint8_t {
@@ -24,6 +25,7 @@ struct folded_file_state {
   std::string comment_end;
 
   std::string line;        // the line being read, or the marker line being built
+  line_text long_line;     // the line being read instead, when it is too long to pack
   marker_fields fields;    // the decoded name and indent of a marker line
   uint64_t file_line = 0;  // lines of the file read so far (1 for the first)
   uint64_t fault_line = 0; // where a corrupt fold structure was found

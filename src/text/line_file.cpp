@@ -145,7 +145,23 @@ bool line_file::fill() {
 }
 
 bool line_file::read_line(std::string& line) {
+  line_text unused;
+  return read_line(line, unused, std::size_t(-1));
+}
+
+bool line_file::read_line(std::string& line, line_text& long_line, std::size_t long_size) {
   line.clear();
+  long_line = line_text();
+  const auto append = [&](const char* bytes, std::size_t length) {
+    if (!long_line.empty()) {
+      long_line.splice(long_line.size(), 0, std::string_view(bytes, length));
+      return;
+    }
+    line.append(bytes, length);
+    if (line.size() <= long_size) return;
+    long_line = line_text(line);
+    line.clear();
+  };
   bool any_byte = false;
   while (begin_ < end_ || fill()) {
     const char* start = buffer_.get() + begin_;
@@ -153,12 +169,15 @@ bool line_file::read_line(std::string& line) {
     const void* found = std::memchr(start, '\n', available);
     if (found) {
       const std::size_t length = std::size_t(static_cast<const char*>(found) - start);
-      line.append(start, length);
+      append(start, length);
       begin_ += length + 1;
-      if (ends_ == line_end_style::crlf) drop_final_cr(line);
+      if (ends_ == line_end_style::crlf) {
+        drop_final_cr(line);
+        if (long_line.view().ends_with('\r')) long_line.splice(long_line.size() - 1, 1, {});
+      }
       return true;
     }
-    line.append(start, available);
+    append(start, available);
     begin_ = end_;
     any_byte = true;
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_text.h"
+
 enum class line_end_style : unsigned char { lf, crlf };
 
 class line_file {
@@ -40,6 +42,11 @@ public:
   // The next line without its line end; false at the end of the file. A last
   // line without a line end is still a line.
   bool read_line(std::string& line);
+  // The same, but a line of more than `long_size` bytes goes on into
+  // `long_line` (`line` is then left empty): a large text grows in place, so
+  // a line of any size costs its own bytes once, with no copy of it growing
+  // beside it. `long_line` is empty when the line is not long.
+  bool read_line(std::string& line, line_text& long_line, std::size_t long_size);
   // The last line read had no line end (the file did not end with one).
   bool last_line_unterminated() const { return unterminated_; }
 

@@ -6,6 +6,9 @@
 
 namespace {
 constexpr std::size_t largest_block = 1024 * 1024;
+// Lines of a block at most, so that its table of starts stays small when the
+// lines are very short.
+constexpr std::size_t most_lines = 64 * 1024;
 } // namespace
 
 line_block::line_block(std::size_t capacity) : capacity_(capacity) {
@@ -18,7 +21,7 @@ line_block::~line_block() {
 }
 
 bool line_block::add(std::string_view text) {
-  if (text.size() > capacity_ - used_) return false;
+  if (text.size() > capacity_ - used_ || starts_.size() > most_lines) return false;
   starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
   std::memcpy(bytes_ + used_, text.data(), text.size());
   used_ += text.size();

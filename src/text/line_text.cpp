@@ -47,12 +47,20 @@ std::size_t small_length(const unsigned char* bytes) {
   return std::size_t(bytes[0]) | std::size_t(bytes[1]) << 8;
 }
 
-bool is_aligned(const void* bytes) {
-  return reinterpret_cast<uintptr_t>(bytes) % line_text::alignment == 0;
-}
-
 std::size_t aligned_size(std::size_t size) {
   return (size + line_text::alignment - 1) & ~(line_text::alignment - 1);
+}
+
+// malloc, or an aligned allocation where malloc's block is not aligned enough.
+// The address is tested as a number: the block's bytes are not read yet.
+void* allocate_aligned(std::size_t size) {
+  void* bytes = std::malloc(size);
+  if (bytes && reinterpret_cast<uintptr_t>(bytes) % line_text::alignment != 0) {
+    std::free(bytes);
+    bytes = std::aligned_alloc(line_text::alignment, aligned_size(size));
+  }
+  if (!bytes) throw std::bad_alloc();
+  return bytes;
 }
 
 // malloc's own alignment is 16 here; an aligned allocation rounds the size up
@@ -61,13 +69,7 @@ std::size_t aligned_size(std::size_t size) {
 // text pool; only the rare long one is an allocation of its own.
 unsigned char* allocate_storage(std::size_t size) {
   if (size <= text_pool().largest()) return static_cast<unsigned char*>(text_pool().allocate(size));
-  void* bytes = std::malloc(size);
-  if (bytes && !is_aligned(bytes)) {
-    std::free(bytes);
-    bytes = std::aligned_alloc(line_text::alignment, aligned_size(size));
-  }
-  if (!bytes) throw std::bad_alloc();
-  return static_cast<unsigned char*>(bytes);
+  return static_cast<unsigned char*>(allocate_aligned(size));
 }
 
 // A large text's storage at a new size, its bytes kept; nullptr (the old
@@ -88,13 +90,7 @@ unsigned char* resize_large(unsigned char* bytes, std::size_t size, std::size_t 
 
 unsigned char* make_large(std::size_t length, std::size_t capacity) {
   if (capacity > std::size_t(-1) - sizeof(large_header)) throw std::bad_alloc();
-  void* bytes = std::malloc(sizeof(large_header) + capacity);
-  if (bytes && !is_aligned(bytes)) {
-    std::free(bytes);
-    bytes = std::aligned_alloc(line_text::alignment, aligned_size(sizeof(large_header) + capacity));
-  }
-  if (!bytes) throw std::bad_alloc();
-  auto* storage = static_cast<unsigned char*>(bytes);
+  auto* storage = static_cast<unsigned char*>(allocate_aligned(sizeof(large_header) + capacity));
   large_header& h = header_of(storage);
   h = large_header{};
   h.mark = uint16_t(large_mark);
@@ -178,10 +174,11 @@ void line_text::splice(std::size_t position, std::size_t removed, std::string_vi
     unsigned char* bytes = length >= large_text_size
                                ? make_large(length, grown_capacity(length, 0))
                                : make_small(length);
+    // An empty text has no bytes at all (a null view): copy only what exists.
     unsigned char* out = characters_of(bytes);
-    std::memcpy(out, old.data(), position);
+    if (position != 0) std::memcpy(out, old.data(), position);
     if (!inserted.empty()) std::memcpy(out + position, inserted.data(), inserted.size());
-    std::memcpy(out + position + inserted.size(), old.data() + position + removed, tail);
+    if (tail != 0) std::memcpy(out + position + inserted.size(), old.data() + position + removed, tail);
     bytes_.reset(bytes);
     return;
   }

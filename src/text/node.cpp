@@ -189,13 +189,16 @@ void fold_deleter::operator()(fold* f) const {
 }
 
 node_ptr make_text_node(std::string_view text) {
-  line_text copy(text);
+  return make_text_node(line_text(text));
+}
+
+node_ptr make_text_node(line_text text) {
   node_ptr n = make_node(node_kind::text_line, nullptr);
-  node_access::set_content(*n, copy.release());
+  node_access::set_content(*n, text.release());
   return n;
 }
 
-fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
+fold_ptr make_fold(std::string_view tag, uint64_t indent, bool open) {
   fold_ptr f(new fold);
   f->title = line_text(tag);
   f->indent = indent;
@@ -206,14 +209,14 @@ fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open) {
   return f;
 }
 
-node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open) {
+node_ptr make_fold_node(std::string_view tag, uint64_t indent, bool open) {
   fold_ptr f = make_fold(tag, indent, open);
   node_ptr n = make_node(node_kind::fold, f.get());
   f.release();
   return n;
 }
 
-node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open) {
+node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, bool open) {
   std::unique_ptr<virtual_fold> v(new virtual_fold);
   v->title = line_text(file_name);
   v->indent = indent;
@@ -319,6 +322,7 @@ void free_fold(fold* f) {
     p = next;
   }
   if (text().search_scope == f) text().search_scope = nullptr;
+  if (text().journal_hint_fold == f) text().journal_hint_fold = nullptr;
   delete f;
 }
 
@@ -443,20 +447,20 @@ void delete_node(fold& f) {
 }
 
 int64_t step_forward(fold& f) {
-  const uint64_t d = node_lines(*f.current);
-  f.cursor_line += d;
+  const uint64_t lines = node_lines(*f.current);
+  f.cursor_line += lines;
   f.current = f.current->next;
   ++f.cursor_index;
-  return int64_t(d);
+  return int64_t(lines);
 }
 
 int64_t step_back(fold& f) {
-  node* p = f.current->prev;
-  const uint64_t d = node_lines(*p);
-  f.cursor_line -= d;
-  f.current = p;
+  node* before = f.current->prev;
+  const uint64_t lines = node_lines(*before);
+  f.cursor_line -= lines;
+  f.current = before;
   --f.cursor_index;
-  return -int64_t(d);
+  return -int64_t(lines);
 }
 
 int64_t rewind_fold(fold& f) {
@@ -532,6 +536,19 @@ int64_t seek_index(fold& f, uint64_t index) {
 int64_t seek_line(fold& f, uint64_t line) {
   if (line >= f.line_count) line = f.line_count - 1;
   return seek_place(f, line, true);
+}
+
+int64_t step_forward_over_run(fold& f) {
+  const node& after = *f.current->next.raw();
+  if (!after.is_run()) return step_forward(f);
+  return seek_index(f, f.cursor_index + 1 + after.run_lines());
+}
+
+int64_t step_back_over_run(fold& f) {
+  const node& before = *f.current->prev.raw();
+  if (!before.is_run()) return step_back(f);
+  const uint64_t lines = before.run_lines();
+  return seek_index(f, f.cursor_index > lines ? f.cursor_index - lines - 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -742,8 +759,10 @@ fold* fold_holding(const node& n) {
     if (&n == cursor || &n == cursor->prev.raw() || &n == cursor->next.raw()) return &f;
   }
   if (const node* hint = t.holder_hint_node;
-      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw()))
+      hint && (&n == hint || &n == hint->next.raw() || &n == hint->prev.raw())) {
+    t.holder_hint_node = &n; // the next node along finds its fold as well
     return t.holder_hint_fold;
+  }
   const node* at = &n;
   while (at->next.raw()) at = at->next.raw();
   fold* holder =
@@ -892,7 +911,7 @@ void set_node_indent(node& n, uint64_t indent) {
   recovery_note_rewrite(n);
 }
 
-void set_node_open(node& n, uint16_t open) {
+void set_node_open(node& n, bool open) {
   fold_heading* heading = n.heading();
   if (!heading || heading->open == open) return;
   record_value(n, change_kind::open, heading->open);

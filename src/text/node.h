@@ -183,9 +183,10 @@ using fold_ptr = std::unique_ptr<fold, fold_deleter>;
 // Making and freeing. Allocation failure throws std::bad_alloc after freeing
 // the partial work; the recovery point turns it into error_out_of_memory.
 node_ptr make_text_node(std::string_view text);
-fold_ptr make_fold(std::string_view tag, uint64_t indent, uint16_t open);
-node_ptr make_fold_node(std::string_view tag, uint64_t indent, uint16_t open);
-node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, uint16_t open);
+node_ptr make_text_node(line_text text); // takes the text over
+fold_ptr make_fold(std::string_view tag, uint64_t indent, bool open);
+node_ptr make_fold_node(std::string_view tag, uint64_t indent, bool open);
+node_ptr make_virtual_fold_node(std::string_view file_name, uint64_t indent, bool open);
 node_ptr copy_node(const node& n);
 void free_node(node* n); // notes its departure (see note_node_gone), then frees
 // Records that the node left its tree (freed, or taken out and held), for the
@@ -227,7 +228,7 @@ fold* fold_holding(const node& n);
 // name; never an end marker. The old text is freed and changed is set.
 void set_node_text(node& n, line_text text);
 void set_node_indent(node& n, uint64_t indent); // fold or virtual fold
-void set_node_open(node& n, uint16_t open);     // fold or virtual fold
+void set_node_open(node& n, bool open);         // fold or virtual fold
 void set_node_tagged(node& n, bool tagged);
 void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2);
 // The editable text swapped with another, unrecorded (undo and redo use it).
@@ -275,6 +276,12 @@ int64_t go_to_fold_end(fold& f);
 // Both walk over runs and folds whole from the nearest of the first node, the
 // cursor and the end marker, opening only the line they stop on.
 int64_t seek_index(fold& f, uint64_t index);
+// One step, or past the whole of a run next to the cursor on that side (to
+// the node beyond it; backwards, to its first line when it begins the fold):
+// for walks that look for what a run's lines never are, such as tagged
+// lines, without opening the lines passed.
+int64_t step_forward_over_run(fold& f); // never on the end marker
+int64_t step_back_over_run(fold& f);    // never on the first node
 // To the node that holds line `line` of the fold (counted from its first
 // child, as cursor_line is): a fold node for any of its lines.
 int64_t seek_line(fold& f, uint64_t line);

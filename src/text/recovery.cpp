@@ -67,23 +67,54 @@ buffer* journaled_buffer(const fold& f) {
   return nullptr;
 }
 
-// The line of the node within its fold: counted from the fold's cursor, whose
-// line is known, both ways at once, so a change near the cursor costs little.
-uint64_t line_in_fold(const fold& f, const node& target) {
-  const node* ahead = f.current;
-  const node* behind = f.current;
-  uint64_t ahead_line = f.cursor_line;
-  uint64_t behind_line = f.cursor_line;
-  while (ahead || behind) {
-    if (ahead == &target) return ahead_line;
-    if (behind == &target) return behind_line;
+// A walk along a fold's list from a node whose line is known, one way.
+struct line_walk {
+  const node* at = nullptr;
+  uint64_t line = 0;
+  bool ahead = true;
+
+  void step() {
     if (ahead) {
-      ahead_line += node_lines(*ahead);
-      ahead = ahead->next.raw();
+      line += node_lines(*at);
+      at = at->next.raw();
+    } else {
+      at = at->prev.raw();
+      if (at) line -= node_lines(*at);
     }
-    if (behind) {
-      behind = behind->prev.raw();
-      if (behind) behind_line -= node_lines(*behind);
+  }
+};
+
+void forget_journal_hint() {
+  text().journal_hint_fold = nullptr;
+  text().journal_hint_node = nullptr;
+}
+
+// The line of the node within its fold: counted from the fold's cursor, whose
+// line is known, and from the node last placed in the same fold, all ways at
+// once, so that a change near either costs little. The outer folds of a
+// nested change are found from their cursors alone and leave the hint as it is.
+uint64_t line_in_fold(const fold& f, const node& target, bool hinted = true) {
+  text_state& t = text();
+  line_walk walks[4] = {{f.current, f.cursor_line, true}, {f.current, f.cursor_line, false}};
+  std::size_t count = 2;
+  if (hinted && t.journal_hint_fold == &f && t.journal_hint_node) {
+    walks[count++] = {t.journal_hint_node, t.journal_hint_line, true};
+    walks[count++] = {t.journal_hint_node, t.journal_hint_line, false};
+  }
+  for (bool any = true; any;) {
+    any = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      line_walk& w = walks[k];
+      if (!w.at) continue;
+      if (w.at == &target) {
+        if (!hinted) return w.line;
+        t.journal_hint_fold = &f;
+        t.journal_hint_node = &target;
+        t.journal_hint_line = w.line;
+        return w.line;
+      }
+      w.step();
+      any = true;
     }
   }
   return 0; // not in the list: cannot happen for a fold of a tree
@@ -107,7 +138,7 @@ uint64_t absolute_line(const fold& f, uint64_t line) {
   while (at->parent) {
     const node* holder = node_of_fold(*at->parent, *at);
     if (!holder) return line;
-    line += line_in_fold(*at->parent, *holder) + 1;
+    line += line_in_fold(*at->parent, *holder, false) + 1;
     at = at->parent;
   }
   return line;
@@ -557,6 +588,7 @@ recovery_state::~recovery_state() {
 // Reports from the node operations
 
 void recovery_note_insert(const fold& f) {
+  forget_journal_hint(); // the lines after it moved
   buffer* b = journaled_buffer(f);
   if (!b) return;
   b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
@@ -567,6 +599,7 @@ void recovery_note_insert(const fold& f) {
 }
 
 void recovery_note_remove(const fold& f) {
+  forget_journal_hint();
   buffer* b = journaled_buffer(f);
   if (!b) return;
   b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
@@ -631,6 +664,7 @@ bool recovery_records(const fold& f) {
 }
 
 void recovery_note_read(buffer& b) {
+  forget_journal_hint();
   recovery_state& r = b.recovery;
   clear_pending(r);
   r.base = identity_of(b.file_name);
@@ -650,6 +684,7 @@ void recovery_note_saved(buffer& b) {
 // Updating and removing
 
 std::string recovery_update(bool idle) {
+  forget_journal_hint(); // a hint lives within one key's changes
   std::string failed;
   const int64_t now = now_ms();
   for (auto& slot : text().buffers) {

@@ -42,6 +42,13 @@ struct text_state {
   // list finds each next node's fold at once. Taking a node out forgets it.
   const node* holder_hint_node = nullptr;
   fold* holder_hint_fold = nullptr;
+  // The node whose line in its fold the recovery journal last worked out, and
+  // that line: the next change near it is placed from there (an undo goes
+  // from line to line far from the cursor). A node put in or taken out
+  // anywhere, a read and the end of every key forget it.
+  const fold* journal_hint_fold = nullptr;
+  const node* journal_hint_node = nullptr;
+  uint64_t journal_hint_line = 0;
 
   text_state() = default;
   text_state(const text_state&) = delete;

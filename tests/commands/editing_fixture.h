@@ -12,25 +12,23 @@
 #include <utility>
 #include <vector>
 
-#include "interpreter/action.h"
 #include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "entry/editor_state.h"
-#include "support/fresh_editor.h"
+#include "interpreter/action.h"
 #include "support/editor_errors.h"
-#include "support/memory_screen.h"
+#include "support/keys.h"
+#include "support/message_screen.h"
 #include "support/tree_lines.h"
 #include "text/buffer.h"
 #include "text/history.h"
 #include "text/node.h"
 #include "text/undelete_stack.h"
 
-class editing_test : public fresh_editor {
+class editing_test : public message_screen_fixture {
 protected:
   void SetUp() override {
-    fresh_editor::SetUp();
-    screen = &use_memory_screen(25, 80);
-    ed().terminal.screen_rows = 25;
+    message_screen_fixture::SetUp();
     lang = make_language("test", "", "", "", "", 0, 0);
     buf = make_buffer("", -1, lang);
     ed().text.current_buffer = buf;
@@ -67,7 +65,7 @@ protected:
 
   // Puts the cursor on node index i of the current fold, at a column.
   void place(uint64_t index, uint64_t column) {
-    buf->line = uint16_t(buf->line + seek_index(cur(), index));
+    buf->line = uint64_t(int64_t(buf->line) + seek_index(cur(), index));
     set_cursor_column(column);
   }
 
@@ -90,7 +88,7 @@ protected:
   }
 
   // Runs an action; true when it ran to its end.
-  bool run(std::string_view action) { return run_action(action) == 1; }
+  bool run(std::string_view action) { return run_action(action); }
 
   // Binds each key name to its action, as a configuration file would.
   void bind_keys(std::initializer_list<std::pair<const char*, const char*>> bindings) {
@@ -112,18 +110,20 @@ protected:
     });
   }
 
-  // A fresh editor for the next case of a table.
-  void restart() {
-    editor_reset();
-    SetUp();
+  // The named keys pressed, or the text typed a byte a key, and run through
+  // the main loop until none is left.
+  void keys(std::initializer_list<std::string_view> names) {
+    push_keys(*screen, names);
+    run_keys(*screen);
   }
-  // What the message line (row 2) shows.
-  std::string message() const { return screen->row_text(2); }
+  void type(std::string_view text) {
+    type_text(*screen, text);
+    run_keys(*screen);
+  }
 
   uint64_t line_from_tree() const { return ::line_from_tree(*buf); }
   void expect_line_in_step() { EXPECT_EQ(buf->line, line_from_tree()); }
 
-  memory_screen* screen = nullptr;
   language* lang = nullptr;
   buffer* buf = nullptr;
 };

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "entry/editor_state.h"
 #include "support/editor_errors.h"
-#include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/message_screen.h"
 #include "support/scratch_directory.h"
@@ -19,18 +17,13 @@
 
 namespace {
 
-class file_questions_test : public fresh_editor {
+class file_questions_test : public message_screen_fixture {
 protected:
   void SetUp() override {
-    fresh_editor::SetUp();
-    auto installed = std::make_unique<message_screen>();
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
-    ed().terminal.screen_rows = 25;
+    message_screen_fixture::SetUp();
     b.file_name = "main.c";
   }
 
-  message_screen* screen = nullptr;
   buffer b;
 };
 

@@ -72,8 +72,7 @@ TEST_F(line_commands, delete_takes_the_whole_line_onto_the_stack) {
       {4, {"a", "{{{f", ":::v", "b", "^"}, 7, 0, 0}, // the end marker stays
   };
   for (const delete_case& c : cases) {
-    editor_reset();
-    SetUp();
+    restart();
     load({"a", "{{{f", "x", "}}}", ":::v", "b"});
     place(c.index, c.index == 4 ? 0 : 1);
     uint16_t line = buf->line;
@@ -178,8 +177,7 @@ TEST_F(line_commands, vertical_moves_keep_the_wanted_column) {
       {"onto a fold line's mark", "abc", "line_start character_right", "{{{tag", 1},
   };
   for (const goal_case& c : cases) {
-    editor_reset();
-    SetUp();
+    restart();
     if (std::string_view(c.to).starts_with("{{{"))
       load({c.from, c.to, "}}}"});
     else
@@ -407,8 +405,7 @@ TEST_F(line_commands, yank_of_a_large_fold_is_announced) {
     bool announced;
   };
   for (const size_case& c : {size_case{500, false}, size_case{501, true}}) {
-    editor_reset();
-    SetUp();
+    restart();
     load({"{{{big", "}}}"});
     fold& big = *cursor_node().fold_record();
     while (big.line_count < c.line_count) insert_node(big, make_text_node("x"));

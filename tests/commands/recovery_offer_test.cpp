@@ -32,7 +32,7 @@ class recovery_offer_test : public fresh_editor {
 protected:
   void SetUp() override {
     fresh_editor::SetUp();
-    install_screen();
+    screen = &use_message_screen();
     state.emplace("XDG_STATE_HOME", scratch.path("state"));
     lang = make_language("plain", "", "", "", "", 0, 0);
     name = scratch.put_file("notes.txt", "alpha\nbeta\n");
@@ -40,14 +40,6 @@ protected:
   void TearDown() override {
     fresh_editor::TearDown();
     state.reset();
-  }
-
-  // A screen that keeps what the message line asked at each key.
-  void install_screen() {
-    use_memory_screen(25, 80);
-    auto installed = std::make_unique<message_screen>(25, 80);
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
   }
 
   buffer& open() {
@@ -65,7 +57,7 @@ protected:
     b.modified = true;
     recovery_update(true);
     editor_reset();
-    install_screen();
+    screen = &use_message_screen();
     lang = make_language("plain", "", "", "", "", 0, 0);
   }
 

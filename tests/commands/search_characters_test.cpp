@@ -3,30 +3,19 @@
 // word ends, and replacements with groups; under LANG=C bytes, as ever.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "commands/editing_fixture.h"
 #include "text/buffer.h"
-#include "support/message_screen.h"
 
 namespace {
 
 class search_characters : public editing_test {
 protected:
-  void SetUp() override {
-    editing_test::SetUp();
-    auto installed = std::make_unique<message_screen>(25, 80);
-    screen = installed.get();
-    editing_test::screen = screen; // the message line is read from it
-    ed().terminal.platform = std::move(installed);
-  }
   void restart(bool utf8) {
-    editor_reset();
-    SetUp();
+    editing_test::restart();
     ed().base.utf8_mode = utf8;
   }
-  message_screen* screen = nullptr;
 };
 
 // A text as an action's quoted argument: backslashes and quotes escaped.

@@ -275,6 +275,31 @@ TEST_F(search_commands, the_cursor_stands_after_a_replacement_forwards_and_at_it
   EXPECT_EQ(at(), place_t(0, 1));
 }
 
+// A search or replacement that stops on a line leaves the display column of
+// where it stopped as the one Up and Down keep, past the tab before it.
+TEST_F(search_commands, the_wanted_column_is_where_the_run_stopped_on_the_screen) {
+  struct stop_case {
+    std::string action;
+    uint64_t stop_column; // in the line's bytes
+    uint64_t display_column;
+  };
+  const stop_case cases[] = {
+      {search("needle", "yes no never never yes 1 no"), 10, 17},
+      {replace("needle", "pin", "yes no never never yes 1 no"), 7, 14},
+      {replace("needle", "pin", "yes no never never yes 2 no"), 11, 18},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.action);
+    restart();
+    load({"\tab needle needle", "0123456789abcdefghijklmnop"});
+    ASSERT_TRUE(run(c.action)) << message();
+    EXPECT_EQ(at(), place_t(0, c.stop_column));
+    EXPECT_EQ(cur().wanted_column, c.display_column);
+    ASSERT_TRUE(run("line_down"));
+    EXPECT_EQ(at(), place_t(1, c.display_column));
+  }
+}
+
 TEST_F(search_commands, replacing_in_tags_and_file_names) {
   load({"{{{old tag", "}}}", ":::old.c"});
   ASSERT_TRUE(run(replace("old", "new", "yes no never never yes 0 no")));

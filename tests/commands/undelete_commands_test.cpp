@@ -125,8 +125,7 @@ TEST_F(undelete_commands, characters_and_texts_go_back_at_the_cursor) {
       {"character_delete_eol", 1, "abcd", 1},
   };
   for (const character_case& c : cases) {
-    editor_reset();
-    SetUp();
+    restart();
     load({"abcd"});
     place(0, c.column);
     ASSERT_TRUE(run(c.deletion)) << c.deletion;
@@ -152,8 +151,7 @@ TEST_F(undelete_commands, an_empty_text_undeleted_inserts_nothing_but_modifies) 
 // a line of 240 bytes and more takes it.
 TEST_F(undelete_commands, an_entry_that_does_not_fit_stays_on_the_stack) {
   for (const char* deletion : {"character_delete_left", "character_delete_eol"}) {
-    editor_reset();
-    SetUp();
+    restart();
     const std::string full(240, 'x');
     load({"abc", full, "{{{tag", "}}}"});
     place(0, 2);

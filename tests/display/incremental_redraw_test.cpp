@@ -43,13 +43,13 @@ TEST_F(incremental_redraw_test, random_edits_and_moves_match_a_full_redraw) {
     switch (pick(12)) {
     case 0:
       if (f.current != f.end_marker) {
-        buf->line = uint16_t(buf->line + step_forward(f));
+        buf->line = uint64_t(int64_t(buf->line) + step_forward(f));
         anchor_row_below();
       }
       break;
     case 1:
       if (f.current->prev) {
-        buf->line = uint16_t(buf->line + step_back(f));
+        buf->line = uint64_t(int64_t(buf->line) + step_back(f));
         anchor_row_above();
       }
       break;
@@ -59,11 +59,11 @@ TEST_F(incremental_redraw_test, random_edits_and_moves_match_a_full_redraw) {
     case 3: {
       if (f.node_count >= 30) break;
       node_ptr n = make_fold_node("fold " + std::to_string(next_line++), uint16_t(pick(3) * 2),
-                                  uint16_t(pick(2)));
+                                  pick(2) == 1);
       fold& inner = *n->fold_record();
       for (int k = pick(5); k > 0; --k)
         insert_node(inner, make_text_node("in " + std::to_string(k)));
-      if (pick(2)) insert_node(inner, make_fold_node("deep", 1, uint16_t(pick(2))));
+      if (pick(2)) insert_node(inner, make_fold_node("deep", 1, pick(2) == 1));
       insert_node(f, std::move(n));
       break;
     }

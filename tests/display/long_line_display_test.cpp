@@ -27,10 +27,6 @@ protected:
     place(0, 9000);
     full_redraw();
   }
-  void keys(std::initializer_list<std::string_view> names) {
-    push_keys(*screen, names);
-    run_keys(*screen);
-  }
   // What the screen must show, measured from the line's start.
   void expect_screen_as_measured(const char* what) {
     const node& n = cursor_node();
@@ -60,6 +56,8 @@ TEST_F(long_line_display, edits_before_the_measured_points_are_seen) {
       {"a wide character just behind the cursor", 8990, 0, "\xE4\xB8\xAD", 9000},
       {"a stray byte at the cursor", 9000, 0, "\xCC", 9000},
       {"the stray byte made a combining mark by the byte after it", 9001, 0, "\x81", 9002},
+      {"a combining mark where a step of plain bytes ends", 8960, 0, "\xCC\x81", 9000},
+      {"a combining mark just after the near point", 8937, 0, "\xCC\x81", 9000},
   };
   for (const edit_case& c : cases) {
     expect_screen_as_measured("before");
@@ -72,8 +70,7 @@ TEST_F(long_line_display, edits_before_the_measured_points_are_seen) {
 
 TEST_F(long_line_display, undo_and_a_resize_move_the_columns_again) {
   keys({"Home"});
-  type_text(*screen, "\t\t");
-  run_keys(*screen);
+  type("\t\t");
   place(0, 9000);
   redraw();
   expect_screen_as_measured("after typing two tabs");

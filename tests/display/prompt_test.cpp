@@ -262,17 +262,20 @@ TEST_F(prompt_test, number_question) {
 TEST_F(prompt_test, yes_no_question) {
   struct yes_no_case {
     std::vector<key_code> keys; // Enter follows
-    uint16_t value;
+    bool yes;
   };
-  const yes_no_case cases[] = {
-      {{}, 1}, {{'n'}, 0}, {{'n', 'y'}, 1}, {{key_right}, 0}, {{key_down, key_left}, 1}};
+  const yes_no_case cases[] = {{{}, true},
+                               {{'n'}, false},
+                               {{'n', 'y'}, true},
+                               {{key_right}, false},
+                               {{key_down, key_left}, true}};
   for (const yes_no_case& c : cases) {
     rec->seen.clear();
     for (key_code k : c.keys) rec->push_key(k);
     rec->push_key(key_enter);
-    uint16_t value = 9;
-    ASSERT_TRUE(prompt_yes_no("sure: ", value));
-    EXPECT_EQ(value, c.value);
+    bool yes = !c.yes; // the answer must be stored
+    ASSERT_TRUE(prompt_yes_no("sure: ", yes));
+    EXPECT_EQ(yes, c.yes);
     EXPECT_EQ(before_key(0).message_row, "sure: yes no");
     EXPECT_EQ(before_key(0).attributes[6], 112);
     EXPECT_EQ(before_key(0).attributes[9], 78);
@@ -280,8 +283,8 @@ TEST_F(prompt_test, yes_no_question) {
     EXPECT_EQ(before_key(0).cursor_row, 6); // the cursor waits in the text window
   }
   keys({key_escape});
-  uint16_t value = 9;
-  EXPECT_FALSE(prompt_yes_no("sure: ", value));
+  bool yes = false;
+  EXPECT_FALSE(prompt_yes_no("sure: ", yes));
   EXPECT_EQ(row(2), "");
 }
 

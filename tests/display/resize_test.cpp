@@ -96,8 +96,8 @@ TEST_F(resize_test, a_choice_list_is_drawn_again_with_its_selection) {
   show_line_at(5, 10);
   screen->push_key('n');
   screen->push_resize(20, 100);
-  uint16_t value = 0;
-  EXPECT_THROW(prompt_yes_no("sure: ", value), out_of_scripted_keys);
+  bool yes = false;
+  EXPECT_THROW(prompt_yes_no("sure: ", yes), out_of_scripted_keys);
   EXPECT_EQ(screen->row_text(2), "sure: yes no");
   EXPECT_EQ(screen->attribute_at(2, 10), ed().display.marked_status_colour);
   EXPECT_EQ(screen->attribute_at(2, 6), ed().display.status_colour);

@@ -88,6 +88,25 @@ TEST_F(status_line_test, long_numbers_take_the_digits_they_need) {
   EXPECT_EQ(columns_of(0, 59, 79), "language" + std::string(7, ' ') + "1 5   ");
 }
 
+// A column number past four digits pushes the separator and the line number
+// left within the field; coming back, the cells they covered are blank again.
+TEST_F(status_line_test, a_column_number_growing_and_shrinking_leaves_no_digit_behind) {
+  append(top(), make_fold_node("t", 200000, 0));
+  struct column_case {
+    uint64_t column;
+    const char* shown; // columns 70 to 79
+  };
+  const column_case cases[] = {{0, "    1 1   "},      {20000, "   1 20001"}, {0, "    1 1   "},
+                               {123455, "  1 123456"}, {99, "    1 100 "},  {9999, "   1 10000"},
+                               {998, "    1 999 "}};
+  settle();
+  for (const column_case& c : cases) {
+    top().cursor_column = c.column;
+    redraw();
+    EXPECT_EQ(columns_of(0, 70, 79), c.shown) << "column " << c.column;
+  }
+}
+
 TEST_F(status_line_test, long_file_name_is_cut_and_a_shorter_one_blanks_the_rest) {
   buf->file_name = std::string(70, 'f');
   settle();

@@ -101,6 +101,28 @@ protected:
     ASSERT_EQ(written, ssize_t(bytes.size()));
   }
 
+  // Taken, the screen shows the editor's light grey on black in every cell, not
+  // the terminal's own colours: with one clear where the terminal clears in the
+  // colour in force (xterm's bce), by writing the cells where it does not
+  // (screen). Says how many bytes the taking sent.
+  size_t painted_in_editor_colours(const char* type) {
+    setenv("TERM", type, 1);
+    open_terminal(25, 80);
+    EXPECT_TRUE(terminal_init(0x0AFF));
+    show();
+    for (int r = 0; r < 25; ++r)
+      for (int column = 0; column < 80; ++column) {
+        const VTermScreenCell shown = cell(r, column);
+        EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&shown.fg) && VTERM_COLOR_IS_INDEXED(&shown.bg))
+            << r << "," << column;
+        if (shown.fg.indexed.idx != 7 || shown.bg.indexed.idx != 0) {
+          ADD_FAILURE() << "cell " << r << "," << column << " not light grey on black";
+          return written_.size();
+        }
+      }
+    return written_.size();
+  }
+
   int master_ = -1, slave_ = -1, columns_ = 0;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -181,6 +203,14 @@ TEST_F(real_terminal_screen, pc_attributes_become_ansi_colours) {
     EXPECT_EQ(shown.bg.indexed.idx, c.background) << std::hex << int(c.attribute);
     column += 2;
   }
+}
+
+TEST_F(real_terminal_screen, taken_the_screen_is_cleared_in_the_editors_colours) {
+  EXPECT_LT(painted_in_editor_colours("xterm"), 100u) << "one clear, no cells";
+}
+
+TEST_F(real_terminal_screen, without_bce_every_cell_is_painted_in_the_editors_colours) {
+  EXPECT_GT(painted_in_editor_colours("screen"), 25u * 80u);
 }
 
 TEST_F(real_terminal_screen, line_insert_and_delete_stay_inside_the_editors_rows) {

@@ -260,14 +260,16 @@ private:
         keys.push_back(key_code(uint8_t(common[std::size_t(pick(int(common.size())))])));
     }
   }
-  // Up or Down to a fold or virtual-fold line of the fold on screen, then a
-  // fold key: plain random moves seldom stop on one.
+  // Up or Down to a fold or virtual-fold line near the cursor in the fold on
+  // screen, then a fold key: plain random moves seldom stop on one. The list
+  // is walked as stored, so that the lines of a file read whole stay in runs.
   void to_a_fold_line(std::vector<key_code>& keys) {
     const fold& f = current_fold();
     std::vector<uint64_t> fold_lines;
     uint64_t index = 0;
-    for (const node* n = f.first; n != f.end_marker; n = n->next, ++index)
-      if (n->heading()) fold_lines.push_back(index);
+    for (const node* n = f.first.raw(); n != f.end_marker; index += node_span(*n), n = n->next.raw())
+      if (n->heading() && index + 100 > f.cursor_index && index < f.cursor_index + 100)
+        fold_lines.push_back(index);
     if (!fold_lines.empty()) {
       uint64_t target = fold_lines[std::size_t(pick(int(fold_lines.size())))];
       for (uint64_t k = f.cursor_index; k < target; ++k) push_name(keys, "Down");
@@ -499,7 +501,7 @@ screen_picture full_redraw_picture() {
     if (mark != mark_unset && mark >= f.node_count)
       return ::testing::AssertionFailure()
              << "mark " << mark << " in a fold of " << f.node_count << " nodes";
-  for (const node* n = f.first; n; n = n->next)
+  for (const node* n = f.first.raw(); n; n = n->next.raw())
     if (const fold* inner = n->fold_record()) {
       auto nested = marks_are_indices(*inner);
       if (!nested) return nested;
@@ -521,7 +523,7 @@ screen_picture full_redraw_picture() {
       return ::testing::AssertionFailure() << which << "has no tree";
     if (b.top_fold->parent)
       return ::testing::AssertionFailure() << which << "top fold has a parent";
-    if (auto sound = fold_is_sound(*b.top_fold); !sound)
+    if (auto sound = store_is_sound(*b.top_fold); !sound)
       return ::testing::AssertionFailure() << which << sound.message();
     if (auto marks = marks_are_indices(*b.top_fold); !marks)
       return ::testing::AssertionFailure() << which << marks.message();
@@ -609,6 +611,22 @@ protected:
     return words;
   }
 
+  // Down to huge.c's line in the list of files and into it, as a user goes,
+  // so that the random keys begin in a buffer of more than 65,536 lines.
+  void enter_huge_buffer() {
+    const fold& list = current_fold();
+    uint64_t index = 0;
+    for (const node* n = list.first; n != list.end_marker; n = n->next, ++index) {
+      const virtual_fold* v = n->virtual_record();
+      if (v && v->file_name().ends_with("huge.c")) break;
+    }
+    for (uint64_t k = list.cursor_index; k < index; ++k) screen->push_key(key_code_of("Down"));
+    screen->push_key(key_code_of("F7"));
+    while (screen->keys_left()) main_loop_step();
+    ASSERT_GT(current_buffer().top_fold->line_count, 65536u);
+    ASSERT_TRUE(editor_is_sound());
+  }
+
   std::string recent_keys() const {
     std::string text;
     for (key_code key : screen->recent) text += key_name(key) + " ";
@@ -630,6 +648,10 @@ TEST_P(random_keys_test, every_key_leaves_the_editor_sound) {
   ASSERT_TRUE(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0));
   ASSERT_EQ(ed().command.exit_requested, 0);
   ASSERT_TRUE(editor_is_sound());
+  if (run.huge) {
+    enter_huge_buffer();
+    if (HasFatalFailure()) return;
+  }
 
   gesture_maker gestures(random);
   for (int step = 0; step < run.keys; ++step) {
@@ -697,6 +719,10 @@ TEST_P(random_keys_test, undoing_every_step_gives_the_start_and_redoing_it_the_e
   std::vector<char*> pointers;
   for (auto& word : words) pointers.push_back(word.data());
   ASSERT_TRUE(begin_editor(int(pointers.size()), pointers.data(), run.read_all ? 1 : 0));
+  if (run.huge) {
+    enter_huge_buffer();
+    if (HasFatalFailure()) return;
+  }
 
   std::map<const buffer*, std::string> start; // each buffer's tree when its history was empty
   auto note_starts = [&] {

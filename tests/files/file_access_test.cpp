@@ -45,18 +45,18 @@ TEST_F(file_access, delete_rename_and_modes) {
   EXPECT_EQ(file_mode("missing"), -1);
   fs::create_directory("dir");
   EXPECT_EQ(file_mode("dir"), -1);
-  EXPECT_EQ(delete_file("dir"), 0);
+  EXPECT_FALSE(delete_file("dir"));
   EXPECT_TRUE(fs::is_directory("dir"));
 
   EXPECT_EQ(set_file_mode("a.txt", 0640), 0);
   EXPECT_EQ(file_mode("a.txt"), 0640);
   EXPECT_EQ(set_file_mode("missing", 0640), -1);
 
-  EXPECT_EQ(rename_file("a.txt", "b.txt"), 1);
+  EXPECT_TRUE(rename_file("a.txt", "b.txt"));
   EXPECT_EQ(read("b.txt"), "x");
-  EXPECT_EQ(rename_file("a.txt", "c.txt"), 0);
-  EXPECT_EQ(delete_file("b.txt"), 1);
-  EXPECT_EQ(delete_file("b.txt"), 0);
+  EXPECT_FALSE(rename_file("a.txt", "c.txt"));
+  EXPECT_TRUE(delete_file("b.txt"));
+  EXPECT_FALSE(delete_file("b.txt"));
 }
 
 TEST_F(file_access, open_regular_file_modes) {

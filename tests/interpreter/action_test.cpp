@@ -13,13 +13,9 @@ namespace {
 
 using action_test = command_test;
 
-bool is_prefix(std::string_view name) {
-  return ed().command.key_prefix_flags[find_key_by_name(name)] != 0;
-}
-
 TEST_F(action_test, empty_and_blank_actions_run_nothing_and_succeed) {
   for (const char* text : {"", " \t\r\n\v\f"}) {
-    EXPECT_EQ(run_action(text), 1);
+    EXPECT_TRUE(run_action(text));
     EXPECT_EQ(message(), "");
   }
 }
@@ -38,9 +34,8 @@ TEST_F(action_test, an_error_stops_the_action_after_the_commands_before_it) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.action);
-    editor_reset();
-    SetUp();
-    EXPECT_EQ(run_action(r.action), 0);
+    restart();
+    EXPECT_FALSE(run_action(r.action));
     EXPECT_EQ(message(), r.message);
     EXPECT_TRUE(is_prefix("^A"));
     EXPECT_FALSE(is_prefix("^B"));
@@ -48,9 +43,9 @@ TEST_F(action_test, an_error_stops_the_action_after_the_commands_before_it) {
 }
 
 TEST_F(action_test, commands_and_arguments_need_no_blanks_between_them) {
-  EXPECT_EQ(run_action(R"(key_prefix"^A"key_prefix "^B")"), 0); // the name runs to a blank
+  EXPECT_FALSE(run_action(R"(key_prefix"^A"key_prefix "^B")")); // the name runs to a blank
   EXPECT_EQ(message(), "command not found");
-  EXPECT_EQ(run_action("key_bind \"F1\"\"key_prefix \\\"^C\\\"\"   "), 1);
+  EXPECT_TRUE(run_action("key_bind \"F1\"\"key_prefix \\\"^C\\\"\"   "));
   EXPECT_EQ(ed().command.bindings.at(0).action, "key_prefix \"^C\"");
 }
 
@@ -58,7 +53,7 @@ TEST_F(action_test, the_action_runs_from_its_own_copy) {
   // The action of ^A rebinds ^A; the rest of the running copy still runs.
   run_action(R"(key_bind "^A" "key_bind \"^A\" \"\" key_prefix \"^B\"")");
   std::string action = ed().command.bindings.at(0).action;
-  EXPECT_EQ(run_action(action), 1);
+  EXPECT_TRUE(run_action(action));
   EXPECT_EQ(ed().command.bindings.at(0).action, "");
   EXPECT_TRUE(is_prefix("^B"));
 }
@@ -66,7 +61,7 @@ TEST_F(action_test, the_action_runs_from_its_own_copy) {
 TEST_F(action_test, two_question_marks_ask_for_both_arguments_in_turn) {
   type_text(*screen, "F1\r");
   type_text(*screen, "key_prefix \"^X\"\r");
-  EXPECT_EQ(run_action("key_bind ??"), 1);
+  EXPECT_TRUE(run_action("key_bind ??"));
   ASSERT_GE(screen->messages_at_keys.size(), 4u); // a row per key read
   EXPECT_EQ(screen->messages_at_keys[0], "key(s) to bind to:");
   EXPECT_EQ(screen->messages_at_keys[3], "action:");
@@ -89,7 +84,7 @@ TEST_F(action_test, esc_at_any_question_of_search_for_aborts_before_searching) {
     for (int answered = 0; answered < cancelled; ++answered)
       push_keys(*screen, {"Enter"}); // the first item of a list, an empty number
     push_keys(*screen, {"Esc"});
-    EXPECT_EQ(run_action(R"(search_for "x" ????????)"), 0);
+    EXPECT_FALSE(run_action(R"(search_for "x" ????????)"));
     EXPECT_EQ(message(), "aborted");
     ASSERT_EQ(screen->messages_at_keys.size(), std::size_t(cancelled + 1));
     for (int asked = 0; asked <= cancelled; ++asked)
@@ -118,7 +113,7 @@ TEST_F(action_test, answered_questions_fill_the_slots_in_table_order) {
 // before the bad second one is reported, and nothing is bound.
 TEST_F(action_test, a_bad_argument_is_reported_after_the_questions_before_it) {
   type_text(*screen, "F1\r");
-  EXPECT_EQ(run_action("key_bind ? x"), 0);
+  EXPECT_FALSE(run_action("key_bind ? x"));
   EXPECT_EQ(message(), "bad string");
   ASSERT_FALSE(screen->messages_at_keys.empty());
   EXPECT_EQ(screen->messages_at_keys[0], "key(s) to bind to:");
@@ -128,7 +123,7 @@ TEST_F(action_test, a_bad_argument_is_reported_after_the_questions_before_it) {
 
 TEST_F(action_test, cancelling_a_question_skips_the_rest_of_the_action) {
   push_keys(*screen, {"Esc"});
-  EXPECT_EQ(run_action(R"(key_prefix ? key_prefix "^B")"), 0);
+  EXPECT_FALSE(run_action(R"(key_prefix ? key_prefix "^B")"));
   EXPECT_EQ(message(), "aborted");
   EXPECT_FALSE(is_prefix("^B"));
 }

@@ -90,24 +90,24 @@ TEST(key_names, lookups_are_exact_but_take_the_utf8_alpha_too) {
 TEST_F(bindings_test, key_bind_reads_one_key_or_a_prefix_and_a_second_key) {
   struct row {
     const char* action;
-    int result;
+    bool completed;
     const char* message;
   };
   const row rows[] = {
-      {R"(key_bind "F1 F2" "a")", 1, ""}, // F1 is no prefix: F2 is ignored
-      {"key_bind \" \tF3\" \"b\"", 1, ""},
-      {R"(key_bind "" "c")", 0, "bad key name"},
-      {R"(key_bind "f4" "c")", 0, "bad key name"},
-      {R"(key_prefix "^X")", 1, ""},
-      {R"(key_bind "^X ^F" "d")", 1, ""},
-      {R"(key_bind "^X  αA" "e")", 1, ""},
-      {R"(key_bind "^X" "f")", 0, "bad key name"}, // a prefix needs its second key
-      {R"(key_bind "^X nokey" "f")", 0, "bad key name"},
+      {R"(key_bind "F1 F2" "a")", true, ""}, // F1 is no prefix: F2 is ignored
+      {"key_bind \" \tF3\" \"b\"", true, ""},
+      {R"(key_bind "" "c")", false, "bad key name"},
+      {R"(key_bind "f4" "c")", false, "bad key name"},
+      {R"(key_prefix "^X")", true, ""},
+      {R"(key_bind "^X ^F" "d")", true, ""},
+      {R"(key_bind "^X  αA" "e")", true, ""},
+      {R"(key_bind "^X" "f")", false, "bad key name"}, // a prefix needs its second key
+      {R"(key_bind "^X nokey" "f")", false, "bad key name"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.action);
     show_message("");
-    EXPECT_EQ(run_action(r.action), r.result);
+    EXPECT_EQ(run_action(r.action), r.completed);
     EXPECT_EQ(message(), r.message);
   }
   ASSERT_NE(bound("F1"), nullptr);
@@ -124,11 +124,11 @@ TEST_F(bindings_test, key_bind_reads_one_key_or_a_prefix_and_a_second_key) {
 }
 
 TEST_F(bindings_test, key_prefix_takes_leading_blanks_but_nothing_after_the_name) {
-  EXPECT_EQ(run_action(R"(key_prefix " ^X")"), 1);
-  EXPECT_TRUE(ed().command.key_prefix_flags[find_key_by_name("^X")]);
-  EXPECT_EQ(run_action(R"(key_prefix "^Y ")"), 0);
+  EXPECT_TRUE(run_action(R"(key_prefix " ^X")"));
+  EXPECT_TRUE(is_prefix("^X"));
+  EXPECT_FALSE(run_action(R"(key_prefix "^Y ")"));
   EXPECT_EQ(message(), "bad key name");
-  EXPECT_FALSE(ed().command.key_prefix_flags[find_key_by_name("^Y")]);
+  EXPECT_FALSE(is_prefix("^Y"));
   EXPECT_EQ(ed().command.bindings.size(), 1u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(bindings_test, binding_again_replaces_the_action_and_keeps_its_place) {
 TEST_F(bindings_test, the_binding_table_grows_past_120) {
   for (int i = 0; i < key_name_count; ++i)
     set_binding(key_name_table[i].code, 0, std::to_string(i));
-  EXPECT_EQ(run_action(R"(key_prefix "^X")"), 1);
+  EXPECT_TRUE(run_action(R"(key_prefix "^X")"));
   const uint16_t prefix = key_code_of("^X");
   for (int i = 0; i < 100; ++i)
     set_binding(prefix, key_name_table[i].code, "x" + std::to_string(i));
@@ -167,8 +167,8 @@ TEST_F(bindings_test, the_binding_table_grows_past_120) {
     EXPECT_EQ(ed().command.bindings[found].action, "x" + std::to_string(i));
   }
   // Late ones bind and run like early ones.
-  EXPECT_EQ(run_action(R"(key_bind "^X ^Down" "late" key_prefix "^Down")"), 1);
-  EXPECT_TRUE(ed().command.key_prefix_flags[find_key_by_name("^Down")]);
+  EXPECT_TRUE(run_action(R"(key_bind "^X ^Down" "late" key_prefix "^Down")"));
+  EXPECT_TRUE(is_prefix("^Down"));
   EXPECT_EQ(bound("^X", "^Down")->action, "late");
 }
 

@@ -12,10 +12,6 @@ namespace {
 
 using main_loop_test = command_test;
 
-bool is_prefix(std::string_view name) {
-  return ed().command.key_prefix_flags[find_key_by_name(name)] != 0;
-}
-
 std::string_view line_text_at_cursor() {
   return current_fold().current->text();
 }
@@ -158,7 +154,7 @@ TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_
     ed().command.exit_requested = false;
     base().insert_mode = true;
     ed().command.exit_code = -1;
-    EXPECT_EQ(run_action(r.action), 1);
+    EXPECT_TRUE(run_action(r.action));
     EXPECT_EQ(ed().command.exit_requested, r.exit_requested);
     EXPECT_EQ(ed().command.exit_code, r.exit_code);
     EXPECT_EQ(base().insert_mode, r.insert_mode);
@@ -168,7 +164,7 @@ TEST_F(main_loop_test, the_commands_after_a_granted_exit_in_the_same_action_are_
 TEST_F(main_loop_test, an_action_stops_at_its_next_command_once_the_editor_is_to_end) {
   run_action(R"(key_bind "F1" "key_prefix \"^A\" key_prefix \"^B\"")");
   ed().command.exit_requested = true;
-  EXPECT_EQ(run_action(ed().command.bindings[0].action), 1);
+  EXPECT_TRUE(run_action(ed().command.bindings[0].action));
   EXPECT_FALSE(is_prefix("^A"));
 }
 

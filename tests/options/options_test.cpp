@@ -30,7 +30,7 @@ struct option_case {
   std::vector<std::string> words; // after the executable's path
   const char* flags;
   const char* argument_letters;
-  uint16_t result;
+  bool result;
   std::vector<std::string> retained;
   std::string set; // the letters whose flag is set
 };
@@ -39,26 +39,26 @@ class options : public fresh_editor {};
 
 TEST_F(options, parse_table) {
   const option_case cases[] = {
-      {"a group", {"-lrt"}, "lrt", "", 1, {}, "lrt"},
-      {"one by one", {"-l", "-r", "-t"}, "lrt", "", 1, {}, "lrt"},
-      {"options among file names", {"a.c", "-l", "b.c"}, "lrt", "", 1, {"a.c", "b.c"}, "l"},
-      {"option after the file name", {"a.c", "-l"}, "lrt", "", 1, {"a.c"}, "l"},
-      {"option before the file name", {"-l", "a.c"}, "lrt", "", 1, {"a.c"}, "l"},
-      {"undeclared letter after a flag", {"-lx", "f"}, "lrt", "", 0, {"-x", "f"}, "l"},
-      {"undeclared letter", {"-x"}, "lrt", "", 0, {"-x"}, ""},
-      {"flags after an undeclared letter stay", {"-xl"}, "lrt", "", 0, {"-xl"}, ""},
-      {"lone dash undeclared", {"-"}, "lrt", "", 0, {"-"}, ""},
-      {"double dash", {"--"}, "lrt", "", 0, {"--"}, ""},
-      {"double dash with a dash flag", {"--"}, "lrt-", "", 0, {"--"}, ""},
-      {"equals ends the letters", {"-l=2"}, "lrt", "", 0, {"-=2"}, "l"},
-      {"upper case is another option", {"-L"}, "lrt", "", 0, {"-L"}, ""},
-      {"argument letter last", {"-o"}, "l", "o", 1, {}, "o"},
-      {"argument letter takes the next word", {"-o", "out", "f"}, "l", "o", 1, {"f"}, "o"},
-      {"rest of the word is ignored", {"-oxyz", "out"}, "l", "o", 1, {}, "o"},
-      {"flags before an argument letter", {"-lo", "out"}, "l", "o", 1, {}, "lo"},
-      {"flag and argument letter is a flag", {"-o", "f"}, "o", "o", 1, {"f"}, "o"},
-      {"a dash word is an argument too", {"-o", "-l"}, "l", "o", 1, {}, "o"},
-      {"nothing but file names", {"x", "y"}, "lrt", "", 1, {"x", "y"}, ""},
+      {"a group", {"-lrt"}, "lrt", "", true, {}, "lrt"},
+      {"one by one", {"-l", "-r", "-t"}, "lrt", "", true, {}, "lrt"},
+      {"options among file names", {"a.c", "-l", "b.c"}, "lrt", "", true, {"a.c", "b.c"}, "l"},
+      {"option after the file name", {"a.c", "-l"}, "lrt", "", true, {"a.c"}, "l"},
+      {"option before the file name", {"-l", "a.c"}, "lrt", "", true, {"a.c"}, "l"},
+      {"undeclared letter after a flag", {"-lx", "f"}, "lrt", "", false, {"-x", "f"}, "l"},
+      {"undeclared letter", {"-x"}, "lrt", "", false, {"-x"}, ""},
+      {"flags after an undeclared letter stay", {"-xl"}, "lrt", "", false, {"-xl"}, ""},
+      {"lone dash undeclared", {"-"}, "lrt", "", false, {"-"}, ""},
+      {"double dash", {"--"}, "lrt", "", false, {"--"}, ""},
+      {"double dash with a dash flag", {"--"}, "lrt-", "", false, {"--"}, ""},
+      {"equals ends the letters", {"-l=2"}, "lrt", "", false, {"-=2"}, "l"},
+      {"upper case is another option", {"-L"}, "lrt", "", false, {"-L"}, ""},
+      {"argument letter last", {"-o"}, "l", "o", true, {}, "o"},
+      {"argument letter takes the next word", {"-o", "out", "f"}, "l", "o", true, {"f"}, "o"},
+      {"rest of the word is ignored", {"-oxyz", "out"}, "l", "o", true, {}, "o"},
+      {"flags before an argument letter", {"-lo", "out"}, "l", "o", true, {}, "lo"},
+      {"flag and argument letter is a flag", {"-o", "f"}, "o", "o", true, {"f"}, "o"},
+      {"a dash word is an argument too", {"-o", "-l"}, "l", "o", true, {}, "o"},
+      {"nothing but file names", {"x", "y"}, "lrt", "", true, {"x", "y"}, ""},
   };
   for (const option_case& c : cases) {
     std::vector<std::string> words = {"/usr/bin/zu"};
@@ -70,51 +70,50 @@ TEST_F(options, parse_table) {
     EXPECT_EQ(line.retained(), c.retained) << c.what;
     EXPECT_STREQ(line.pointers[0], "/usr/bin/zu") << c.what;
     for (char letter : std::string("lrtoxL"))
-      EXPECT_EQ(option_value(std::string(1, letter)),
-                c.set.find(letter) != std::string::npos ? 1 : 0)
+      EXPECT_EQ(option_value(std::string(1, letter)), c.set.find(letter) != std::string::npos)
           << c.what << ": " << letter;
   }
 }
 
 TEST_F(options, arguments_point_at_their_words) {
   command_line line({"zu", "-o", "out", "-p"});
-  ASSERT_EQ(parse_options(line.count, line.pointers.data(), "", "op"), 1);
+  ASSERT_TRUE(parse_options(line.count, line.pointers.data(), "", "op"));
   EXPECT_EQ(line.count, 1);
   char* argument = nullptr;
-  EXPECT_EQ(option_value("o?", &argument), 1);
+  EXPECT_TRUE(option_value("o?", &argument));
   EXPECT_STREQ(argument, "out");
   argument = line.pointers[0];
-  EXPECT_EQ(option_value("p?", &argument), 1);
+  EXPECT_TRUE(option_value("p?", &argument));
   EXPECT_EQ(argument, nullptr);
   argument = line.pointers[0];
-  EXPECT_EQ(option_value("o", &argument), 1); // one character: the place is left alone
+  EXPECT_TRUE(option_value("o", &argument)); // one character: the place is left alone
   EXPECT_EQ(argument, line.pointers[0]);
 }
 
 TEST_F(options, lone_dash_survives_a_second_parse_that_clears_the_slots) {
   command_line first({"zu", "-", "-l"});
-  ASSERT_EQ(parse_options(first.count, first.pointers.data(), "l-", ""), 1);
+  ASSERT_TRUE(parse_options(first.count, first.pointers.data(), "l-", ""));
   EXPECT_EQ(first.count, 1);
-  EXPECT_EQ(option_value("-"), 1);
-  EXPECT_EQ(option_value("l"), 1);
+  EXPECT_TRUE(option_value("-"));
+  EXPECT_TRUE(option_value("l"));
 
   command_line second({"zu", "-r"});
-  ASSERT_EQ(parse_options(second.count, second.pointers.data(), "lr", ""), 1);
-  EXPECT_EQ(option_value("l"), 0);
-  EXPECT_EQ(option_value("r"), 1);
-  EXPECT_EQ(option_value("-"), 1);
+  ASSERT_TRUE(parse_options(second.count, second.pointers.data(), "lr", ""));
+  EXPECT_FALSE(option_value("l"));
+  EXPECT_TRUE(option_value("r"));
+  EXPECT_TRUE(option_value("-"));
 }
 
 TEST_F(options, the_path_alone_and_an_empty_vector) {
   command_line only({"zu"});
-  EXPECT_EQ(parse_options(only.count, only.pointers.data(), "lrt", ""), 1);
+  EXPECT_TRUE(parse_options(only.count, only.pointers.data(), "lrt", ""));
   EXPECT_EQ(only.count, 1);
   int none = 0;
   char* empty[] = {nullptr};
-  EXPECT_EQ(parse_options(none, empty, "lrt", ""), 1);
+  EXPECT_TRUE(parse_options(none, empty, "lrt", ""));
   EXPECT_EQ(none, 0);
-  EXPECT_EQ(option_value(""), 0);
-  EXPECT_EQ(option_value("%"), 0);
+  EXPECT_FALSE(option_value(""));
+  EXPECT_FALSE(option_value("%"));
 }
 
 } // namespace

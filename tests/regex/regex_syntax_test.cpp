@@ -62,29 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"^|a", 12, "unexpected or symbol '|'"}));
 
 TEST_F(regex_test, compiles_the_grammar_and_its_ordinary_characters) {
-  for (const char* pattern : {"",
-                              "^",
-                              "$",
-                              "^$",
-                              "a$b",
-                              "a^b",
-                              "\\$",
-                              "a\\",
-                              "\\",
-                              "[]",
-                              "[^]",
-                              "[]a]",
-                              "a**",
-                              "a+?",
-                              "(a+)+",
-                              "((a))",
-                              "a|b|c",
-                              "[\\]\\-\\^]",
-                              "[a-c-e]",
-                              "[a---z]",
-                              "\\(\\)\\*\\+\\?\\|\\[",
-                              "}{]",
-                              "(a|b)*c[^d]?.+"}) {
+  // clang-format off
+  const char* const patterns[] = {
+      "", "^", "$", "^$", "a$b", "a^b", "\\$", "a\\", "\\", "[]", "[^]", "[]a]", "a**", "a+?",
+      "(a+)+", "((a))", "a|b|c", "[\\]\\-\\^]", "[a-c-e]", "[a---z]", "\\(\\)\\*\\+\\?\\|\\[",
+      "}{]", "(a|b)*c[^d]?.+"};
+  // clang-format on
+  for (const char* pattern : patterns) {
     EXPECT_NE(compile(pattern), nullptr) << pattern;
     EXPECT_NE(compile(pattern, 0), nullptr) << pattern << " backwards";
   }

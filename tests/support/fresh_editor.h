@@ -13,4 +13,10 @@ protected:
     recovery_discard_all();
     editor_reset();
   }
+  // A fresh editor for the next case of a table, set up again by the fixture's
+  // SetUp; what the fixture keeps outside the editor (a directory) is its own.
+  void restart() {
+    fresh_editor::TearDown();
+    SetUp();
+  }
 };

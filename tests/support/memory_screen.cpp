@@ -225,15 +225,19 @@ int memory_screen::rows_written() const {
   return int(std::count(rows_touched.begin(), rows_touched.end(), true));
 }
 
-memory_screen& use_memory_screen(uint16_t rows, uint16_t columns) {
-  auto screen = std::make_unique<memory_screen>(rows, columns);
-  memory_screen& installed = *screen;
+void install_screen(std::unique_ptr<memory_screen> screen) {
   terminal_state& t = ed().terminal;
+  t.screen_rows = screen->rows;
+  t.screen_columns = screen->columns;
   t.platform = std::move(screen);
-  t.screen_rows = rows;
-  t.screen_columns = columns;
   t.terminal_row = t.terminal_column = 0;
   t.mode_request = terminal_mode_keep_rows;
   terminal_set_attribute(7);
+}
+
+memory_screen& use_memory_screen(uint16_t rows, uint16_t columns) {
+  auto screen = std::make_unique<memory_screen>(rows, columns);
+  memory_screen& installed = *screen;
+  install_screen(std::move(screen));
   return installed;
 }

@@ -109,8 +109,10 @@ private:
   std::deque<pending_size> sizes_;
 };
 
-// Installs a fresh in-memory screen of that terminal size as the editor's
-// platform and returns it. The editor's screen then has those rows and
-// columns, attribute 7 and the cursor at the top left, as a taken-over screen
-// would, so drawing code can be tested without terminal_init.
+// Installs the in-memory screen as the editor's platform. The editor's screen
+// then has the screen's rows and columns, attribute 7 and the cursor at the
+// top left, as a taken-over screen would, so drawing code can be tested
+// without terminal_init.
+void install_screen(std::unique_ptr<memory_screen> screen);
+// A fresh in-memory screen of that terminal size, installed.
 memory_screen& use_memory_screen(uint16_t rows = 25, uint16_t columns = 80);

@@ -409,11 +409,11 @@ protected:
 
 TEST_F(break_signal, sigint_sets_the_flag_that_is_read_once) {
   ASSERT_TRUE(terminal_init(0x0AFF));
-  EXPECT_EQ(terminal_break_pending(), 0);
+  EXPECT_FALSE(terminal_break_pending());
   raise(SIGINT);
   raise(SIGINT);
-  EXPECT_EQ(terminal_break_pending(), 1);
-  EXPECT_EQ(terminal_break_pending(), 0);
+  EXPECT_TRUE(terminal_break_pending());
+  EXPECT_FALSE(terminal_break_pending());
   terminal_restore();
   struct sigaction now = {};
   sigaction(SIGINT, nullptr, &now);
@@ -424,7 +424,7 @@ TEST_F(break_signal, an_ignored_sigint_stays_ignored) {
   signal(SIGINT, SIG_IGN);
   ASSERT_TRUE(terminal_init(0x0AFF));
   raise(SIGINT);
-  EXPECT_EQ(terminal_break_pending(), 0);
+  EXPECT_FALSE(terminal_break_pending());
   terminal_restore();
   struct sigaction now = {};
   sigaction(SIGINT, nullptr, &now);

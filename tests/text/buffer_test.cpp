@@ -15,11 +15,10 @@
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
 #include "interpreter/handlers.h"
-#include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/memory_screen.h"
-#include "support/scratch_directory.h"
 #include "support/message_screen.h"
+#include "support/scratch_directory.h"
 #include "text/folded_file.h"
 #include "text/tree_checks.h"
 
@@ -29,16 +28,8 @@ namespace fs = std::filesystem;
 
 // A fresh editor on the in-memory screen, working in an empty directory, with
 // argument slots the test fills before calling a handler.
-class buffers : public fresh_editor {
+class buffers : public message_screen_fixture {
 protected:
-  void SetUp() override {
-    fresh_editor::SetUp();
-    auto installed = std::make_unique<message_screen>();
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
-    ed().terminal.screen_rows = 25;
-  }
-
   void set_string(int j, std::string text) {
     strings[j] = std::move(text);
     argument(j).string = strings[j].c_str();
@@ -71,7 +62,6 @@ protected:
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  message_screen* screen = nullptr;
   scratch_directory scratch;
   scoped_current_directory inside{scratch.root()};
   std::array<std::string, argument_slots> strings;
@@ -102,7 +92,7 @@ TEST_F(buffers, buffer_table_has_holes_and_never_reuses_numbers) {
   buffer* b = make_buffer("b", -1, l);
   make_buffer("c", -1, l);
   ed().text.current_buffer = a;
-  EXPECT_EQ(delete_buffer(b), 1);
+  EXPECT_TRUE(delete_buffer(b));
   EXPECT_EQ(ed().text.buffers[1], nullptr);
   EXPECT_EQ(find_buffer_by_number(1), nullptr);
   buffer* d = make_buffer("d", -1, l);
@@ -132,7 +122,7 @@ TEST_F(buffers, buffer_table_grows_as_needed) {
     }
   }
   ed().text.current_buffer = made[0];
-  ASSERT_EQ(delete_buffer(made[55]), 1);
+  ASSERT_TRUE(delete_buffer(made[55]));
   EXPECT_EQ(made[56]->parent_number, -1);
   buffer* again = make_buffer("again", -1, l);
   EXPECT_EQ(ed().text.buffers[55].get(), again);
@@ -184,11 +174,11 @@ TEST_F(buffers, delete_buffer_refuses_the_current_one_and_clears_parent_numbers)
   buffer* unrelated = make_buffer("u", -1, l);
   buffer* grandchild = make_buffer("g", int16_t(child->number), l);
   ed().text.current_buffer = child;
-  EXPECT_EQ(delete_buffer(child), 0);
+  EXPECT_FALSE(delete_buffer(child));
   EXPECT_EQ(find_buffer_by_number(child->number), child);
 
   append_node(*parent->top_fold, make_text_node("freed with the buffer"));
-  EXPECT_EQ(delete_buffer(parent), 1);
+  EXPECT_TRUE(delete_buffer(parent));
   EXPECT_EQ(child->parent_number, -1);
   EXPECT_EQ(grandchild->parent_number, int16_t(child->number));
   EXPECT_EQ(unrelated->parent_number, -1);
@@ -199,21 +189,21 @@ TEST_F(buffers, language_matches_covers_the_whole_name) {
   const struct {
     std::string name;
     std::string_view pattern;
-    int matches;
+    bool matches;
   } cases[] = {
-      {"a.top", ".*\\.top", 1},
-      {"/d/a.top", ".*\\.top", 1},
-      {"a.top.c", ".*\\.top", 0},
-      {"", ".*\\.top", 0},
-      {"/src/a.c", "/src/", 0}, // covers only the directory
-      {"/src/a.c", "/src/.*", 1},
-      {"src\\a.top", "src/a\\.top", 1},
-      {"a b.top", ".*\\.top", 1}, // blanks are ordinary in names
+      {"a.top", ".*\\.top", true},
+      {"/d/a.top", ".*\\.top", true},
+      {"a.top.c", ".*\\.top", false},
+      {"", ".*\\.top", false},
+      {"/src/a.c", "/src/", false}, // covers only the directory
+      {"/src/a.c", "/src/.*", true},
+      {"src\\a.top", "src/a\\.top", true},
+      {"a b.top", ".*\\.top", true}, // blanks are ordinary in names
       {std::string(max_file_name_length - 3, 'a') + ".top", ".*\\.top",
-       0},             // not a valid name: too long
-      {"a.c", "(", 0}, // does not compile
-      {"a.c", "[", 0},
-      {"A.C", "a\\.c", 0}, // names are case-sensitive
+       false},             // not a valid name: too long
+      {"a.c", "(", false}, // does not compile
+      {"a.c", "[", false},
+      {"A.C", "a\\.c", false}, // names are case-sensitive
   };
   for (const auto& c : cases)
     EXPECT_EQ(language_matches(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
@@ -321,7 +311,7 @@ TEST_F(buffers, buffer_create_with_read_too) {
   EXPECT_EQ(run(buffer_create), 0);
   EXPECT_EQ(list_texts(*current_buffer().top_fold), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(current_buffer().modified, 0);
-  EXPECT_EQ(screen->row_text(2), "");
+  EXPECT_EQ(message(), "");
 
   // No file to read: the buffer stays, unselected and empty.
   buffer* before = ed().text.current_buffer;
@@ -340,7 +330,7 @@ TEST_F(buffers, buffer_create_with_read_too) {
   EXPECT_EQ(current_buffer().file_name, "new file.top");
   EXPECT_EQ(current_buffer().top_fold->node_count, 1);
   EXPECT_EQ(current_buffer().modified, 0);
-  EXPECT_EQ(screen->row_text(2), "new file");
+  EXPECT_EQ(message(), "new file");
 }
 
 TEST_F(buffers, buffer_delete_and_select) {
@@ -443,7 +433,7 @@ TEST_F(buffers, buffer_delete_asks_about_a_modified_buffer) {
     EXPECT_EQ(find_buffer_by_name("other.top") == nullptr, c.deleted) << c.answer;
     EXPECT_EQ(read_file("other.top"), c.on_disk) << c.answer;
     if (!c.deleted) {
-      ASSERT_EQ(delete_buffer(other), 1);
+      ASSERT_TRUE(delete_buffer(other));
     }
   }
   buffer* unnamed = make_buffer("", -1, find_language("top"));

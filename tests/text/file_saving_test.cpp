@@ -74,10 +74,7 @@ class file_saving_test : public folded_file_test {
 protected:
   void SetUp() override {
     folded_file_test::SetUp();
-    auto installed = std::make_unique<message_screen>();
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
-    ed().terminal.screen_rows = 25;
+    screen = &use_message_screen();
     b.file_name = path("main.c");
     append_node(*b.top_fold, make_text_node("new text"));
   }

@@ -12,21 +12,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "interpreter/action.h"
 #include "base/editor_error.h"
 #include "commands/cursor_line.h"
 #include "display/window.h"
 #include "entry/editor_state.h"
-#include "support/fresh_editor.h"
+#include "interpreter/action.h"
 #include "support/keys.h"
-#include "support/scratch_directory.h"
 #include "support/message_screen.h"
+#include "support/scratch_directory.h"
 #include "support/tree_lines.h"
 #include "text/buffer.h"
 #include "text/node.h"
@@ -39,14 +37,10 @@ constexpr uint16_t row_after_fold_out = screen_rows / 2;
 using texts = std::vector<std::string>;
 using path_t = std::vector<uint16_t>;
 
-class fold_entry_test : public fresh_editor {
+class fold_entry_test : public message_screen_fixture {
 protected:
   void SetUp() override {
-    fresh_editor::SetUp();
-    use_memory_screen(screen_rows, 80);
-    auto installed = std::make_unique<message_screen>(screen_rows, 80);
-    screen = installed.get();
-    ed().terminal.platform = std::move(installed);
+    message_screen_fixture::SetUp();
     scratch.emplace();
     directory = scratch->root().string();
     c_lang = make_language("c", "/*...", "*/", ".*\\.c", "", 0, 0);
@@ -59,18 +53,12 @@ protected:
         {"Down", "line_down"},
     };
     for (const auto& b : bindings)
-      ASSERT_EQ(run_action(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""), 1);
+      ASSERT_TRUE(run_action(std::string("key_bind \"") + b[0] + "\" \"" + b[1] + "\""));
   }
 
   void TearDown() override {
-    fresh_editor::TearDown();
+    message_screen_fixture::TearDown();
     scratch.reset();
-  }
-
-  // A fresh editor and directory for the next case of a table.
-  void restart() {
-    TearDown();
-    SetUp();
   }
 
   std::string path(const std::string& name) const { return scratch->path(name); }
@@ -86,7 +74,7 @@ protected:
     for (std::string_view line : lines) {
       fold& f = *open.back();
       if (line.starts_with("{{")) {
-        insert_node(f, make_fold_node(line.substr(3), 0, line[2] == '+' ? 1 : 0));
+        insert_node(f, make_fold_node(line.substr(3), 0, line[2] == '+'));
         fold* inner = f.current->fold_record();
         step_forward(f);
         open.push_back(inner);
@@ -179,7 +167,6 @@ protected:
     type_text(*screen, text);
     run_keys(*screen);
   }
-  std::string message() const { return screen->row_text(message_row); }
 
   buffer& current() { return *ed().text.current_buffer; }
   fold& cur_fold() { return *current().current_fold; }
@@ -189,12 +176,11 @@ protected:
   buffer& holder(const std::vector<std::string_view>& lines, uint16_t index) {
     buffer* b = make_buffer(path("main.c"), int16_t(top->number), c_lang);
     load(*b, lines);
-    b->line = uint16_t(b->line + seek_index(*b->top_fold, index));
+    b->line = uint64_t(int64_t(b->line) + seek_index(*b->top_fold, index));
     ed().text.current_buffer = b;
     return *b;
   }
 
-  message_screen* screen = nullptr;
   bool drawn = false;
   std::optional<scratch_directory> scratch;
   std::string directory;
@@ -371,7 +357,7 @@ TEST_F(fold_entry_test, fold_in_and_out_of_closed_open_and_empty_folds) {
     restart();
     buffer& b = *top;
     load(b, c.lines);
-    b.line = uint16_t(b.line + seek_index(*b.top_fold, 1));
+    b.line = uint64_t(int64_t(b.line) + seek_index(*b.top_fold, 1));
     set_cursor_column(6);
     fold* inner = b.top_fold->current->fold_record();
     // A fold entered before keeps no stale cursor: it lands on its first line.
@@ -418,7 +404,7 @@ TEST_F(fold_entry_test, fold_out_after_a_jump_keeps_the_cursor_within_the_fold_l
     buffer& b = *top;
     load(b,
          {"a long text line here", "{{{ab", "x", "{{{cd", "y", "}}}", "}}}", "another long line"});
-    b.line = uint16_t(b.line + seek_index(*b.top_fold, c.from_index));
+    b.line = uint64_t(int64_t(b.line) + seek_index(*b.top_fold, c.from_index));
     set_cursor_column(c.from_column);
     go_to_line(b, c.target);
     ASSERT_NE(b.current_fold, b.top_fold.get()) << c.name;
@@ -431,7 +417,7 @@ TEST_F(fold_entry_test, fold_out_after_a_jump_keeps_the_cursor_within_the_fold_l
 
 TEST_F(fold_entry_test, fold_start_and_fold_end_move_within_the_fold) {
   load(*top, {"a", "{{{f", "x", "y", "z", "}}}"});
-  top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
+  top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, 1));
   keys({"F7", "Down"});
   ASSERT_EQ(top->line, 3);
 
@@ -452,7 +438,7 @@ TEST_F(fold_entry_test, fold_start_and_fold_end_move_within_the_fold) {
 
 TEST_F(fold_entry_test, fold_out_at_the_top_of_a_buffer_without_parent_is_refused) {
   load(*top, {"a", "b"});
-  top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
+  top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, 1));
   keys({"F8"});
   EXPECT_EQ(message(), "fold has no parent");
   EXPECT_EQ(&current(), top);
@@ -479,7 +465,7 @@ TEST_F(fold_entry_test, fold_open_sets_the_flag_of_fold_and_virtual_fold_lines) 
   for (const open_case& c : cases) {
     restart();
     load(*top, {"text", "{{{f", "x", "}}}", ":::v.c"});
-    top->line = uint16_t(top->line + seek_index(*top->top_fold, c.index));
+    top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, c.index));
     const uint16_t line = top->line;
     const std::string where = std::to_string(c.index) + " " + c.key;
     keys({c.key});
@@ -498,7 +484,7 @@ TEST_F(fold_entry_test, fold_open_sets_the_flag_of_fold_and_virtual_fold_lines) 
 TEST_F(fold_entry_test, fold_in_on_a_text_line_or_the_end_marker_is_refused) {
   for (const uint16_t index : {0, 1}) {
     load(*top, {"text"});
-    top->line = uint16_t(top->line + seek_index(*top->top_fold, index));
+    top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, index));
     keys({"F7"});
     EXPECT_EQ(message(), "expected fold or virtual fold line") << index;
     EXPECT_EQ(top->current_fold, top->top_fold.get());
@@ -647,7 +633,7 @@ TEST_F(fold_entry_test, fold_in_on_a_file_already_in_memory_asks_which_copy) {
     put_file("sub.c", "on disk\n");
     buffer& copy = *make_buffer(path("sub.c"), -1, c_lang);
     load(copy, {"in memory", "second"});
-    copy.line = uint16_t(copy.line + seek_index(*copy.top_fold, 1));
+    copy.line = uint64_t(int64_t(copy.line) + seek_index(*copy.top_fold, 1));
     buffer& h = holder({"before", ":::sub.c"}, 1);
     const uint16_t buffers = ed().text.buffer_count;
 
@@ -782,7 +768,7 @@ TEST_F(fold_entry_test, fold_in_on_an_empty_name_finds_a_buffer_without_file) {
     buffer* h = top;
     if (c.from_top) {
       load(*top, {"a", ":::"});
-      top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
+      top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, 1));
     } else {
       h = &holder({"a", ":::"}, 1);
     }
@@ -815,7 +801,7 @@ TEST_F(fold_entry_test, fold_out_when_the_parent_buffer_is_gone) {
   keys({"F7"});
   buffer& entered = current();
   ASSERT_NE(&entered, &h);
-  ASSERT_EQ(delete_buffer(&h), 1);
+  ASSERT_TRUE(delete_buffer(&h));
   EXPECT_EQ(entered.parent_number, -1);
   keys({"F8"});
   EXPECT_EQ(message(), "fold has no parent");
@@ -834,14 +820,14 @@ TEST_F(fold_entry_test, a_cycle_of_parents_is_left_buffer_by_buffer) {
   keys({"F7"});
   buffer& sub = current();
   ASSERT_NE(&sub, &h);
-  sub.line = uint16_t(sub.line + seek_index(*sub.top_fold, 1));
+  sub.line = uint64_t(int64_t(sub.line) + seek_index(*sub.top_fold, 1));
   keys({"F7", "y", "Enter"});
   ASSERT_TRUE(screen->was_asked(use_existing));
   ASSERT_EQ(&current(), &h);
   EXPECT_EQ(h.parent_number, sub.number);
   EXPECT_EQ(sub.parent_number, h.number);
-  EXPECT_EQ(file_in_ancestry(h, "no such file"), 0);
-  EXPECT_EQ(file_in_ancestry(h, path("sub.c")), 1);
+  EXPECT_FALSE(file_in_ancestry(h, "no such file"));
+  EXPECT_TRUE(file_in_ancestry(h, path("sub.c")));
 
   keys({"F8"});
   EXPECT_EQ(&current(), &sub);
@@ -874,7 +860,7 @@ struct ancestry_case {
   const char* name;
   int start; // index into the chain a <- b <- c
   const char* file_name;
-  int expected;
+  bool expected;
 };
 
 TEST_F(fold_entry_test, file_in_ancestry_follows_parent_numbers) {
@@ -883,18 +869,18 @@ TEST_F(fold_entry_test, file_in_ancestry_follows_parent_numbers) {
   buffer& c = *make_buffer("", int16_t(b.number), c_lang);
   buffer* chain[] = {&a, &b, &c};
   const ancestry_case straight[] = {
-      {"own name", 1, "b.c", 1},    {"grandparent", 2, "a.c", 1},
-      {"own empty name", 2, "", 1}, {"not an ancestor", 0, "b.c", 0},
-      {"nowhere", 2, "z.c", 0},     {"empty name above", 1, "", 0},
+      {"own name", 1, "b.c", true},    {"grandparent", 2, "a.c", true},
+      {"own empty name", 2, "", true}, {"not an ancestor", 0, "b.c", false},
+      {"nowhere", 2, "z.c", false},    {"empty name above", 1, "", false},
   };
   for (const ancestry_case& k : straight)
     EXPECT_EQ(file_in_ancestry(*chain[k.start], k.file_name), k.expected) << k.name;
 
   a.parent_number = int16_t(c.number); // a <- b <- c <- a
   const ancestry_case cycle[] = {
-      {"around the cycle", 0, "b.c", 1},
-      {"the empty name of c", 0, "", 1},
-      {"nowhere, the walk ends", 1, "z.c", 0},
+      {"around the cycle", 0, "b.c", true},
+      {"the empty name of c", 0, "", true},
+      {"nowhere, the walk ends", 1, "z.c", false},
   };
   for (const ancestry_case& k : cycle)
     EXPECT_EQ(file_in_ancestry(*chain[k.start], k.file_name), k.expected) << k.name;

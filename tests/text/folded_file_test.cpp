@@ -72,6 +72,14 @@ const read_case good_files[] = {
     {"a long marker line is read whole, its tag too", "/*...s" + repeat('x', 300) + ":5:*/\n/*...e*/\n",
      "s5[" + repeat('x', 300) + "]{\n}\n"},
     {"every line ends in CR LF", "a\r\n/*...sf:0:*/\r\nb\r\n/*...e*/\r\n", "t a\ns0[f]{\nt b\n}\n"},
+    // Lines past the packing size are read into texts of their own.
+    {"lines at and just past the packing size", repeat('p', 65536) + "\n" + repeat('q', 65537) + "\n",
+     "t " + repeat('p', 65536) + "\nt " + repeat('q', 65537) + "\n"},
+    {"a long line in a CR LF file loses its CR", "a\r\n" + repeat('L', 200000) + "\r\nb\r\n",
+     "t a\nt " + repeat('L', 200000) + "\nt b\n"},
+    {"a long last line without line end", "a\n" + repeat('u', 200000), "t a\nt " + repeat('u', 200000) + "\n"},
+    {"a long marker line is a fold", "/*...s" + repeat('m', 200000) + ":5:*/\nx\n/*...e*/\n",
+     "s5[" + repeat('m', 200000) + "]{\nt x\n}\n"},
     {"mixed line ends keep their CRs", "a\r\nb\n", "t a\\x0D\nt b\n"},
     {"Ctrl-Z and NUL are ordinary bytes", std::string("a\x1a" "b\n\0c\n", 7), "t a\\x1Ab\nt \\x00c\n"},
 };

@@ -20,48 +20,6 @@
 
 namespace {
 
-// Walks the list as it is stored, runs whole, without opening any line.
-struct stored_list {
-  uint64_t elements = 0;
-  uint64_t runs = 0;
-};
-
-::testing::AssertionResult store_is_sound(const fold& f, stored_list* seen = nullptr) {
-  stored_list counted;
-  uint64_t index = 0, lines = 0;
-  bool cursor_found = false;
-  const node* previous = nullptr;
-  for (const node* n = f.first.raw(); n; n = n->next.raw()) {
-    if (n->prev.raw() != previous)
-      return ::testing::AssertionFailure() << "prev broken at element " << counted.elements;
-    if (n == f.current) {
-      if (n->is_run()) return ::testing::AssertionFailure() << "the cursor is on a run";
-      if (index != f.cursor_index || lines != f.cursor_line)
-        return ::testing::AssertionFailure() << "cursor at " << f.cursor_index << "/"
-                                             << f.cursor_line << ", really " << index << "/"
-                                             << lines;
-      cursor_found = true;
-    }
-    if (n->is_run() && n->run_lines() == 0)
-      return ::testing::AssertionFailure() << "an empty run";
-    if (const fold* inner = n->fold_record()) {
-      if (auto sound = store_is_sound(*inner); !sound) return sound;
-    }
-    ++counted.elements;
-    counted.runs += n->is_run() ? 1 : 0;
-    index += node_span(*n);
-    lines += node_lines(*n);
-    previous = n;
-  }
-  if (previous != f.end_marker) return ::testing::AssertionFailure() << "does not end at its end";
-  if (!cursor_found) return ::testing::AssertionFailure() << "the cursor is not in the list";
-  if (index != f.node_count || lines != f.line_count)
-    return ::testing::AssertionFailure() << "counts " << f.node_count << "/" << f.line_count
-                                         << ", really " << index << "/" << lines;
-  if (seen) *seen = counted;
-  return ::testing::AssertionSuccess();
-}
-
 std::string numbered_lines(const std::string& stem, int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) bytes += stem + " " + std::to_string(i) + "\n";
@@ -114,6 +72,25 @@ TEST_F(line_store, a_file_of_70000_lines_is_held_in_runs_and_written_back_byte_f
   EXPECT_EQ(cursor_text(), "after 9999");
   ASSERT_TRUE(store_is_sound(top(), &seen));
   EXPECT_LT(seen.elements, 104u) << "one line opened, not all before it";
+  EXPECT_EQ(written(), file);
+}
+
+// Empty lines take no bytes of a block, so a block also ends at 65,536 lines:
+// 200,000 of them go in several runs, and the lines at the edges between
+// blocks are where they were.
+TEST_F(line_store, a_block_holds_at_most_65536_lines_however_short) {
+  std::string file;
+  for (int k = 0; k < 200000; ++k)
+    file += k % 65536 == 0 || k % 65536 == 65535 ? "edge " + std::to_string(k) + "\n" : "\n";
+  read(file);
+  stored_list seen;
+  ASSERT_TRUE(store_is_sound(top(), &seen));
+  EXPECT_GE(seen.runs, 4u);
+  for (uint64_t index : {65535u, 65536u, 131071u, 131072u, 196608u, 0u}) {
+    seek_index(top(), index);
+    EXPECT_EQ(cursor_text(), "edge " + std::to_string(index));
+  }
+  ASSERT_TRUE(store_is_sound(top()));
   EXPECT_EQ(written(), file);
 }
 

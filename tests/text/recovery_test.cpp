@@ -147,6 +147,44 @@ TEST_F(recovery_test, every_kind_of_change_is_rebuilt_byte_for_byte) {
          seek_index(top(b), 2);
          set_node_text(*top(b).current, line_text("renamed.c"));
        }},
+      {"lines changed from the last towards the first, the cursor elsewhere",
+       [](buffer& b) {
+         fold& o = outer(b);
+         rewind_fold(o);
+         seek_index(top(b), 4); // the end marker
+         set_text(*o.end_marker->prev, "  c, edited");
+         set_text(*o.first, "  a, edited");
+         set_text(*top(b).end_marker->prev, "last, edited");
+         set_text(*top(b).first, "first, edited");
+       }},
+      {"a line put in between two changed lines",
+       [](buffer& b) {
+         fold& t = top(b);
+         seek_index(t, 4);
+         set_text(*t.end_marker->prev, "last, edited");
+         seek_index(t, 0);
+         insert_node(t, make_text_node("new first"));
+         seek_index(t, 5);
+         set_text(*t.first->next, "first, edited");
+         set_text(*t.end_marker->prev, "last, edited again");
+       }},
+      {"a change of every line taken back with undo, the cursor at the end",
+       [](buffer& b) {
+         fold& t = top(b);
+         set_text(*t.first, "first, edited");
+         set_text(*t.end_marker->prev, "last, edited");
+         fold& o = outer(b);
+         set_text(*o.first, "  a, edited");
+         set_text(*o.end_marker->prev, "  c, edited");
+         end_key_changes();
+         begin_key_changes(key_kind::command);
+         set_text(*o.first, "  a, edited again");
+         end_key_changes();
+         seek_index(t, 4);
+         undo_step();
+         undo_step();
+         set_text(*t.first, "after undo");
+       }},
       {"a change taken back with undo",
        [](buffer& b) {
          seek_index(top(b), 3);
