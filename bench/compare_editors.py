@@ -9,10 +9,11 @@ printed as Markdown tables with the ratios of zu to the others:
   CPU/key    CPU time of the editor's process (its scheduler run time) from
              the first key of the work until its last screen, per key
   bytes/key  what the editor wrote to the terminal in that time, per key
-  wall       open and quit: from its exec until the last byte of its first
-             screen has arrived, plus from the quitting key until it has exited
-             (the harness's own fork and the 0.3 s of quiet that tells the
-             screen is complete are not counted)
+  wall       open and quit (of an empty file, the C file, the C file folded):
+             from its exec until the last byte of its first screen has
+             arrived, plus from the quitting key until it has exited (the
+             harness's own start of the process and the 0.3 s of quiet that
+             tells the screen is complete are not counted)
   RSS        peak resident set size of the editor's process (open and quit)
 
 Keys sent "at once" go in one write; "one at a time" waits for the screen of
@@ -133,25 +134,25 @@ class session:
     def __init__(self, argv, directory, environment, rows, columns):
         self.output_bytes = 0
         program = shutil.which(argv[0], path=environment.get("PATH")) or argv[0]
-        # The editor's time starts at its exec: the fork of this (large) Python
-        # process and the child's setup are the harness's, not the editor's.
-        # The child sends the time (CLOCK_MONOTONIC, as perf_counter) just
-        # before it execs; the pipe closes on the exec.
-        started_read, started_write = os.pipe()
-        pid, master = pty.fork()
-        if pid == 0:
-            try:
-                os.close(started_read)
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-                os.chdir(directory)
-                os.write(started_write, struct.pack("d", time.perf_counter()))
-                os.execve(program, argv, environment)
-            finally:
-                os._exit(127)
-        os.close(started_write)
-        stamp = os.read(started_read, 8)
-        os.close(started_read)
-        self.started = struct.unpack("d", stamp)[0] if len(stamp) == 8 else time.perf_counter()
+        # The editor's time starts at its exec. A fork of this (large) Python
+        # process would spend milliseconds inside that exec taking the copied
+        # address space down, for every editor alike; posix_spawn starts the
+        # child without a copy (vfork), so only the editor's own exec counts.
+        # The child is a session leader whose first terminal opened, the
+        # pseudo-terminal, becomes its controlling terminal.
+        master, slave = pty.openpty()
+        fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        slave_name = os.ttyname(slave)
+        os.close(slave)
+        actions = [(os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+        here = os.getcwd()
+        os.chdir(directory)  # posix_spawn has no directory of its own here
+        try:
+            self.started = time.perf_counter()
+            pid = os.posix_spawn(program, argv, environment, file_actions=actions, setsid=True)
+        finally:
+            os.chdir(here)
         self.pid, self.master = pid, master
         # Never block on a full terminal: the editor may be blocked writing to us.
         fcntl.fcntl(master, fcntl.F_SETFL, fcntl.fcntl(master, fcntl.F_GETFL) | os.O_NONBLOCK)
@@ -292,6 +293,7 @@ def works(e, rows):
     typing = e.goto_line(middle) + e.insert_start
     pages = FILE_LINES // (rows - 5) + 3  # to the end of the file and a little past
     return [
+        ("open and quit, empty file", "empty.c", b"", b"", False),
         ("open and quit", "plain.c", b"", b"", False),
         ("open and quit, folded", "folded.c", b"", b"", False),
         ("2,000 characters typed at once", "plain.c", typing, typed_text(2000), False),
@@ -659,7 +661,7 @@ def main():
     zu_path = ensure_zu(options.zu)
     scratch = tempfile.mkdtemp(prefix="zu-compare-")
     os.makedirs(os.path.join(scratch, "no-config"))
-    files = {"plain.c": plain_file(FILE_LINES), "folded.c": folded_file(FILE_LINES)}
+    files = {"empty.c": "", "plain.c": plain_file(FILE_LINES), "folded.c": folded_file(FILE_LINES)}
     editors = [e for e in make_editors(zu_path, scratch) if e.name in names]
     names = [e.name for e in editors]
     sizes = [tuple(int(n) for n in size.split("x")) for size in options.sizes.split(",")]

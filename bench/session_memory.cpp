@@ -1,15 +1,23 @@
 // Memory over a long session: 20,000 edits of mixed kinds (typed words, lines
 // deleted, undeleted, split and joined, words replaced, undos and redos,
 // with moves between them), made through the shipped keys in the whole
-// editor started on a 20,000-line file, recovery journal included. At every
-// 2,000 edits it prints the heap in use, the resident set and what the
-// buffer's history says it keeps; then the same session once more with the
-// history held to 1 MB, where nothing else may grow once the history is full.
-// A short session first takes what the process allocates once.
-// Goal: the heap grows by the history's bytes and nothing more.
+// editor started on a 20,000-line file, recovery journal included.
+//
+// Each session runs in a process of its own, so that nothing one session
+// left in the process (the node and text pools keep their blocks) hides
+// another's growth. Every 2,000 edits it takes the heap in use, the peak
+// resident set, what the buffer's history says it keeps, and what the lines
+// the session reached cost as nodes of their own (a line of the file stays
+// in the file's block until a walk opens it, once). Three sessions: none of
+// edits (the baseline of the peak RSS), 20,000 edits with the default
+// history limits, and 20,000 edits with the history held to 1 MB, where
+// nothing else may grow once the history is full.
+// Goal: the heap grows by the history's bytes (and the lines opened, bounded
+// by the file's lines) and nothing more.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,6 +34,7 @@
 #include "entry/startup.h"
 #include "interpreter/key_names.h"
 #include "interpreter/main_loop.h"
+#include "text/block_pool.h"
 #include "text/buffer.h"
 #include "text/history.h"
 #include "text/node.h"
@@ -154,8 +163,21 @@ struct checkpoint {
   std::size_t heap = 0;
   std::size_t history = 0;
   std::size_t steps = 0;
-  std::size_t rss_kib = 0;
+  std::size_t opened = 0; // bytes of the lines made nodes of their own
+  std::size_t opened_lines = 0;
+  std::size_t pools_idle = 0; // freed pieces the node and text pools keep for reuse
+  std::size_t peak_rss_kib = 0;
 };
+
+// What the lines of the top fold that are nodes of their own cost: the
+// node and its text, as the history counts a node.
+void count_opened(const buffer& b, checkpoint& c) {
+  for (const node* n = b.top_fold->first.raw(); n; n = n->next.raw()) {
+    if (n->is_run() || n->is(node_kind::end_marker)) continue;
+    c.opened += node_bytes(*n);
+    ++c.opened_lines;
+  }
+}
 
 // One session from a fresh editor; the checkpoints it passed.
 std::vector<checkpoint> run_session(int edits, std::size_t history_limit) {
@@ -175,8 +197,11 @@ std::vector<checkpoint> run_session(int edits, std::size_t history_limit) {
   session_script script(screen.keys);
   std::vector<checkpoint> passed;
   const auto note = [&](int edits) {
-    passed.push_back({edits, heap_in_use(), edited.changes.bytes, edited.changes.steps.size(),
-                      status_kib("VmRSS:")});
+    checkpoint c{edits, heap_in_use(), edited.changes.bytes, edited.changes.steps.size()};
+    count_opened(edited, c);
+    c.pools_idle = node_pool().idle_bytes() + text_pool().idle_bytes();
+    c.peak_rss_kib = status_kib("VmHWM:");
+    passed.push_back(c);
   };
   note(0);
   for (int edit = 1; edit <= edits; ++edit) {
@@ -193,38 +218,100 @@ std::vector<checkpoint> run_session(int edits, std::size_t history_limit) {
   return passed;
 }
 
-void print_session(const char* title, const std::vector<checkpoint>& passed) {
-  std::fprintf(stderr, "\n%s\n\n| edits | heap KiB | history KiB | steps | heap - history KiB | "
-                       "RSS KiB |\n|---|---|---|---|---|---|\n",
+// The session in a child process of its own, its checkpoints sent back
+// through a pipe.
+std::vector<checkpoint> run_session_alone(int edits, std::size_t history_limit) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  const pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    close(ends[0]);
+    const std::vector<checkpoint> passed = run_session(edits, history_limit);
+    const auto* bytes = reinterpret_cast<const char*>(passed.data());
+    std::size_t left = passed.size() * sizeof(checkpoint);
+    while (left > 0) {
+      const ssize_t written = write(ends[1], bytes, left);
+      if (written <= 0) _exit(1);
+      bytes += written;
+      left -= std::size_t(written);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  std::vector<checkpoint> passed;
+  checkpoint c;
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t got = read(ends[0], reinterpret_cast<char*>(&c) + have, sizeof c - have);
+    if (got <= 0) break;
+    have += std::size_t(got);
+    if (have == sizeof c) {
+      passed.push_back(c);
+      have = 0;
+    }
+  }
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || passed.empty()) std::abort();
+  return passed;
+}
+
+// Heap growth that neither the history, the lines opened nor the pieces the
+// pools keep for reuse account for.
+double unaccounted(const checkpoint& from, const checkpoint& to) {
+  const auto grown = [&](std::size_t checkpoint::*field) {
+    return double(to.*field) - double(from.*field);
+  };
+  return grown(&checkpoint::heap) - grown(&checkpoint::history) - grown(&checkpoint::opened) -
+         grown(&checkpoint::pools_idle);
+}
+
+long kib(std::size_t bytes) {
+  return long(bytes / 1024);
+}
+
+void print_session(const char* title, const std::vector<checkpoint>& passed,
+                   std::size_t baseline_peak_kib) {
+  std::fprintf(stderr,
+               "\n%s\n\n| edits | heap KiB | history KiB | steps | lines opened | their KiB | "
+               "pools idle KiB | rest KiB | peak RSS KiB | peak RSS - 0 edits KiB |\n"
+               "|---|---|---|---|---|---|---|---|---|---|\n",
                title);
   const checkpoint& first = passed.front();
   for (const checkpoint& c : passed) {
-    const long heap = long(c.heap - first.heap) / 1024, history = long(c.history) / 1024;
-    std::fprintf(stderr, "| %d | %+ld | %ld | %zu | %+ld | %zu |\n", c.edits, heap, history,
-                 c.steps, heap - history, c.rss_kib);
+    const long heap = (long(c.heap) - long(first.heap)) / 1024;
+    std::fprintf(stderr, "| %d | %+ld | %ld | %zu | %zu | %ld | %ld | %+ld | %zu | %+ld |\n",
+                 c.edits, heap, kib(c.history), c.steps, c.opened_lines, kib(c.opened),
+                 kib(c.pools_idle), long(unaccounted(first, c) / 1024), c.peak_rss_kib,
+                 long(c.peak_rss_kib) - long(baseline_peak_kib));
   }
 }
 
 void bench_session_memory(benchmark::State& state) {
-  std::vector<checkpoint> full, capped;
+  std::vector<checkpoint> none, full, capped;
   for (auto _ : state) {
-    // What the first session allocates once for the process (tables made on
-    // first use) is not the sessions' growth.
-    run_session(report_every, 0);
-    capped = run_session(session_edits, capped_history_bytes);
-    full = run_session(session_edits, 0);
+    none = run_session_alone(0, 0);
+    full = run_session_alone(session_edits, 0);
+    capped = run_session_alone(session_edits, capped_history_bytes);
   }
-  print_session("Default history limits (heap and RSS from the start of the session):", full);
-  print_session("History held to 1 MB:", capped);
+  const std::size_t baseline = none.back().peak_rss_kib;
+  std::fprintf(stderr, "\nPeak RSS of a session of 0 edits: %zu KiB\n", baseline);
+  print_session("Default history limits (heap from the start of the session):", full, baseline);
+  print_session("History held to 1 MB:", capped, baseline);
   const checkpoint &start = full.front(), &end = full.back();
   state.counters["edits"] = session_edits;
-  state.counters["heap_growth_kib"] = double(end.heap - start.heap) / 1024;
+  state.counters["heap_growth_kib"] = (double(end.heap) - double(start.heap)) / 1024;
   state.counters["history_kib"] = double(end.history) / 1024;
-  state.counters["heap_per_history_byte"] = double(end.heap - start.heap) / double(end.history);
-  // With the history full, the second half of the capped session.
+  state.counters["opened_lines_kib"] = double(end.opened) / 1024;
+  state.counters["pools_idle_kib"] = double(end.pools_idle) / 1024;
+  state.counters["peak_rss_growth_kib"] = double(end.peak_rss_kib) - double(baseline);
+  state.counters["unaccounted_kib"] = unaccounted(start, end) / 1024;
+  // With the history full: the second half of the capped session, per edit.
   const checkpoint& half = capped[capped.size() / 2];
-  state.counters["capped_second_half_growth_kib"] =
-      (double(capped.back().heap) - double(half.heap)) / 1024;
+  state.counters["capped_second_half_unaccounted_bytes_per_edit"] =
+      unaccounted(half, capped.back()) / double(capped.back().edits - half.edits);
 }
 BENCHMARK(bench_session_memory)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -240,6 +240,8 @@ bool plain_forwards(const search_line& l) {
 // character's start and its matches need no further check.
 bool regex_forwards(search_line& l) {
   const search_record& s = last_search();
+  if (l.position > l.length) return false;
+  if (!regex_may_match_within(s.compiled.get(), l.text.substr(l.position))) return false;
   for (std::size_t i = l.position; i + s.pattern_length <= l.length;
        i += character_length(l.text, i)) {
     const int64_t end = regex_match(s.compiled.get(), l.text, i);
@@ -287,6 +289,7 @@ bool plain_backwards(const search_line& l) {
 // ends at each character boundary, from the cursor towards the line's start.
 bool regex_backwards(search_line& l) {
   const search_record& s = last_search();
+  if (!regex_may_match_within(s.compiled.get(), l.text.substr(0, l.position))) return false;
   for (std::size_t i = l.position; i >= s.pattern_length;) {
     const int64_t start = regex_match(s.compiled.get(), l.text, i);
     if (start >= 0) {

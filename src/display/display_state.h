@@ -77,8 +77,8 @@ struct display_state {
   bool window_held = false;
 
   // The editing cursor as last placed by redraw.
-  uint16_t cursor_column = 0;
   uint16_t cursor_row = 0;
+  uint16_t cursor_column = 0;
   int cursor_shape = 0;
 
   bool message_shown = false;

@@ -314,10 +314,7 @@ bool prompt_choice(std::string_view prompt, const choice_item*& chosen, choice_i
     position = uint16_t(position + items[k].length + 1);
   }
   uint16_t selected = count ? std::min<uint16_t>(initial_index, uint16_t(count - 1)) : 0;
-  int scroll = 0;
-  if (count && items[selected].position + items[selected].length > scroll + list_width) {
-    scroll = items[selected].position + items[selected].length - list_width;
-  }
+  int scroll = count ? scroll_for(items[selected], 0, list_width) : 0;
   draw_all_items(items, count, selected, list_column, scroll, list_width);
   question_on_screen on_screen([&] {
     list_column = put_message(prompt);

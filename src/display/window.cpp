@@ -568,7 +568,20 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       i += cell_group_length(text, i);
     }
   }
+  const glyph space = display().space_glyph;
+  out.reserve(width);
   for (; i < text.size();) {
+    // Printable ASCII with no mark after it (the most of most text): a cell
+    // of its own, itself, a space as the space glyph.
+    const auto byte = uint8_t(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && (i + 1 == text.size() || uint8_t(text[i + 1]) < 0x80)) {
+      if (written + 1 > width) break;
+      out.push_back(byte == ' ' ? space : glyph(byte));
+      ++column;
+      ++written;
+      ++i;
+      continue;
+    }
     const text_character c = character_at(text, i);
     const uint64_t w = display_width(c, column);
     if (written + w > width) break;

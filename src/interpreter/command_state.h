@@ -24,11 +24,11 @@ struct binding {
 struct command_state {
   std::array<argument_value, argument_slots> argument_values{};
   std::array<std::string, argument_slots> string_areas; // of any length
-  std::string action_text;       // working copy of the action being run
-  std::size_t scan_position = 0; // inside action_text
+  std::string action_text;                              // working copy of the action being run
+  std::size_t scan_position = 0;                        // inside action_text
 
-  std::vector<binding> bindings;                           // grows as needed, never removed
-  std::array<bool, key_name_count> key_prefix_flags{};     // by key-name table index
+  std::vector<binding> bindings;                       // grows as needed, never removed
+  std::array<bool, key_name_count> key_prefix_flags{}; // by key-name table index
 
   bool exit_requested = false; // set by other_exit and other_abort
   int16_t exit_code = 0;       // the process's exit status once the main loop ends
@@ -36,7 +36,8 @@ struct command_state {
   bool dropping_paste = false;
   key_code last_pasted_key = 0; // a line feed after a pasted carriage return ends no second line
 
-  uint16_t menu_group_chosen = 0;                            // first level, 13 is "COMMAND"
+  // The first level's last choice; "COMMAND" is entry menu_group_count.
+  uint16_t menu_group_chosen = 0;
   std::array<uint16_t, menu_group_count> menu_item_chosen{}; // per group
 };
 

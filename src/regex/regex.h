@@ -40,6 +40,12 @@ uint16_t regex_min_length(const regex* re);
 int64_t regex_match(const regex* re, std::string_view text, std::size_t position);
 void regex_free(regex* re); // nullptr is allowed
 
+// Whether a match could lie within the text: false when the text lacks bytes
+// that every match holds, so that no position in it need be tried. The
+// characters a match takes lie within it; those around it (which word starts
+// and ends look at) need not.
+bool regex_may_match_within(const regex* re, std::string_view text);
+
 // What each group of a match took, for groups 0 (the whole match) to 9:
 // start and end in the text, or -1 for a group that took no part. The match
 // from start to end must be one regex_match found (in either direction);

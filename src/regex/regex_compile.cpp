@@ -79,6 +79,7 @@ regex* compile(std::string_view pattern, bool forwards, uint16_t& error,
   re->forwards = forwards ? 1 : 0;
   re->tree = std::move(parsed.tree);
   re->min_length = regex_tree_min_length(re->tree.get());
+  regex_find_required_text(*re);
   if (re->tree && !build_automaton(*re)) return compile_failure(out_of_memory, error);
   return re.release();
 }

@@ -3,6 +3,7 @@
 // the automaton points at) and its matching automaton.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "regex/regex.h"
 #include "regex/regex_automaton.h"
@@ -21,6 +22,8 @@ struct regex {
   bool characters = false;
   bool ignore_case = false;
   char_set non_word; // white space and the word separators
+  // Bytes that every match holds, "" when none are known.
+  std::string required_text;
   // Filled in by matching; reading the expression stays logically const.
   mutable regex_match_cache cache;
 };
@@ -36,3 +39,5 @@ regex_text_character regex_character_at(const regex& re, std::string_view text,
 // Where the character ending at the position starts.
 std::size_t regex_previous_start(const regex& re, std::string_view text, std::size_t position);
 bool regex_is_word_character(const regex& re, char32_t code);
+// Works out the bytes every match holds, from the tree.
+void regex_find_required_text(regex& re);

@@ -9,8 +9,8 @@
 #include "terminal/terminal.h"
 
 struct terminal_state {
-  uint16_t screen_columns = 80;
   uint16_t screen_rows = 0;
+  uint16_t screen_columns = 80;
   uint16_t terminal_row = 0;
   uint16_t terminal_column = 0;
   uint8_t current_attribute = 0;

@@ -56,6 +56,13 @@ void block_pool::release(void* piece, std::size_t size) {
   free_lists_[k] = freed;
 }
 
+std::size_t block_pool::idle_bytes() const {
+  std::size_t bytes = std::size_t(end_ - next_);
+  for (std::size_t k = 0; k < free_lists_.size(); ++k)
+    for (const free_piece* piece = free_lists_[k]; piece; piece = piece->next) bytes += k * granule_;
+  return bytes;
+}
+
 block_pool& node_pool() {
   static block_pool* pool = new block_pool(8, 64);
   return *pool;

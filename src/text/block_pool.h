@@ -20,6 +20,9 @@ public:
   std::size_t largest() const { return largest_; }
   void* allocate(std::size_t size); // size at most largest(); throws std::bad_alloc
   void release(void* piece, std::size_t size);
+  // Bytes the pool holds but no piece uses: freed pieces on the free lists
+  // and the uncarved end of the last block. It walks the lists: for measuring.
+  std::size_t idle_bytes() const;
 
 private:
   static constexpr std::size_t block_size = 64 * 1024;

@@ -447,20 +447,20 @@ void delete_node(fold& f) {
 }
 
 int64_t step_forward(fold& f) {
-  const uint64_t d = node_lines(*f.current);
-  f.cursor_line += d;
+  const uint64_t lines = node_lines(*f.current);
+  f.cursor_line += lines;
   f.current = f.current->next;
   ++f.cursor_index;
-  return int64_t(d);
+  return int64_t(lines);
 }
 
 int64_t step_back(fold& f) {
-  node* p = f.current->prev;
-  const uint64_t d = node_lines(*p);
-  f.cursor_line -= d;
-  f.current = p;
+  node* before = f.current->prev;
+  const uint64_t lines = node_lines(*before);
+  f.cursor_line -= lines;
+  f.current = before;
   --f.cursor_index;
-  return -int64_t(d);
+  return -int64_t(lines);
 }
 
 int64_t rewind_fold(fold& f) {
@@ -539,16 +539,19 @@ int64_t seek_line(fold& f, uint64_t line) {
 }
 
 int64_t step_forward_over_run(fold& f) {
-  const node& after = *f.current->next.raw();
-  if (!after.is_run()) return step_forward(f);
-  return seek_index(f, f.cursor_index + 1 + after.run_lines());
+  uint64_t passed = 0; // the lines of the runs just after the cursor, one block after another
+  for (const node* n = f.current->next.raw(); n->is_run(); n = n->next.raw())
+    passed += n->run_lines();
+  if (passed == 0) return step_forward(f);
+  return seek_index(f, f.cursor_index + 1 + passed);
 }
 
 int64_t step_back_over_run(fold& f) {
-  const node& before = *f.current->prev.raw();
-  if (!before.is_run()) return step_back(f);
-  const uint64_t lines = before.run_lines();
-  return seek_index(f, f.cursor_index > lines ? f.cursor_index - lines - 1 : 0);
+  uint64_t passed = 0;
+  for (const node* n = f.current->prev.raw(); n && n->is_run(); n = n->prev.raw())
+    passed += n->run_lines();
+  if (passed == 0) return step_back(f);
+  return seek_index(f, f.cursor_index > passed ? f.cursor_index - passed - 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -280,8 +280,8 @@ int64_t go_to_fold_end(fold& f);
 // Both walk over runs and folds whole from the nearest of the first node, the
 // cursor and the end marker, opening only the line they stop on.
 int64_t seek_index(fold& f, uint64_t index);
-// One step, or past the whole of a run next to the cursor on that side (to
-// the node beyond it; backwards, to its first line when it begins the fold):
+// One step, or past the whole of the runs next to the cursor on that side (to
+// the node beyond them; backwards, to the first line when they begin the fold):
 // for walks that look for what a run's lines never are, such as tagged
 // lines, without opening the lines passed.
 int64_t step_forward_over_run(fold& f); // never on the end marker

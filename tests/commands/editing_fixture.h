@@ -17,6 +17,7 @@
 #include "entry/editor_state.h"
 #include "interpreter/action.h"
 #include "support/editor_errors.h"
+#include "support/keys.h"
 #include "support/message_screen.h"
 #include "support/tree_lines.h"
 #include "text/buffer.h"
@@ -107,6 +108,17 @@ protected:
         {"^Right", "word_right"},
         {"^Left", "word_left"},
     });
+  }
+
+  // The named keys pressed, or the text typed a byte a key, and run through
+  // the main loop until none is left.
+  void keys(std::initializer_list<std::string_view> names) {
+    push_keys(*screen, names);
+    run_keys(*screen);
+  }
+  void type(std::string_view text) {
+    type_text(*screen, text);
+    run_keys(*screen);
   }
 
   uint64_t line_from_tree() const { return ::line_from_tree(*buf); }

@@ -34,13 +34,11 @@ protected:
   }
   void keys(std::initializer_list<std::string_view> names) {
     draw_once();
-    push_keys(*screen, names);
-    run_keys(*screen);
+    editing_test::keys(names);
   }
   void type(std::string_view text) {
     draw_once();
-    type_text(*screen, text);
-    run_keys(*screen);
+    editing_test::type(text);
   }
   bool drawn = false;
 };

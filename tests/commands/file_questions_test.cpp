@@ -8,7 +8,6 @@
 
 #include "entry/editor_state.h"
 #include "support/editor_errors.h"
-#include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/message_screen.h"
 #include "support/scratch_directory.h"
@@ -18,15 +17,13 @@
 
 namespace {
 
-class file_questions_test : public fresh_editor {
+class file_questions_test : public message_screen_fixture {
 protected:
   void SetUp() override {
-    fresh_editor::SetUp();
-    screen = &use_message_screen();
+    message_screen_fixture::SetUp();
     b.file_name = "main.c";
   }
 
-  message_screen* screen = nullptr;
   buffer b;
 };
 

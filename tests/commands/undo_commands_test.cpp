@@ -33,14 +33,6 @@ protected:
     });
     full_redraw();
   }
-  void keys(std::initializer_list<std::string_view> names) {
-    push_keys(*screen, names);
-    run_keys(*screen);
-  }
-  void type(std::string_view text) {
-    type_text(*screen, text);
-    run_keys(*screen);
-  }
   uint16_t column() { return cur().cursor_column; }
 };
 
@@ -250,8 +242,7 @@ TEST_P(line_edits, undo_and_redo_give_the_bytes_back) {
   base().insert_mode = !c.overtype;
   for (std::string_view input : c.input) {
     if (input.starts_with("k:")) {
-      push_keys(*screen, {input.substr(2)});
-      run_keys(*screen);
+      keys({input.substr(2)});
     } else if (input.starts_with("a:")) {
       begin_key_changes(key_kind::command);
       ASSERT_TRUE(run(input.substr(2))) << message();

@@ -25,10 +25,7 @@ protected:
     use_utf8_text();
   }
 
-  void keys(std::initializer_list<std::string_view> names) {
-    push_keys(*screen, names);
-    run_keys(*screen);
-  }
+  // Typed as a UTF-8 terminal sends it: a character of several bytes as one key.
   void type(std::string_view text) {
     screen->push_typed(text);
     run_keys(*screen);

@@ -81,6 +81,8 @@ TEST_F(walks_over_runs, tag_walks_pass_runs_to_the_tagged_line_and_to_either_end
   place(12000, 0);
   set_node_tagged(*cur().current, true);
   place(0, 0);
+  const uint64_t stored_before = stored_elements();
+  ASSERT_GT(stored_before, 4u) << "the file fills several blocks, their runs side by side";
   struct walk_step {
     const char* action;
     bool found;
@@ -95,7 +97,7 @@ TEST_F(walks_over_runs, tag_walks_pass_runs_to_the_tagged_line_and_to_either_end
     EXPECT_EQ(cur().cursor_index, w.line);
     EXPECT_EQ(buf->line, w.line);
   }
-  EXPECT_LT(stored_elements(), 20u) << "the lines passed are not made nodes";
+  EXPECT_EQ(stored_elements(), stored_before) << "the lines passed are not made nodes";
 }
 
 

@@ -61,16 +61,16 @@ protected:
 
   // Moves the current fold's cursor as the line commands do.
   void cursor_to(uint16_t index) {
-    buf->line = uint16_t(buf->line + seek_index(*buf->current_fold, index));
+    buf->line = uint64_t(int64_t(buf->line) + seek_index(*buf->current_fold, index));
   }
   void move_down() {
     fold& f = *buf->current_fold;
-    buf->line = uint16_t(buf->line + step_forward(f));
+    buf->line = uint64_t(int64_t(buf->line) + step_forward(f));
     anchor_row_below();
   }
   void move_up() {
     fold& f = *buf->current_fold;
-    buf->line = uint16_t(buf->line + step_back(f));
+    buf->line = uint64_t(int64_t(buf->line) + step_back(f));
     anchor_row_above();
   }
 

@@ -43,13 +43,13 @@ TEST_F(incremental_redraw_test, random_edits_and_moves_match_a_full_redraw) {
     switch (pick(12)) {
     case 0:
       if (f.current != f.end_marker) {
-        buf->line = uint16_t(buf->line + step_forward(f));
+        buf->line = uint64_t(int64_t(buf->line) + step_forward(f));
         anchor_row_below();
       }
       break;
     case 1:
       if (f.current->prev) {
-        buf->line = uint16_t(buf->line + step_back(f));
+        buf->line = uint64_t(int64_t(buf->line) + step_back(f));
         anchor_row_above();
       }
       break;

@@ -27,10 +27,6 @@ protected:
     place(0, 9000);
     full_redraw();
   }
-  void keys(std::initializer_list<std::string_view> names) {
-    push_keys(*screen, names);
-    run_keys(*screen);
-  }
   // What the screen must show, measured from the line's start.
   void expect_screen_as_measured(const char* what) {
     const node& n = cursor_node();
@@ -74,8 +70,7 @@ TEST_F(long_line_display, edits_before_the_measured_points_are_seen) {
 
 TEST_F(long_line_display, undo_and_a_resize_move_the_columns_again) {
   keys({"Home"});
-  type_text(*screen, "\t\t");
-  run_keys(*screen);
+  type("\t\t");
   place(0, 9000);
   redraw();
   expect_screen_as_measured("after typing two tabs");

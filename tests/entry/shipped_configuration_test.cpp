@@ -139,8 +139,8 @@ TEST_P(shipped_language_test, a_fold_is_written_and_read_back) {
     insert_node(top, make_text_node(line));
     step_forward(top);
   }
-  b->line = uint16_t(b->line + rewind_fold(top));
-  b->line = uint16_t(b->line + step_forward(top));
+  b->line = uint64_t(int64_t(b->line) + rewind_fold(top));
+  b->line = uint64_t(int64_t(b->line) + step_forward(top));
   const bool folds = !lang->comment_start.empty();
   const bool made = run_action("block_mark_1 line_down block_mark_2 line_up block_fold \"part\" no 0");
   ASSERT_EQ(made, folds) << message();

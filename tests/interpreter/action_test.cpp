@@ -13,10 +13,6 @@ namespace {
 
 using action_test = command_test;
 
-bool is_prefix(std::string_view name) {
-  return ed().command.key_prefix_flags[find_key_by_name(name)];
-}
-
 TEST_F(action_test, empty_and_blank_actions_run_nothing_and_succeed) {
   for (const char* text : {"", " \t\r\n\v\f"}) {
     EXPECT_TRUE(run_action(text));

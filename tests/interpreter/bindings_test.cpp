@@ -125,10 +125,10 @@ TEST_F(bindings_test, key_bind_reads_one_key_or_a_prefix_and_a_second_key) {
 
 TEST_F(bindings_test, key_prefix_takes_leading_blanks_but_nothing_after_the_name) {
   EXPECT_TRUE(run_action(R"(key_prefix " ^X")"));
-  EXPECT_TRUE(ed().command.key_prefix_flags[find_key_by_name("^X")]);
+  EXPECT_TRUE(is_prefix("^X"));
   EXPECT_FALSE(run_action(R"(key_prefix "^Y ")"));
   EXPECT_EQ(message(), "bad key name");
-  EXPECT_FALSE(ed().command.key_prefix_flags[find_key_by_name("^Y")]);
+  EXPECT_FALSE(is_prefix("^Y"));
   EXPECT_EQ(ed().command.bindings.size(), 1u);
 }
 
@@ -168,7 +168,7 @@ TEST_F(bindings_test, the_binding_table_grows_past_120) {
   }
   // Late ones bind and run like early ones.
   EXPECT_TRUE(run_action(R"(key_bind "^X ^Down" "late" key_prefix "^Down")"));
-  EXPECT_TRUE(ed().command.key_prefix_flags[find_key_by_name("^Down")]);
+  EXPECT_TRUE(is_prefix("^Down"));
   EXPECT_EQ(bound("^X", "^Down")->action, "late");
 }
 

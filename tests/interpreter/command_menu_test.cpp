@@ -11,10 +11,6 @@ namespace {
 
 using command_menu_test = command_test;
 
-bool is_prefix(std::string_view name) {
-  return ed().command.key_prefix_flags[find_key_by_name(name)];
-}
-
 TEST_F(command_menu_test, esc_twice_aborts_and_changes_nothing) {
   push_keys(*screen, {"Esc", "Esc"});
   run_keys(*screen);

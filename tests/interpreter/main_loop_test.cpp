@@ -12,10 +12,6 @@ namespace {
 
 using main_loop_test = command_test;
 
-bool is_prefix(std::string_view name) {
-  return ed().command.key_prefix_flags[find_key_by_name(name)];
-}
-
 std::string_view line_text_at_cursor() {
   return current_fold().current->text();
 }

@@ -198,6 +198,11 @@ void compare_forwards(const comparison& c, const regex* re, const std::string& t
           expected = int64_t(e);
     }
     ASSERT_EQ(end, expected) << "'" << c.p.text() << "' forwards on '" << text << "' at " << start;
+    if (end >= 0) {
+      const std::string_view matched = std::string_view(text).substr(start, size_t(end) - start);
+      ASSERT_TRUE(regex_may_match_within(re, matched))
+          << "'" << c.p.text() << "' holds bytes its match '" << matched << "' lacks";
+    }
     // With an anchor the library builds its automaton in another order and
     // may prefer other paths for the groups; anchored patterns are compared
     // on their matches alone.
@@ -228,6 +233,12 @@ void compare_backwards(const comparison& c, const regex* re, const std::string& 
     }
     ASSERT_EQ(start, expected) << "'" << c.p.text() << "' backwards on '" << text << "' at "
                                << end;
+    if (start >= 0) {
+      const std::string_view matched =
+          std::string_view(text).substr(size_t(start), end - size_t(start));
+      ASSERT_TRUE(regex_may_match_within(re, matched))
+          << "'" << c.p.text() << "' backwards holds bytes its match '" << matched << "' lacks";
+    }
   }
 }
 

@@ -146,4 +146,42 @@ TEST_F(regex_test, escaped_operators_do_not_repeat) {
   EXPECT_EQ(parsed.tree->kind, regex_node_concatenation);
 }
 
+// A text without the bytes every match holds is passed over whole; where
+// nothing is known of them, or case is folded, every text may hold a match.
+TEST_F(regex_test, a_text_lacking_what_every_match_holds_cannot_match) {
+  struct required_case {
+    const char* pattern;
+    bool ignore_case;
+    const char* text;
+    bool may_match;
+  };
+  const required_case cases[] = {
+      {"[a-z]+_nowhere[0-9]*", false, "    value_1 = compute(old_name, 1);", false},
+      {"[a-z]+_nowhere[0-9]*", false, "is_nowhere", true},
+      {"x(ab)+y", false, "xay xby", false},
+      {"x(ab)+y", false, "xab", true},
+      {"abc?d", false, "abd", true}, // "ab" and "d" are all it needs
+      {"abc?d", false, "acd", false},
+      {"\\<old\\>", false, "bold", true},
+      {"\\<old\\>", false, "od", false},
+      {"ab|cd", false, "xyz", true},
+      {"[ab]*", false, "", true},
+      {"caf\xc3\xa9", false, "cafe", false},
+      {"NOWHERE", true, "nowhere", true},
+      {"k", true, "\xe2\x84\xaa", true}, // the Kelvin sign folds to k
+  };
+  for (const required_case& c : cases) {
+    uint16_t error = 0;
+    regex_options options;
+    options.characters = true;
+    options.ignore_case = c.ignore_case;
+    for (const bool forwards : {true, false}) {
+      const regex_ptr re(regex_compile(c.pattern, forwards, error, options));
+      ASSERT_NE(re, nullptr) << c.pattern;
+      EXPECT_EQ(regex_may_match_within(re.get(), c.text), c.may_match)
+          << "'" << c.pattern << "' in '" << c.text << "'" << (forwards ? "" : " backwards");
+    }
+  }
+}
+
 } // namespace

@@ -15,11 +15,10 @@
 #include "files/file_names.h"
 #include "interpreter/arguments.h"
 #include "interpreter/handlers.h"
-#include "support/fresh_editor.h"
 #include "support/keys.h"
 #include "support/memory_screen.h"
-#include "support/scratch_directory.h"
 #include "support/message_screen.h"
+#include "support/scratch_directory.h"
 #include "text/folded_file.h"
 #include "text/tree_checks.h"
 
@@ -29,13 +28,8 @@ namespace fs = std::filesystem;
 
 // A fresh editor on the in-memory screen, working in an empty directory, with
 // argument slots the test fills before calling a handler.
-class buffers : public fresh_editor {
+class buffers : public message_screen_fixture {
 protected:
-  void SetUp() override {
-    fresh_editor::SetUp();
-    screen = &use_message_screen();
-  }
-
   void set_string(int j, std::string text) {
     strings[j] = std::move(text);
     argument(j).string = strings[j].c_str();
@@ -68,7 +62,6 @@ protected:
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  message_screen* screen = nullptr;
   scratch_directory scratch;
   scoped_current_directory inside{scratch.root()};
   std::array<std::string, argument_slots> strings;
@@ -318,7 +311,7 @@ TEST_F(buffers, buffer_create_with_read_too) {
   EXPECT_EQ(run(buffer_create), 0);
   EXPECT_EQ(list_texts(*current_buffer().top_fold), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(current_buffer().modified, 0);
-  EXPECT_EQ(screen->row_text(2), "");
+  EXPECT_EQ(message(), "");
 
   // No file to read: the buffer stays, unselected and empty.
   buffer* before = ed().text.current_buffer;
@@ -337,7 +330,7 @@ TEST_F(buffers, buffer_create_with_read_too) {
   EXPECT_EQ(current_buffer().file_name, "new file.top");
   EXPECT_EQ(current_buffer().top_fold->node_count, 1);
   EXPECT_EQ(current_buffer().modified, 0);
-  EXPECT_EQ(screen->row_text(2), "new file");
+  EXPECT_EQ(message(), "new file");
 }
 
 TEST_F(buffers, buffer_delete_and_select) {

@@ -176,7 +176,7 @@ protected:
   buffer& holder(const std::vector<std::string_view>& lines, uint16_t index) {
     buffer* b = make_buffer(path("main.c"), int16_t(top->number), c_lang);
     load(*b, lines);
-    b->line = uint16_t(b->line + seek_index(*b->top_fold, index));
+    b->line = uint64_t(int64_t(b->line) + seek_index(*b->top_fold, index));
     ed().text.current_buffer = b;
     return *b;
   }
@@ -357,7 +357,7 @@ TEST_F(fold_entry_test, fold_in_and_out_of_closed_open_and_empty_folds) {
     restart();
     buffer& b = *top;
     load(b, c.lines);
-    b.line = uint16_t(b.line + seek_index(*b.top_fold, 1));
+    b.line = uint64_t(int64_t(b.line) + seek_index(*b.top_fold, 1));
     set_cursor_column(6);
     fold* inner = b.top_fold->current->fold_record();
     // A fold entered before keeps no stale cursor: it lands on its first line.
@@ -404,7 +404,7 @@ TEST_F(fold_entry_test, fold_out_after_a_jump_keeps_the_cursor_within_the_fold_l
     buffer& b = *top;
     load(b,
          {"a long text line here", "{{{ab", "x", "{{{cd", "y", "}}}", "}}}", "another long line"});
-    b.line = uint16_t(b.line + seek_index(*b.top_fold, c.from_index));
+    b.line = uint64_t(int64_t(b.line) + seek_index(*b.top_fold, c.from_index));
     set_cursor_column(c.from_column);
     go_to_line(b, c.target);
     ASSERT_NE(b.current_fold, b.top_fold.get()) << c.name;
@@ -417,7 +417,7 @@ TEST_F(fold_entry_test, fold_out_after_a_jump_keeps_the_cursor_within_the_fold_l
 
 TEST_F(fold_entry_test, fold_start_and_fold_end_move_within_the_fold) {
   load(*top, {"a", "{{{f", "x", "y", "z", "}}}"});
-  top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
+  top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, 1));
   keys({"F7", "Down"});
   ASSERT_EQ(top->line, 3);
 
@@ -438,7 +438,7 @@ TEST_F(fold_entry_test, fold_start_and_fold_end_move_within_the_fold) {
 
 TEST_F(fold_entry_test, fold_out_at_the_top_of_a_buffer_without_parent_is_refused) {
   load(*top, {"a", "b"});
-  top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
+  top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, 1));
   keys({"F8"});
   EXPECT_EQ(message(), "fold has no parent");
   EXPECT_EQ(&current(), top);
@@ -465,7 +465,7 @@ TEST_F(fold_entry_test, fold_open_sets_the_flag_of_fold_and_virtual_fold_lines) 
   for (const open_case& c : cases) {
     restart();
     load(*top, {"text", "{{{f", "x", "}}}", ":::v.c"});
-    top->line = uint16_t(top->line + seek_index(*top->top_fold, c.index));
+    top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, c.index));
     const uint16_t line = top->line;
     const std::string where = std::to_string(c.index) + " " + c.key;
     keys({c.key});
@@ -484,7 +484,7 @@ TEST_F(fold_entry_test, fold_open_sets_the_flag_of_fold_and_virtual_fold_lines) 
 TEST_F(fold_entry_test, fold_in_on_a_text_line_or_the_end_marker_is_refused) {
   for (const uint16_t index : {0, 1}) {
     load(*top, {"text"});
-    top->line = uint16_t(top->line + seek_index(*top->top_fold, index));
+    top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, index));
     keys({"F7"});
     EXPECT_EQ(message(), "expected fold or virtual fold line") << index;
     EXPECT_EQ(top->current_fold, top->top_fold.get());
@@ -633,7 +633,7 @@ TEST_F(fold_entry_test, fold_in_on_a_file_already_in_memory_asks_which_copy) {
     put_file("sub.c", "on disk\n");
     buffer& copy = *make_buffer(path("sub.c"), -1, c_lang);
     load(copy, {"in memory", "second"});
-    copy.line = uint16_t(copy.line + seek_index(*copy.top_fold, 1));
+    copy.line = uint64_t(int64_t(copy.line) + seek_index(*copy.top_fold, 1));
     buffer& h = holder({"before", ":::sub.c"}, 1);
     const uint16_t buffers = ed().text.buffer_count;
 
@@ -768,7 +768,7 @@ TEST_F(fold_entry_test, fold_in_on_an_empty_name_finds_a_buffer_without_file) {
     buffer* h = top;
     if (c.from_top) {
       load(*top, {"a", ":::"});
-      top->line = uint16_t(top->line + seek_index(*top->top_fold, 1));
+      top->line = uint64_t(int64_t(top->line) + seek_index(*top->top_fold, 1));
     } else {
       h = &holder({"a", ":::"}, 1);
     }
@@ -820,7 +820,7 @@ TEST_F(fold_entry_test, a_cycle_of_parents_is_left_buffer_by_buffer) {
   keys({"F7"});
   buffer& sub = current();
   ASSERT_NE(&sub, &h);
-  sub.line = uint16_t(sub.line + seek_index(*sub.top_fold, 1));
+  sub.line = uint64_t(int64_t(sub.line) + seek_index(*sub.top_fold, 1));
   keys({"F7", "y", "Enter"});
   ASSERT_TRUE(screen->was_asked(use_existing));
   ASSERT_EQ(&current(), &h);

@@ -75,6 +75,25 @@ TEST_F(line_store, a_file_of_70000_lines_is_held_in_runs_and_written_back_byte_f
   EXPECT_EQ(written(), file);
 }
 
+// Empty lines take no bytes of a block, so a block also ends at 65,536 lines:
+// 200,000 of them go in several runs, and the lines at the edges between
+// blocks are where they were.
+TEST_F(line_store, a_block_holds_at_most_65536_lines_however_short) {
+  std::string file;
+  for (int k = 0; k < 200000; ++k)
+    file += k % 65536 == 0 || k % 65536 == 65535 ? "edge " + std::to_string(k) + "\n" : "\n";
+  read(file);
+  stored_list seen;
+  ASSERT_TRUE(store_is_sound(top(), &seen));
+  EXPECT_GE(seen.runs, 4u);
+  for (uint64_t index : {65535u, 65536u, 131071u, 131072u, 196608u, 0u}) {
+    seek_index(top(), index);
+    EXPECT_EQ(cursor_text(), "edge " + std::to_string(index));
+  }
+  ASSERT_TRUE(store_is_sound(top()));
+  EXPECT_EQ(written(), file);
+}
+
 TEST_F(line_store, lines_in_crlf_files_and_long_lines_keep_their_bytes) {
   const std::string long_line(line_block::longest_packed_line + 10, 'L');
   for (const std::string& file : {std::string("one\r\ntwo\r\n\r\nfour\r\n"),

@@ -211,12 +211,12 @@ TEST_F(node_tree, changes_over_32767_lines_wrap_but_add_up) {
   for (int i = 0; i < 40000; ++i) append_node(*big->fold_record(), make_text_node(""));
   append_node(*top, std::move(big));
   rewind_fold(*top);
-  uint16_t line = 7;
-  line = uint16_t(line + step_forward(*top));
+  uint64_t line = 7;
+  line = uint64_t(int64_t(line) + step_forward(*top));
   EXPECT_EQ(line, 7 + 40002);
-  line = uint16_t(line + step_back(*top));
+  line = uint64_t(int64_t(line) + step_back(*top));
   EXPECT_EQ(line, 7);
-  line = uint16_t(line + go_to_fold_end(*top));
+  line = uint64_t(int64_t(line) + go_to_fold_end(*top));
   EXPECT_EQ(line, 7 + 40002);
 }
 
