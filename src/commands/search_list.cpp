@@ -145,7 +145,7 @@ private:
       if (file_is_missing(name)) return nullptr;
       editor_error(error_cant_open_file);
     }
-    fold_ptr tree = make_fold("", 0, 0);
+    fold_ptr tree = make_fold("", 0, false);
     set_marker_language(&lang);
     if (const read_result read = read_into_fold(*tree); !read) raise_read_error(read);
     return tree;

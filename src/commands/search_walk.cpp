@@ -418,7 +418,7 @@ void search_setup(std::string_view pattern, const search_options& options) {
     how.characters = utf8_mode();
     how.ignore_case = !options.case_sensitive;
     how.word_separators = current_language().word_separators;
-    regex_ptr compiled(regex_compile(text, options.forwards ? 1 : 0, error, how));
+    regex_ptr compiled(regex_compile(text, options.forwards, error, how));
     if (!compiled) editor_error_message(regex_messages[error]);
     s.pattern_length = regex_min_length(compiled.get());
     s.compiled = std::move(compiled);
@@ -428,12 +428,12 @@ void search_setup(std::string_view pattern, const search_options& options) {
     s.compiled.reset();
   }
   s.pattern = std::move(text);
-  s.case_sensitive = options.case_sensitive ? 1 : 0;
-  s.forwards = options.forwards ? 1 : 0;
+  s.case_sensitive = options.case_sensitive;
+  s.forwards = options.forwards;
   s.times = options.times; // 0: no limit
   s.fold_mode = options.fold_mode;
   s.virtual_fold_mode = options.virtual_fold_mode;
-  s.confirm = options.confirm ? 1 : 0;
+  s.confirm = options.confirm;
   s.pattern_given = true;
   s.last_match_empty = false;
 }
@@ -646,7 +646,7 @@ void search_found(uint64_t position) {
   const bool replace = s.confirm ? confirmed() && s.replacing : s.replacing != 0;
   if (replace) put_replacement();
   if (s.confirm && s.replacing) redraw();
-  s.last_match_empty = line().match_start == line().match_end ? 1 : 0;
+  s.last_match_empty = line().match_start == line().match_end;
 }
 
 void report_matches() {
