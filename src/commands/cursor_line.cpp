@@ -15,7 +15,8 @@ void place_cursor_column(uint64_t position) {
   const node& n = *f.current;
   const uint64_t start = text_start_column(n);
   if (position > start && utf8_mode()) {
-    const std::string_view text = node_text(n);
+    // The bytes up to a little past the position decide whether it is a boundary.
+    const std::string_view text = node_text_prefix(n, std::size_t(position - start) + 8);
     position = uint64_t(start + boundary_at_or_before(text, position - start));
   }
   f.cursor_column = position;

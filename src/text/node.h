@@ -250,6 +250,10 @@ line_text_view node_text_ref(const node& n);
 // title, after the indentation and the four-character fold mark.
 constexpr uint16_t fold_mark_width = 4;
 std::string_view node_text(const node& n);   // "" for an end marker
+// Its length, and its first `length` bytes: what a reader near an edit asks
+// for, so that a long line's gap is left where it is (text/line_text.h).
+std::size_t node_text_size(const node& n);
+std::string_view node_text_prefix(const node& n, std::size_t length);
 uint64_t text_start_column(const node& n);
 
 // Queries and cursor operations on one fold. Moves return the signed change of
