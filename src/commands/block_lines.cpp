@@ -72,7 +72,7 @@ command_result run_with_terminal_given_back(std::string_view line, int input_fd,
 }
 
 node_ptr make_holding_fold() {
-  return make_fold_node("", 0, 0);
+  return make_fold_node("", 0, false);
 }
 
 uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end) {

@@ -28,7 +28,7 @@ namespace {
 constexpr std::string_view top_name = "top";
 
 language* make_top_language() {
-  return make_language(top_name, "/*...", "*/", ".*\\.top", "_", 1, 0);
+  return make_language(top_name, "/*...", "*/", ".*\\.top", "_", true, 0);
 }
 
 // The canonical form of a command-line word; an empty or invalid word gives
@@ -57,7 +57,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, true));
     top.line = uint64_t(int64_t(top.line) + step_forward(list));
   }
   top.line = uint64_t(int64_t(top.line) + rewind_fold(list));

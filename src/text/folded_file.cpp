@@ -210,7 +210,7 @@ read_result read_open_file_into(buffer& b, folded_file_scope& file, const langua
   folded_file_state& s = folded_file();
   fold_ptr contents;
   try {
-    contents = make_fold("", 0, 0);
+    contents = make_fold("", 0, false);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
     return result_of_read(s);
@@ -273,7 +273,7 @@ read_result reread_buffer_file(buffer& b) {
   }
   node_ptr holding;
   try {
-    holding = make_fold_node("", 0, 0);
+    holding = make_fold_node("", 0, false);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
     return result_of_read(s);

@@ -377,10 +377,13 @@ std::string first_batch(buffer& b, bool whole) {
                             });
     journal_add_whole(batch, lines);
   } else {
-    // Room for the commit line as well: a copy grown by doubling would hold
-    // up to twice the pending changes, beside the pending changes themselves.
-    batch.reserve(batch.size() + r.pending.size() + journal_commit_room);
-    batch += r.pending;
+    // The pending changes become the batch, the header put in front of them
+    // in place, so that they are not copied (the update clears them anyway).
+    std::string header_bytes = std::move(batch);
+    batch = std::move(r.pending);
+    r.pending.clear();
+    batch.reserve(batch.size() + header_bytes.size() + journal_commit_room);
+    batch.insert(0, header_bytes);
   }
   journal_add_commit(batch, 0, commit_of(b));
   return batch;
