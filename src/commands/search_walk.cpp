@@ -32,11 +32,6 @@ fold* scope_fold() {
   return text().search_scope;
 }
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // The pattern of a plain search that ignores case: every character folded.
 std::string folded_text(std::string_view text) {
   std::string out;
@@ -89,11 +84,6 @@ public:
   settled_at_end(const settled_at_end&) = delete;
   settled_at_end& operator=(const settled_at_end&) = delete;
 };
-
-bool entry_allowed(uint64_t mode, const node& n) {
-  if (mode == fold_entry_always) return true;
-  return mode == fold_entry_if_open && n.heading()->open == 1;
-}
 
 // Whether the scope buffer is reached from b through parent numbers, which
 // can form a cycle: no chain without one is longer than the buffer table.
@@ -588,10 +578,10 @@ bool search_next_line() {
     report_matches();
     return false;
   }
-  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+  if (n.is(node_kind::fold) && fold_entry_allowed(s.fold_mode, n)) {
     settle_wanted_column();
     enter_fold_at_start(n);
-  } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+  } else if (n.is(node_kind::virtual_fold) && fold_entry_allowed(s.virtual_fold_mode, n)) {
     settle_wanted_column();
     enter_searched_virtual_fold(n);
   } else {
@@ -623,11 +613,11 @@ bool search_previous_line() {
   }
   add_to_line(step_to_previous_searched(f));
   node& n = *f.current;
-  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+  if (n.is(node_kind::fold) && fold_entry_allowed(s.fold_mode, n)) {
     settle_wanted_column();
     enter_fold_at_start(n);
     add_to_line(go_to_fold_end(current_fold()));
-  } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+  } else if (n.is(node_kind::virtual_fold) && fold_entry_allowed(s.virtual_fold_mode, n)) {
     settle_wanted_column();
     enter_searched_virtual_fold(n);
     add_to_line(go_to_fold_end(current_fold()));
@@ -669,4 +659,9 @@ bool in_search_scope() {
     if (s.fold_mode == fold_entry_never) return false;
   }
   return false;
+}
+
+bool fold_entry_allowed(uint16_t mode, const node& n) {
+  if (mode == fold_entry_always) return true;
+  return mode == fold_entry_if_open && n.heading()->open;
 }
