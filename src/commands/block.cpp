@@ -33,11 +33,6 @@ namespace {
 // A shift leaves an indent alone rather than let it wrap.
 constexpr auto max_shifted_indent = std::numeric_limits<decltype(fold_heading::indent)>::max();
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 void unset_marks(fold& f) {
   set_fold_marks(f, mark_unset, mark_unset);
 }

@@ -18,12 +18,6 @@
 
 namespace {
 
-
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // Removes the cursor line of f and frees it.
 void remove_and_free(fold& f) {
   remove_node(f);

@@ -3,10 +3,16 @@
 #include <new>
 
 #include "base/editor_error.h"
+#include "base/text_scan.h"
+#include "base/utf8.h"
 #include "display/window.h"
 #include "text/buffer.h"
 #include "text/node.h"
-#include "base/utf8.h"
+
+void add_to_line(int64_t change) {
+  buffer& b = current_buffer();
+  b.line = uint64_t(b.line + change);
+}
 
 // A position inside a character (two stray bytes a join or an insertion has
 // made one) goes back to where that character starts.
@@ -79,20 +85,6 @@ uint64_t column_before_character(const node& n, uint64_t column) {
   if (column <= start) return uint64_t(column - 1);
   return uint64_t(start + previous_group_start_in(n, std::size_t(column - start)));
 }
-
-namespace {
-bool is_white_space(uint8_t character) {
-  switch (character) {
-  case ' ':
-  case '\t':
-  case '\n':
-  case '\v':
-  case '\f':
-  case '\r': return true;
-  default: return false;
-  }
-}
-} // namespace
 
 bool is_word_character(uint8_t character) {
   if (is_white_space(character)) return false;

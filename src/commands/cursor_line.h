@@ -9,6 +9,10 @@
 #include "text/line_text.h"
 #include "text/node.h" // node_text, text_start_column; set_node_text, which the history records
 
+// Moves the current buffer's cursor line number by change, as a step or seek
+// in its fold reports it.
+void add_to_line(int64_t change);
+
 // Sets the cursor column and makes its display column the wanted column.
 void set_cursor_column(uint64_t position);
 // Sets the cursor column alone, on a character's start: for a walk that

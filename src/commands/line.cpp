@@ -18,11 +18,6 @@
 
 namespace {
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 bool on_end_marker(const fold& f) {
   return f.current->is(node_kind::end_marker);
 }
