@@ -13,11 +13,6 @@
 
 namespace {
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // The node at an index, walking from the cursor, which is usually near.
 const node* node_at(const fold& f, uint64_t index) {
   const node* n = f.current;

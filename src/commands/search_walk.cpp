@@ -32,11 +32,6 @@ fold* scope_fold() {
   return text().search_scope;
 }
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // The pattern of a plain search that ignores case: every character folded.
 std::string folded_text(std::string_view text) {
   std::string out;
