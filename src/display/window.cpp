@@ -511,11 +511,27 @@ void append_columns(std::u32string& out, const text_character& character, uint64
 } // namespace
 
 namespace {
+// The bytes of a line a row shows from the byte `from` on: a prefix reaching a
+// little past the row's last group (every group takes a column at least), or
+// the whole text, so that a long line's gap moves no further than the row
+// (text/line_text.h).
+std::string_view row_bytes(line_text_view text, std::size_t from, uint16_t width) {
+  for (std::size_t margin = 4096;; margin *= 2) {
+    const std::string_view bytes = text.prefix(from + margin);
+    if (bytes.size() == text.size()) return bytes;
+    std::size_t at = from;
+    for (uint32_t groups = 0; groups <= uint32_t(width) + 1 && at < bytes.size(); ++groups)
+      at += cell_group_length(bytes, at);
+    if (at + 8 <= bytes.size()) return bytes;
+  }
+}
+
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
   if (!n.is(node_kind::text_line)) return draw_text(heading_row_text(n), start, width, offset);
-  if (start >= offset) return draw_text(n.text(), start, width, offset);
-  return draw_text_from(n.text(), start, point_at_column(node_text_ref(n), start, offset), width,
-                        offset);
+  const line_text_view text = node_text_ref(n);
+  if (start >= offset) return draw_text(row_bytes(text, 0, width), start, width, offset);
+  const column_point from = point_at_column(text, start, offset);
+  return draw_text_from(row_bytes(text, from.byte, width), start, from, width, offset);
 }
 } // namespace
 
@@ -552,7 +568,20 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       i += cell_group_length(text, i);
     }
   }
+  const glyph space = display().space_glyph;
+  out.reserve(width);
   for (; i < text.size();) {
+    // Printable ASCII with no mark after it (the most of most text): a cell
+    // of its own, itself, a space as the space glyph.
+    const auto byte = uint8_t(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && (i + 1 == text.size() || uint8_t(text[i + 1]) < 0x80)) {
+      if (written + 1 > width) break;
+      out.push_back(byte == ' ' ? space : glyph(byte));
+      ++column;
+      ++written;
+      ++i;
+      continue;
+    }
     const text_character c = character_at(text, i);
     const uint64_t w = display_width(c, column);
     if (written + w > width) break;

@@ -9,7 +9,7 @@
 
 cell_grid::cell_grid(uint16_t rows, uint16_t columns)
     : rows_(rows), columns_(columns), cells_(size_t(rows) * columns), storage_row_(rows),
-      changed_(rows, false) {
+      change_begin_(rows, 0), change_end_(rows, 0) {
   std::iota(storage_row_.begin(), storage_row_.end(), uint16_t(0));
 }
 
@@ -18,6 +18,47 @@ bool cell_grid::set_cell(screen_cell& cell, screen_cell value) {
   if (cell == value) return false;
   cell = value;
   return true;
+}
+
+void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
+  if (begin >= end) return;
+  if (change_end_[row] == 0) {
+    change_begin_[row] = begin;
+    change_end_[row] = end;
+    return;
+  }
+  change_begin_[row] = std::min(change_begin_[row], begin);
+  change_end_[row] = std::max(change_end_[row], end);
+}
+
+namespace {
+// Cells are compared a block at a time, all cells of a block at once (the
+// compiler does them side by side), then one by one in the block that ends
+// the run.
+constexpr size_t cell_block = 16;
+
+bool block_like(const screen_cell* cells, uint64_t like) {
+  uint64_t differences = 0;
+  for (size_t k = 0; k < cell_block; ++k) differences |= cell_word(cells[k]) ^ like;
+  return differences == 0;
+}
+} // namespace
+
+size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like) {
+  const uint64_t word = cell_word(like);
+  size_t done = 0;
+  while (done + cell_block <= count && block_like(cells + done, word)) done += cell_block;
+  while (done < count && cell_word(cells[done]) == word) ++done;
+  return done;
+}
+
+size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like) {
+  const uint64_t word = cell_word(like);
+  size_t done = 0;
+  while (done + cell_block <= count && block_like(cells + count - done - cell_block, word))
+    done += cell_block;
+  while (done < count && cell_word(cells[count - done - 1]) == word) ++done;
+  return done;
 }
 
 glyph_string byte_glyphs(std::string_view bytes) {
@@ -31,14 +72,19 @@ void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, u
   if (!contains(row, column) || glyphs.empty()) return;
   size_t count = std::min<size_t>(glyphs.size(), columns_ - column);
   screen_cell* cells = row_start(row);
-  bool changed = false;
+  size_t first = columns_, last = 0; // the cells that changed, first to last
+  auto set = [&](size_t at, screen_cell value) {
+    if (!set_cell(cells[at], value)) return;
+    first = std::min(first, at);
+    last = std::max(last, at);
+  };
   if (cells[column].character == wide_right_half && column > 0)
-    changed = set_cell(cells[column - 1], {' ', cells[column - 1].attribute});
-  for (size_t i = 0; i < count; ++i) changed |= set_cell(cells[column + i], {glyphs[i], attribute});
+    set(column - 1u, {' ', cells[column - 1].attribute});
+  for (size_t i = 0; i < count; ++i) set(column + i, {glyphs[i], attribute});
   const size_t after = column + count;
   if (after < columns_ && cells[after].character == wide_right_half)
-    changed |= set_cell(cells[after], {' ', cells[after].attribute});
-  if (changed) changed_[row] = true;
+    set(after, {' ', cells[after].attribute});
+  if (first <= last) note_change(row, uint16_t(first), uint16_t(last + 1));
 }
 
 void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
@@ -46,22 +92,35 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
   if (rows_ == 0 || columns_ == 0) return;
   bottom = std::min<uint16_t>(bottom, rows_ - 1);
   right = std::min<uint16_t>(right, columns_ - 1);
+  if (left > right) return;
+  const screen_cell blank = {' ', attribute};
   for (uint32_t row = top; row <= bottom; ++row) {
     screen_cell* cells = row_start(uint16_t(row));
-    bool changed = false;
-    if (left > 0 && cells[left].character == wide_right_half)
-      changed = set_cell(cells[left - 1], {' ', cells[left - 1].attribute});
-    if (right + 1 < columns_ && cells[right + 1].character == wide_right_half)
-      changed |= set_cell(cells[right + 1], {' ', cells[right + 1].attribute});
-    for (uint32_t column = left; column <= right; ++column)
-      changed |= set_cell(cells[column], {' ', attribute});
-    if (changed) changed_[row] = true;
+    uint32_t first = columns_, last = 0;
+    if (left > 0 && cells[left].character == wide_right_half &&
+        set_cell(cells[left - 1], {' ', cells[left - 1].attribute}))
+      first = last = left - 1u;
+    if (right + 1 < columns_ && cells[right + 1].character == wide_right_half &&
+        set_cell(cells[right + 1], {' ', cells[right + 1].attribute})) {
+      first = std::min<uint32_t>(first, right + 1u);
+      last = right + 1u;
+    }
+    // Most clears meet cells that are blank already (the rest of a row).
+    uint32_t from = left + uint32_t(cells_like_at_start(cells + left, right + 1 - left, blank));
+    uint32_t to = right;
+    if (from <= to) to -= uint32_t(cells_like_at_end(cells + from, to + 1 - from, blank));
+    if (from <= to) {
+      std::fill(cells + from, cells + to + 1, blank);
+      first = std::min(first, from);
+      last = std::max(last, to);
+    }
+    if (first <= last) note_change(uint16_t(row), uint16_t(first), uint16_t(last + 1));
   }
 }
 
 void cell_grid::blank_row(uint16_t row, uint8_t attribute) {
   std::fill_n(row_start(row), columns_, screen_cell{' ', attribute});
-  changed_[row] = true;
+  mark_changed(row);
 }
 
 // The rows move with their change marks; the cells stay where they are.
@@ -69,9 +128,8 @@ void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (rows_ == 0) return;
   bottom = std::min<uint16_t>(bottom, rows_ - 1);
   if (top > bottom) return;
-  std::rotate(storage_row_.begin() + top, storage_row_.begin() + bottom,
-              storage_row_.begin() + bottom + 1);
-  for (uint16_t row = bottom; row > top; --row) changed_[row] = changed_[row - 1];
+  for (auto* table : {&storage_row_, &change_begin_, &change_end_})
+    std::rotate(table->begin() + top, table->begin() + bottom, table->begin() + bottom + 1);
   blank_row(top, attribute);
 }
 
@@ -79,9 +137,8 @@ void cell_grid::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (rows_ == 0) return;
   bottom = std::min<uint16_t>(bottom, rows_ - 1);
   if (top > bottom) return;
-  std::rotate(storage_row_.begin() + top, storage_row_.begin() + top + 1,
-              storage_row_.begin() + bottom + 1);
-  for (uint16_t row = top; row < bottom; ++row) changed_[row] = changed_[row + 1];
+  for (auto* table : {&storage_row_, &change_begin_, &change_end_})
+    std::rotate(table->begin() + top, table->begin() + top + 1, table->begin() + bottom + 1);
   blank_row(bottom, attribute);
 }
 

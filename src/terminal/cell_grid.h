@@ -4,8 +4,10 @@
 // The grid notes which rows its writes, clears and scrolls changed, so that a
 // reader compares only those; a scroll moves rows, not their cells.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // What one cell shows: a code page 437 byte (0 to 255, its glyph), a Unicode
@@ -36,11 +38,29 @@ constexpr bool is_cell_group_glyph(glyph g) {
 glyph cell_group_glyph(std::u32string_view codes);
 std::u32string_view cell_group_codes(glyph g);
 
+// No padding: every byte of a cell is its value, so runs of cells compare as
+// memory.
 struct screen_cell {
   glyph character = ' ';
   uint8_t attribute = 7;
+  uint8_t unused[3] = {0, 0, 0};
   bool operator==(const screen_cell&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<screen_cell> &&
+              sizeof(screen_cell) == sizeof(uint64_t));
+
+inline uint64_t cell_word(const screen_cell& cell) {
+  uint64_t word;
+  std::memcpy(&word, &cell, sizeof word);
+  return word;
+}
+inline bool same_cells(const screen_cell* a, const screen_cell* b, size_t count) {
+  return count == 0 || std::memcmp(a, b, count * sizeof(screen_cell)) == 0;
+}
+// How many of the cells, from the first on, are the cell given.
+size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like);
+// How many of the cells, from the last back, are the cell given.
+size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like);
 
 class cell_grid {
 public:
@@ -68,10 +88,14 @@ public:
   screen_cell* row_cells(uint16_t row) { return row_start(row); }
 
   // A row some cell of which a write or clear changed, or that a scroll moved
-  // or blanked, since its changes were last forgotten.
-  bool row_changed(uint16_t row) const { return changed_[row]; }
-  void mark_changed(uint16_t row) { changed_[row] = true; }
-  void forget_changes(uint16_t row) { changed_[row] = false; }
+  // or blanked, since its changes were last forgotten. The cells changed lie
+  // in columns [change_begin, change_end); a marked row counts as changed whole.
+  bool row_changed(uint16_t row) const { return change_end_[row] > 0; }
+  uint16_t change_begin(uint16_t row) const { return change_begin_[row]; }
+  uint16_t change_end(uint16_t row) const { return change_end_[row]; }
+  void mark_changed(uint16_t row) { note_change(row, 0, columns_); }
+  void mark_changed(uint16_t row, uint16_t begin, uint16_t end) { note_change(row, begin, end); }
+  void forget_changes(uint16_t row) { change_begin_[row] = change_end_[row] = 0; }
   // Characters (bytes as themselves, Unicode characters in UTF-8), trailing blanks cut.
   std::string row_text(uint16_t row) const;
 
@@ -81,9 +105,10 @@ private:
   }
   void blank_row(uint16_t row, uint8_t attribute);
   bool set_cell(screen_cell& cell, screen_cell value);
+  void note_change(uint16_t row, uint16_t begin, uint16_t end);
 
   uint16_t rows_, columns_;
   std::vector<screen_cell> cells_;
   std::vector<uint16_t> storage_row_; // where each screen row's cells are in cells_
-  std::vector<bool> changed_;
+  std::vector<uint16_t> change_begin_, change_end_; // by screen row; end 0: unchanged
 };

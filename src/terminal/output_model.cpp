@@ -33,25 +33,56 @@ std::string repeated(const std::string& step, int times) {
   return out;
 }
 
-void keep_shorter(std::string& best, std::string candidate, bool usable) {
-  if (usable && candidate.size() < best.size()) best = std::move(candidate);
+void keep_shorter(std::string& best, const std::string& candidate, bool usable) {
+  if (usable && candidate.size() < best.size()) best = candidate;
+}
+
+// How many cells from the start, and from the end, the two runs have alike:
+// a block of cells at a time, all of a block at once, then one by one.
+constexpr size_t compare_block = 16;
+
+bool blocks_alike(const screen_cell* a, const screen_cell* b) {
+  uint64_t differences = 0;
+  for (size_t k = 0; k < compare_block; ++k) differences |= cell_word(a[k]) ^ cell_word(b[k]);
+  return differences == 0;
+}
+
+size_t alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + compare_block <= count && blocks_alike(a + done, b + done)) done += compare_block;
+  while (done < count && a[done] == b[done]) ++done;
+  return done;
+}
+
+size_t alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + compare_block <= count &&
+         blocks_alike(a + count - done - compare_block, b + count - done - compare_block))
+    done += compare_block;
+  while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
+  return done;
 }
 
 } // namespace
 
 // A capability formatted with its parameters, remembered: the same few moves
-// are asked for over and over, and formatting them is much of an update.
+// are asked for over and over, and formatting them is much of an update. The
+// capability is always a member of caps_, named by its place there; the
+// remembered ones are in a table by a hash of that and the parameters, a new
+// one taking the place of the one there before.
 const std::string& output_model::format(const std::string& capability, long first,
                                         long second) const {
-  std::string key = capability;
-  key += '\0';
-  key.append(reinterpret_cast<const char*>(&first), sizeof first);
-  key.append(reinterpret_cast<const char*>(&second), sizeof second);
-  auto found = formatted_.find(key);
-  if (found == formatted_.end() && formatted_.size() >= 4096) formatted_.clear();
-  if (found == formatted_.end())
-    found = formatted_.emplace(std::move(key), terminfo_format(capability, first, second)).first;
-  return found->second;
+  const auto member = uint64_t(reinterpret_cast<const char*>(&capability) -
+                               reinterpret_cast<const char*>(&caps_));
+  const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
+                       (uint64_t(second) & 0xFFFFFF);
+  formatted_capability& entry =
+      (*formatted_)[(key * 0x9E3779B97F4A7C15ull) >> (64 - formatted_table_bits)];
+  if (entry.key != key) {
+    entry.key = key;
+    entry.text = terminfo_format(capability, first, second);
+  }
+  return entry.text;
 }
 
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
@@ -180,9 +211,23 @@ void output_model::scroll_shown(const scroll_step& step) {
   const int count = std::min<int>(step.count, height);
   const int first_new = step.down ? step.top : step.bottom + 1 - count;
   for (int row = first_new; row < first_new + count; ++row) {
-    wanted_.mark_changed(uint16_t(row));
-    if (!caps_.background_erase) row_unknown_[row] = true;
+    if (caps_.background_erase)
+      note_differences(uint16_t(row));
+    else
+      row_unknown_[row] = true;
   }
+}
+
+// The row's change marks become the cells in which it differs from what the
+// terminal shows, which must be known.
+void output_model::note_differences(uint16_t row) {
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const screen_cell* shown = shown_.row_cells(row);
+  const int begin = int(alike_at_start(wanted, shown, columns()));
+  const int end =
+      columns() - int(alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
+  wanted_.forget_changes(row);
+  wanted_.mark_changed(row, uint16_t(begin), uint16_t(end));
 }
 
 void output_model::place_cursor(uint16_t row, uint16_t column) {
@@ -194,15 +239,50 @@ bool output_model::cell_differs(uint16_t row, uint16_t column) const {
   return row_unknown_[row] || !(wanted_.row_cells(row)[column] == shown_.row_cells(row)[column]);
 }
 
+// Rows that no write, clear or scroll changed since they were sent are not
+// looked at: they show what is wanted.
+bool output_model::row_may_differ(uint16_t row) const {
+  return row_unknown_[row] || wanted_.row_changed(row);
+}
+
+// The cells the editor changed since the row was sent, and one more on each
+// side: a wide character's other half goes out with them.
+output_model::column_span output_model::differing_span(uint16_t row) const {
+  if (row_unknown_[row]) return {0, columns()};
+  if (!wanted_.row_changed(row)) return {0, 0};
+  const uint16_t begin = wanted_.change_begin(row), end = wanted_.change_end(row);
+  return {uint16_t(begin > 0 ? begin - 1 : 0), std::min<uint16_t>(columns(), uint16_t(end + 1))};
+}
+
+bool output_model::row_differs(uint16_t row) const {
+  if (row_unknown_[row]) return true;
+  const column_span span = differing_span(row);
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const screen_cell* shown = shown_.row_cells(row);
+  return !same_cells(wanted + span.begin, shown + span.begin, size_t(span.end - span.begin));
+}
+
 // A wide character's two cells go out together (its glyph moves the cursor
 // by two): when either differs, both do.
-bool output_model::differs(uint16_t row, uint16_t column) const {
-  if (cell_differs(row, column)) return true;
+void output_model::find_differences(uint16_t row, column_span span) {
+  differing_.resize(columns());
+  difference_span_ = span;
   const screen_cell* wanted = wanted_.row_cells(row);
-  if (wanted[column].character == wide_right_half)
-    return column > 0 && cell_differs(row, uint16_t(column - 1));
-  return column + 1 < columns() && wanted[column + 1].character == wide_right_half &&
-         cell_differs(row, uint16_t(column + 1));
+  const screen_cell* shown = shown_.row_cells(row);
+  const bool unknown = row_unknown_[row];
+  for (int column = span.begin; column < span.end; ++column)
+    differing_[column] = unknown || !(wanted[column] == shown[column]);
+  if (unknown) return;
+  for (int column = span.begin; column < span.end; ++column) {
+    if (wanted[column].character != wide_right_half || column == 0) continue;
+    // The pair is inside the span, or its left half outside it is unchanged.
+    const bool left_differs = column - 1 >= span.begin ? differing_[column - 1] != 0
+                                                        : cell_differs(row, uint16_t(column - 1));
+    if (differing_[column] || left_differs) {
+      differing_[column] = 1;
+      if (column - 1 >= span.begin) differing_[column - 1] = 1;
+    }
+  }
 }
 
 bool output_model::row_has_wide_characters(uint16_t row) const {
@@ -214,20 +294,11 @@ bool output_model::row_has_wide_characters(uint16_t row) const {
   return false;
 }
 
-// Rows that no write, clear or scroll changed since they were sent are not
-// looked at: they show what is wanted.
-bool output_model::row_may_differ(uint16_t row) const {
-  return row_unknown_[row] || wanted_.row_changed(row);
-}
-
 bool output_model::up_to_date() const {
   if (cursor_row_ != wanted_row_ || cursor_column_ != wanted_column_ || !scrolls_.empty())
     return false;
-  for (uint16_t row = 0; row < rows(); ++row) {
-    if (!row_may_differ(row)) continue;
-    for (uint16_t column = 0; column < columns(); ++column)
-      if (differs(row, column)) return false;
-  }
+  for (uint16_t row = 0; row < rows(); ++row)
+    if (row_may_differ(row) && row_differs(row)) return false;
   return true;
 }
 
@@ -261,20 +332,30 @@ void output_model::send_scrolls(std::string& out) {
 
 namespace {
 
-// FNV-1a over the cells of a row.
-uint64_t row_hash(const screen_cell* cells, uint16_t columns) {
-  uint64_t hash = 14695981039346656037ull;
-  for (uint16_t column = 0; column < columns; ++column) {
-    hash = (hash ^ cells[column].character) * 1099511628211ull;
-    hash = (hash ^ cells[column].attribute) * 1099511628211ull;
-  }
-  return hash;
-}
+// A hash of the cells of a row, and whether the row is all blanks. The row's
+// tail of cells like its last one (most of a row, mostly) counts by that cell
+// and where the tail starts, so that hashing costs the text of the row only.
+struct row_summary {
+  uint64_t hash;
+  bool blank;
+};
 
-bool row_is_blank(const screen_cell* cells, uint16_t columns) {
-  for (uint16_t column = 0; column < columns; ++column)
-    if (cells[column].character != ' ') return false;
-  return true;
+row_summary summarize_row(const screen_cell* cells, uint16_t columns) {
+  constexpr uint64_t prime = 1099511628211ull;
+  auto word = [](const screen_cell& cell) {
+    return uint64_t(cell.character) | uint64_t(cell.attribute) << 32;
+  };
+  const screen_cell tail = cells[columns - 1];
+  const int end = columns - int(cells_like_at_end(cells, columns, tail));
+  uint64_t hash = 14695981039346656037ull;
+  bool blank = tail.character == ' ';
+  for (int column = 0; column < end; ++column) {
+    hash = (hash ^ word(cells[column])) * prime;
+    blank = blank && cells[column].character == ' ';
+  }
+  hash = (hash ^ word(tail)) * prime;
+  hash = (hash ^ uint64_t(end)) * prime;
+  return {hash, blank};
 }
 
 } // namespace
@@ -301,21 +382,40 @@ void output_model::find_moved_rows() {
   std::vector<bool> has_text(height);
   for (int row = top; row <= bottom; ++row) {
     const uint16_t r = uint16_t(row);
-    wanted_hash[row - top] = row_hash(wanted_.row_cells(r), columns());
-    shown_hash[row - top] = row_hash(shown_.row_cells(r), columns());
-    has_text[row - top] = !row_is_blank(wanted_.row_cells(r), columns());
+    const row_summary wanted = summarize_row(wanted_.row_cells(r), columns());
+    wanted_hash[row - top] = wanted.hash;
+    has_text[row - top] = !wanted.blank;
+    shown_hash[row - top] = summarize_row(shown_.row_cells(r), columns()).hash;
   }
   constexpr int largest_move = 40;
   const int reach = std::min(largest_move, (bottom - top) / 2);
+  // For each move, the rows of text it brings into place (shown rows of the
+  // same hash that far off), less the rows of text in place already among
+  // those it keeps on the screen.
+  std::vector<std::pair<uint64_t, int>> shown_rows(height);
+  std::vector<int> in_place_before(height + 1, 0); // rows of text in place above each row
+  for (int row = 0; row < height; ++row) {
+    shown_rows[row] = {shown_hash[row], row};
+    in_place_before[row + 1] =
+        in_place_before[row] + int(has_text[row] && wanted_hash[row] == shown_hash[row]);
+  }
+  std::sort(shown_rows.begin(), shown_rows.end());
+  std::vector<int> brought(2 * reach + 1, 0); // by move + reach
+  for (int row = 0; row < height; ++row) {
+    if (!has_text[row]) continue;
+    auto same = std::equal_range(shown_rows.begin(), shown_rows.end(),
+                                 std::pair<uint64_t, int>{wanted_hash[row], 0},
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto at = same.first; at != same.second; ++at) {
+      const int move = row - at->second; // the shown row that would come here moves this far
+      if (move != 0 && move >= -reach && move <= reach) ++brought[move + reach];
+    }
+  }
   int best_gain = 0, best_move = 0;
   for (int move = -reach; move <= reach; ++move) {
     if (move == 0) continue;
-    int gain = 0;
-    for (int row = 0; row < height; ++row) {
-      const int from = row - move; // the shown row that would come here
-      if (from < 0 || from >= height || !has_text[row]) continue;
-      gain += int(wanted_hash[row] == shown_hash[from]) - int(wanted_hash[row] == shown_hash[row]);
-    }
+    const int kept_top = std::max(0, move), kept_end = std::min(height, height + move);
+    const int gain = brought[move + reach] - (in_place_before[kept_end] - in_place_before[kept_top]);
     if (gain > best_gain) {
       best_gain = gain;
       best_move = move;
@@ -326,30 +426,32 @@ void output_model::find_moved_rows() {
   const scroll_step step = {best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
                             uint16_t(best_move > 0 ? best_move : -best_move)};
   scroll_shown(step);
-  for (int row = top; row <= bottom; ++row) {
-    const uint16_t r = uint16_t(row);
-    if (std::equal(wanted_.row_cells(r), wanted_.row_cells(r) + columns(), shown_.row_cells(r)))
-      wanted_.forget_changes(r);
-    else
-      wanted_.mark_changed(r);
-  }
+  for (int row = top; row <= bottom; ++row) note_differences(uint16_t(row));
   scrolls_.push_back(step);
 }
 
-// Worth it when most rows change and end up mostly blank in one attribute:
-// a new screen, a screen given back.
-bool output_model::clear_all_pays() const {
+// Worth it when most rows change and end up mostly blank in one attribute
+// (a new screen, a screen given back): the cells a clear leaves to write,
+// on every row, are then far fewer than the cells that differ.
+bool output_model::clear_all_pays() {
   if (caps_.clear_all.empty() || !caps_.background_erase || rows() == 0) return false;
   int changing = 0;
+  for (uint16_t row = 0; row < rows(); ++row)
+    if (row_may_differ(row) && row_differs(row)) ++changing;
+  if (changing * 2 <= rows()) return false;
+  const uint8_t attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
+  size_t after_clear = 0, differing = 0;
   for (uint16_t row = 0; row < rows(); ++row) {
+    const screen_cell* wanted = wanted_.row_cells(row);
+    const size_t text_end = columns() - cells_like_at_end(wanted, columns(), {' ', attribute});
+    for (size_t column = 0; column < text_end; ++column)
+      after_clear += is_blank(wanted[column], attribute) ? 0 : 1;
     if (!row_may_differ(row)) continue;
-    for (uint16_t column = 0; column < columns(); ++column)
-      if (differs(row, column)) {
-        ++changing;
-        break;
-      }
+    const column_span span = differing_span(row);
+    for (uint16_t column = span.begin; column < span.end; ++column)
+      differing += cell_differs(row, column) ? 1 : 0;
   }
-  return changing * 2 > rows();
+  return after_clear * 3 < differing * 2;
 }
 
 void output_model::clear_everything(std::string& out, uint8_t attribute) {
@@ -396,6 +498,7 @@ void output_model::use_attribute(std::string& out, uint8_t attribute) {
 }
 
 size_t output_model::glyph_bytes(const screen_cell& cell) const {
+  if (cell.character >= 0x20 && cell.character < 0x7F) return 1; // printable ASCII: itself
   std::string glyph;
   append_cell_glyph(glyph, cell.character, caps_.utf8);
   return glyph.size();
@@ -412,8 +515,8 @@ std::string output_model::horizontal_move(int from, uint16_t to) const {
     keep_shorter(best, format(caps_.cursor_right_n, distance),
                  !caps_.cursor_right_n.empty());
   } else {
-    keep_shorter(best, repeated(caps_.cursor_left, -distance),
-                 -distance <= repeat_limit && !caps_.cursor_left.empty());
+    if (-distance <= repeat_limit && !caps_.cursor_left.empty())
+      keep_shorter(best, repeated(caps_.cursor_left, -distance), true);
     keep_shorter(best, format(caps_.cursor_left_n, -distance),
                  !caps_.cursor_left_n.empty());
   }
@@ -438,33 +541,40 @@ std::string output_model::vertical_move(int from, uint16_t to) const {
   if (distance > 0) {
     const bool feed_is_safe =
         region_bottom_ != unknown && (from > region_bottom_ || to <= region_bottom_);
-    keep_shorter(best, repeated(caps_.cursor_down, distance),
-                 distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty());
+    if (distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty())
+      keep_shorter(best, repeated(caps_.cursor_down, distance), true);
     keep_shorter(best, format(caps_.cursor_down_n, distance),
                  !caps_.cursor_down_n.empty());
   } else {
-    keep_shorter(best, repeated(caps_.cursor_up, -distance),
-                 -distance <= 2 && !caps_.cursor_up.empty());
+    if (-distance <= 2 && !caps_.cursor_up.empty())
+      keep_shorter(best, repeated(caps_.cursor_up, -distance), true);
     keep_shorter(best, format(caps_.cursor_up_n, -distance), !caps_.cursor_up_n.empty());
   }
   return best;
 }
 
+// A move from where the cursor is, when that is known, shorter than any
+// address the terminal takes needs no address worked out.
 std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   if (cursor_row_ == row && cursor_column_ == column) return {};
+  std::string relative;
+  if (cursor_row_ != unknown && cursor_column_ == pending_wrap && !caps_.carriage_return.empty())
+    relative = caps_.carriage_return + vertical_move(cursor_row_, row) + horizontal_move(0, column);
+  else if (cursor_row_ != unknown && cursor_column_ != pending_wrap)
+    relative = vertical_move(cursor_row_, row) + horizontal_move(cursor_column_, column);
+  const bool relative_usable = !relative.empty();
+  if (relative_usable && relative.size() < shortest_address() && (row != 0 || column != 0))
+    return relative;
   std::string best = format(caps_.cursor_address, row, column);
   if (row == 0 && column == 0) keep_shorter(best, caps_.cursor_home, !caps_.cursor_home.empty());
-  if (cursor_row_ == unknown) return best;
-  if (cursor_column_ == pending_wrap) {
-    if (caps_.carriage_return.empty()) return best;
-    keep_shorter(best,
-                 caps_.carriage_return + vertical_move(cursor_row_, row) + horizontal_move(0, column),
-                 true);
-    return best;
-  }
-  keep_shorter(best, vertical_move(cursor_row_, row) + horizontal_move(cursor_column_, column),
-               true);
+  keep_shorter(best, relative, relative_usable);
   return best;
+}
+
+// The length of the shortest address: the one of the top left corner.
+size_t output_model::shortest_address() const {
+  if (shortest_address_ == 0) shortest_address_ = std::max<size_t>(1, format(caps_.cursor_address, 0, 0).size());
+  return shortest_address_;
 }
 
 void output_model::move(std::string& out, uint16_t row, uint16_t column) {
@@ -496,32 +606,38 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
 // Typing or deleting inside a line moves the rest of it: when a few
 // characters inserted or deleted at the first change bring most of the row
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
-void output_model::shift_row(std::string& out, uint16_t row) {
+// Says whether it shifted: the cells from the span's start to the end of the
+// row may then differ.
+bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   const int width = columns();
   // Shifting could split a wide character in two; terminals shift only rows
   // inside the scroll region.
   if (row_unknown_[row] || attribute_ == unknown || !caps_.background_erase ||
       region_top_ == unknown || row < region_top_ || row > region_bottom_ ||
       width != device_columns_ || caps_.insert_characters.empty() ||
-      caps_.delete_characters.empty() || row_has_wide_characters(row))
-    return;
-  int first = 0;
-  while (first < width && !differs(row, uint16_t(first))) ++first;
-  if (first == width) return;
-  const screen_cell* wanted = wanted_.row_cells(row);
-  screen_cell* shown = shown_.row_cells(row);
-  int before = 0;
-  for (int column = first; column < width; ++column) before += differs(row, uint16_t(column));
+      caps_.delete_characters.empty())
+    return false;
+  int first = span.begin, before = 0;
+  while (first < span.end && !differing(first)) ++first;
+  for (int column = first; column < span.end; ++column) before += differing(column) ? 1 : 0;
   // A shift is kept only when it saves more than its sequence (four bytes at
   // least) and two: with this few cells differing it cannot.
   constexpr int fewest_worth_shifting = 7;
-  if (before < fewest_worth_shifting) return;
+  if (before < fewest_worth_shifting) return false;
+  const screen_cell* wanted = wanted_.row_cells(row);
+  screen_cell* shown = shown_.row_cells(row);
+  // Where the terminal shows one cell to the end of the row (a cleared tail),
+  // a shift brings nothing into place; past that and the span, the cells stay
+  // as they are whatever the shift, but for those a shift left brings in.
+  const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
+  if (uniform <= first || row_has_wide_characters(row)) return false;
   constexpr int largest_shift = 4;
+  const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
-    int after = 0;
-    for (int column = first; column < width && after < best_after; ++column) {
+    int after = shift < 0 ? width - std::max(limit, width + shift) : 0;
+    for (int column = first; column < limit && after < best_after; ++column) {
       const int from = column - shift; // where the cell comes from after the shift
       const bool comes_in = shift > 0 ? from < first : from >= width;
       after += comes_in || !(wanted[column] == shown[from]) ? 1 : 0;
@@ -531,10 +647,11 @@ void output_model::shift_row(std::string& out, uint16_t row) {
       best_shift = shift;
     }
   }
+  if (best_shift == 0) return false;
   std::string bytes = cheapest_move(row, uint16_t(first));
   bytes += format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
-                           best_shift > 0 ? best_shift : -best_shift);
-  if (best_shift == 0 || before - best_after <= int(bytes.size()) + 2) return;
+                  best_shift > 0 ? best_shift : -best_shift);
+  if (before - best_after <= int(bytes.size()) + 2) return false;
   out += bytes;
   cursor_row_ = row;
   cursor_column_ = first;
@@ -546,53 +663,72 @@ void output_model::shift_row(std::string& out, uint16_t row) {
     std::copy(shown + first - best_shift, shown + width, shown + first);
     std::fill(shown + width + best_shift, shown + width, blank);
   }
+  return true;
 }
 
-void output_model::send_row(std::string& out, uint16_t row) {
+// Sends the cells of the row that differ; outside the span none do.
+void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const uint16_t width = columns();
-  shift_row(out, row);
+  find_differences(row, span);
+  if (shift_row(out, row, span)) {
+    span.end = width;
+    find_differences(row, span);
+  }
   const screen_cell* wanted = wanted_.row_cells(row);
-  int first = 0;
-  while (first < width && !differs(row, uint16_t(first))) ++first;
-  if (first == width) return;
-  int last = width - 1;
-  while (!differs(row, uint16_t(last))) --last;
+  int first = span.begin;
+  while (first < span.end && !differing(first)) ++first;
+  if (first == span.end) {
+    row_unknown_[row] = false;
+    return;
+  }
+  int last = span.end - 1;
+  while (!differing(last)) --last;
 
   // The blank tail of the row, and whether one clear to the end of the row
   // is shorter than writing the blanks that differ in it.
   const uint8_t tail_attribute = wanted[width - 1].attribute;
   int tail = width;
   if (wanted[width - 1].character == ' ')
-    while (tail > 0 && is_blank(wanted[tail - 1], tail_attribute)) --tail;
+    tail -= int(cells_like_at_end(wanted + first, size_t(width - first), {' ', tail_attribute}));
   int clear_from = width;
-  if (tail < width && caps_.background_erase && !caps_.clear_eol.empty()) {
-    int start = std::max(tail, first);
+  if (tail <= last && caps_.background_erase && !caps_.clear_eol.empty()) {
+    const int start = std::max(tail, first);
     int blanks_to_send = 0;
-    for (int column = start; column <= last; ++column)
-      blanks_to_send += differs(row, uint16_t(column)) ? 1 : 0;
+    for (int column = start; column <= last; ++column) blanks_to_send += differing(column) ? 1 : 0;
     if (blanks_to_send > int(caps_.clear_eol.size()) + 1) clear_from = start;
   }
 
   const int end = std::min(last + 1, clear_from);
   for (int column = first; column < end; ++column) {
-    if (!differs(row, uint16_t(column))) continue;
+    if (!differing(column)) continue;
+    std::string step; // the move here, when worked out already
+    bool step_known = false;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
+      step = cheapest_move(row, uint16_t(column));
+      step_known = true;
       size_t gap_bytes = 0;
       bool same_attribute = true;
-      for (int k = cursor_column_; k < column; ++k) {
+      for (int k = cursor_column_; k < column && same_attribute && gap_bytes <= step.size(); ++k) {
         gap_bytes += glyph_bytes(wanted[k]);
-        same_attribute = same_attribute && wanted[k].attribute == attribute_;
+        same_attribute = wanted[k].attribute == attribute_;
       }
-      if (same_attribute && gap_bytes <= cheapest_move(row, uint16_t(column)).size()) {
+      if (same_attribute && gap_bytes <= step.size()) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
+        step_known = false;
       }
     }
     if (wanted[column].character == wide_right_half && cursor_row_ == row &&
         cursor_column_ == column + 1) {
       continue; // sent just now with its left half
     }
-    move(out, row, uint16_t(column));
+    if (step_known) {
+      out += step;
+      cursor_row_ = row;
+      cursor_column_ = column;
+    } else {
+      move(out, row, uint16_t(column));
+    }
     send_cell(out, row, uint16_t(column));
   }
   if (clear_from < width) {
@@ -606,26 +742,30 @@ void output_model::send_row(std::string& out, uint16_t row) {
 
 // A row whose blanks change colour is often shorter cleared first and its
 // characters written after: both ways are tried and the shorter one is kept.
-void output_model::send_row_shortest(std::string& out, uint16_t row) {
+void output_model::send_row_shortest(std::string& out, uint16_t row, column_span span) {
   const uint16_t width = columns();
   const screen_cell& last = wanted_.row_cells(row)[width - 1];
   if (!caps_.background_erase || caps_.clear_eol.empty() || last.character != ' ') {
-    send_row(out, row);
+    send_row(out, row, span);
     return;
   }
-  int first = 0;
-  while (first < width && !differs(row, uint16_t(first))) ++first;
-  if (first == width) return;
-
-  const std::vector<screen_cell> shown_before(shown_.row_cells(row), shown_.row_cells(row) + width);
+  find_differences(row, span);
+  int first = span.begin;
+  while (first < span.end && !differing(first)) ++first;
+  if (first == span.end) {
+    row_unknown_[row] = false;
+    return;
+  }
+  const screen_cell* shown = shown_.row_cells(row);
+  saved_cells_.assign(shown, shown + width);
   const bool unknown_before = row_unknown_[row];
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
-  send_row(plain, row);
+  send_row(plain, row, span);
 
-  std::vector<screen_cell> shown_plain(shown_.row_cells(row), shown_.row_cells(row) + width);
+  std::vector<screen_cell> shown_plain(shown, shown + width);
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
-  std::copy(shown_before.begin(), shown_before.end(), shown_.row_cells(row));
+  std::copy(saved_cells_.begin(), saved_cells_.end(), shown_.row_cells(row));
   row_unknown_[row] = unknown_before;
   cursor_row_ = cursor_row;
   cursor_column_ = cursor_column;
@@ -638,7 +778,10 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
   // An unknown row differs from its first cell on: cleared, all of it is known.
   shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
   row_unknown_[row] = false;
-  send_row(cleared, row);
+  // Cleared, the row differs no further than its last cell that is not blank.
+  const size_t blank_tail =
+      cells_like_at_end(wanted_.row_cells(row) + first, size_t(width - first), {' ', last.attribute});
+  send_row(cleared, row, {uint16_t(first), uint16_t(width - blank_tail)});
   if (cleared.size() < plain.size()) {
     out += cleared;
     return;
@@ -654,7 +797,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row) {
 // A row sent shows what is wanted.
 void output_model::send_changed_row(std::string& out, uint16_t row) {
   if (!row_may_differ(row)) return;
-  send_row_shortest(out, row);
+  send_row_shortest(out, row, differing_span(row));
   wanted_.forget_changes(row);
 }
 

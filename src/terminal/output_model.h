@@ -5,9 +5,10 @@
 // the shortest cursor moves the terminal offers, a clear to the end of the row
 // where that is shorter than blanks, and the line insertions and deletions of
 // scrolling when they save more than they cost.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "terminal/cell_grid.h"
@@ -32,7 +33,8 @@ class output_model {
 public:
   void set_capabilities(const output_capabilities& caps) {
     caps_ = caps;
-    formatted_.clear();
+    formatted_ = std::make_shared<formatted_table>();
+    shortest_address_ = 0;
   }
   // The editor's area, inside a device of the given size. What the terminal
   // shows becomes unknown.
@@ -89,8 +91,21 @@ private:
   };
 
   bool cell_differs(uint16_t row, uint16_t column) const;
-  bool differs(uint16_t row, uint16_t column) const;
   bool row_may_differ(uint16_t row) const;
+  void note_differences(uint16_t row);
+  // The columns [begin, end) outside which the row shows what is wanted.
+  struct column_span {
+    uint16_t begin, end;
+  };
+  column_span differing_span(uint16_t row) const;
+  bool row_differs(uint16_t row) const;
+  // Notes which cells of [begin, end) differ (a wide character's two cells
+  // together), for differing() to answer; cells outside do not.
+  void find_differences(uint16_t row, column_span span);
+  bool differing(int column) const {
+    return column >= difference_span_.begin && column < difference_span_.end &&
+           differing_[column] != 0;
+  }
   bool row_has_wide_characters(uint16_t row) const;
   bool scrolling_possible() const;
   void scroll_shown(const scroll_step& step);
@@ -99,14 +114,15 @@ private:
   void send_scrolls(std::string& out);
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   void send_changed_row(std::string& out, uint16_t row);
-  bool clear_all_pays() const;
+  bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
-  void send_row(std::string& out, uint16_t row);
-  void shift_row(std::string& out, uint16_t row);
-  void send_row_shortest(std::string& out, uint16_t row);
+  void send_row(std::string& out, uint16_t row, column_span span);
+  bool shift_row(std::string& out, uint16_t row, column_span span);
+  void send_row_shortest(std::string& out, uint16_t row, column_span span);
   void send_cell(std::string& out, uint16_t row, uint16_t column);
   void move(std::string& out, uint16_t row, uint16_t column);
   std::string cheapest_move(uint16_t row, uint16_t column) const;
+  size_t shortest_address() const;
   std::string horizontal_move(int from, uint16_t to) const;
   std::string vertical_move(int from, uint16_t to) const;
   void use_attribute(std::string& out, uint8_t attribute);
@@ -114,7 +130,18 @@ private:
   const std::string& format(const std::string& capability, long first, long second = 0) const;
 
   output_capabilities caps_;
-  mutable std::unordered_map<std::string, std::string> formatted_;
+  // Formatted capabilities by member of caps_ and parameters; shared by copies.
+  struct formatted_capability {
+    uint64_t key = ~uint64_t(0); // no capability's
+    std::string text;
+  };
+  static constexpr int formatted_table_bits = 12;
+  using formatted_table = std::array<formatted_capability, size_t(1) << formatted_table_bits>;
+  std::shared_ptr<formatted_table> formatted_ = std::make_shared<formatted_table>();
+  mutable size_t shortest_address_ = 0; // 0: not worked out yet
+  std::vector<uint8_t> differing_; // by column, for find_differences
+  column_span difference_span_ = {0, 0};
+  std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
   cell_grid wanted_{0, 0}, shown_{0, 0};
   std::vector<bool> row_unknown_; // the terminal's row is not known at all
   std::vector<scroll_step> scrolls_;
