@@ -140,10 +140,16 @@ public:
 
 private:
   static constexpr std::size_t margin = 4096;
-  void grow(std::size_t wanted) { bytes_ = text_.prefix(std::max(wanted, 2 * bytes_.size())); }
+  // Each time a little further past what is wanted, twice as far as the time
+  // before: a long walk takes a few prefixes and reads at most twice as far.
+  void grow(std::size_t wanted) {
+    bytes_ = text_.prefix(wanted + beyond_);
+    beyond_ *= 2;
+  }
   line_text_view text_;
   std::size_t size_;
   std::string_view bytes_;
+  std::size_t beyond_ = margin;
 };
 
 // Walks group by group from `from` up to the byte goal, and while the group
