@@ -80,7 +80,12 @@ void settle_wanted_column() {
 class settled_at_end {
 public:
   settled_at_end() = default;
-  ~settled_at_end() { settle_wanted_column(); }
+  ~settled_at_end() {
+    try {
+      settle_wanted_column();
+    } catch (...) { // out of memory measuring a long line: Up and Down then go to line ends
+    }
+  }
   settled_at_end(const settled_at_end&) = delete;
   settled_at_end& operator=(const settled_at_end&) = delete;
 };
