@@ -298,10 +298,11 @@ void output_model::find_differences(uint16_t row, column_span span) {
   }
 }
 
-bool output_model::row_has_wide_characters(uint16_t row) const {
+// Either grid has a wide character's right half in the columns [from, to).
+bool output_model::has_wide_characters(uint16_t row, int from, int to) const {
   for (const cell_grid* grid : {&wanted_, &shown_}) {
     const screen_cell* cells = grid->row_cells(row);
-    for (uint16_t column = 0; column < columns(); ++column)
+    for (int column = from; column < to; ++column)
       if (cells[column].character == wide_right_half) return true;
   }
   return false;
@@ -650,9 +651,9 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   // a shift brings nothing into place; past that and the span, the cells stay
   // as they are whatever the shift, but for those a shift left brings in.
   const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
-  if (uniform <= first || row_has_wide_characters(row)) return false;
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
+  if (uniform <= first || has_wide_characters(row, first, limit)) return false;
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;

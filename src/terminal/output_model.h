@@ -106,7 +106,7 @@ private:
     return column >= difference_span_.begin && column < difference_span_.end &&
            differing_[column] != 0;
   }
-  bool row_has_wide_characters(uint16_t row) const;
+  bool has_wide_characters(uint16_t row, int from, int to) const;
   bool scrolling_possible() const;
   void scroll_shown(const scroll_step& step);
   bool merge_scroll(const scroll_step& step);
