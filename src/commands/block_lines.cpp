@@ -13,11 +13,6 @@
 
 namespace {
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // The node at an index, walking from the cursor, which is usually near.
 const node* node_at(const fold& f, uint64_t index) {
   const node* n = f.current;
@@ -31,12 +26,13 @@ void append_to(fold& into, node_ptr n) {
   step_forward(into);
 }
 
+// The lines are written where they are stored: a block over lines read from
+// a file opens none of them.
 bool write_lines(const fold& f, uint64_t first, uint64_t end, const language& lang) {
   set_marker_language(&lang);
-  const node* n = node_at(f, first);
-  for (uint64_t i = first; i < end; ++i, n = n->next)
-    if (!write_node(*n)) return false;
-  return true;
+  return for_each_stored_in_range(f, first, end, [](const node& n, uint64_t from, uint64_t count) {
+    return n.is_run() ? write_run_lines(n, from, count) : write_node(n);
+  });
 }
 
 uint16_t finish_writing(folded_file_scope& file, bool written) {
@@ -72,7 +68,7 @@ command_result run_with_terminal_given_back(std::string_view line, int input_fd,
 }
 
 node_ptr make_holding_fold() {
-  return make_fold_node("", 0, 0);
+  return make_fold_node("", 0, false);
 }
 
 uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end) {

@@ -18,12 +18,6 @@
 
 namespace {
 
-
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // Removes the cursor line of f and frees it.
 void remove_and_free(fold& f) {
   remove_node(f);
@@ -58,7 +52,7 @@ void join_with_next(fold& f, node& n) {
 }
 
 std::size_t position_in_text(const fold& f, const node& n) {
-  return std::min<std::size_t>(f.cursor_column - text_start_column(n), node_text(n).size());
+  return std::min<std::size_t>(f.cursor_column - text_start_column(n), node_text_size(n));
 }
 
 void push_deleted_character(std::string_view character, undelete_kind kind) {
@@ -193,10 +187,9 @@ void character_delete_left() {
     }
   } else {
     std::size_t p = position_in_text(f, n);
-    std::string_view text = node_text(n);
     if (p == 0) return; // unreachable while the column is within the line
-    std::size_t q = previous_cell_group_start(text, p); // a character with its marks
-    push_deleted_character(text.substr(q, p - q), undelete_kind::left_character);
+    std::size_t q = previous_group_start_in(n, p); // a character with its marks
+    push_deleted_character(node_text_prefix(n, p).substr(q), undelete_kind::left_character);
     splice_text(n, q, p - q, {});
     set_cursor_column(uint64_t(start + q));
   }
@@ -208,8 +201,7 @@ void character_delete_right() {
   fold& f = current_fold();
   uint64_t column = f.cursor_column;
   uint64_t start = text_start_column(n);
-  std::string_view text = node_text(n);
-  if (column >= start + text.size()) {
+  if (column >= start + node_text_size(n)) {
     join_with_next(f, n);
     return;
   }
@@ -218,8 +210,8 @@ void character_delete_right() {
     if (indent > 0) set_node_indent(n, uint64_t(indent - 1));
   } else {
     std::size_t p = column - start;
-    std::size_t length = cell_group_length(text, p); // a character with its marks
-    push_deleted_character(text.substr(p, length), undelete_kind::right_character);
+    std::size_t length = group_length_in(n, p); // a character with its marks
+    push_deleted_character(node_text_prefix(n, p + length).substr(p), undelete_kind::right_character);
     splice_text(n, p, length, {});
   }
   mark_line_edited(n);

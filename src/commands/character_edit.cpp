@@ -13,8 +13,8 @@
 namespace {
 
 // The cursor's position in the node's text; the cursor is at or after its start.
-std::size_t text_position(const fold& f, const node& n, std::string_view text) {
-  return std::min<std::size_t>(f.cursor_column - text_start_column(n), text.size());
+std::size_t text_position(const fold& f, const node& n) {
+  return std::min<std::size_t>(f.cursor_column - text_start_column(n), node_text_size(n));
 }
 
 // On a fold line's indentation or mark only a blank may be typed.
@@ -50,7 +50,7 @@ void insert_character_text(std::string_view character, int advance) {
     refuse_non_blank_on_indentation(put);
     set_node_indent(n, uint64_t(n.heading()->indent + 1)); // the whole fold line moves right
   } else {
-    const std::size_t p = text_position(f, n, node_text(n));
+    const std::size_t p = text_position(f, n);
     splice_text(n, p, 0, put);
   }
   finish_put(n, column, column < text_start_column(n) ? 1 : put.size(), advance);
@@ -68,7 +68,7 @@ void overtype_character_text(std::string_view character, int advance) {
     return;
   }
   std::string_view text = node_text(n);
-  std::size_t p = text_position(f, n, text);
+  std::size_t p = text_position(f, n);
   // The whole character under the cursor, with its marks.
   std::size_t after = p + cell_group_length(text, p);
   splice_text(n, p, after - p, put);

@@ -3,10 +3,16 @@
 #include <new>
 
 #include "base/editor_error.h"
+#include "base/text_scan.h"
+#include "base/utf8.h"
 #include "display/window.h"
 #include "text/buffer.h"
 #include "text/node.h"
-#include "base/utf8.h"
+
+void add_to_line(int64_t change) {
+  buffer& b = current_buffer();
+  b.line = uint64_t(b.line + change);
+}
 
 // A position inside a character (two stray bytes a join or an insertion has
 // made one) goes back to where that character starts.
@@ -15,7 +21,8 @@ void place_cursor_column(uint64_t position) {
   const node& n = *f.current;
   const uint64_t start = text_start_column(n);
   if (position > start && utf8_mode()) {
-    const std::string_view text = node_text(n);
+    // The bytes up to a little past the position decide whether it is a boundary.
+    const std::string_view text = node_text_prefix(n, std::size_t(position - start) + 8);
     position = uint64_t(start + boundary_at_or_before(text, position - start));
   }
   f.cursor_column = position;
@@ -53,33 +60,31 @@ std::string_view character_text_at_cursor() {
   return text.substr(position, character_length(text, position));
 }
 
+std::size_t group_length_in(const node& n, std::size_t position) {
+  // What follows the group decides where it ends: it is read to well past it.
+  for (std::size_t margin = 4096;; margin *= 2) {
+    const std::string_view text = node_text_prefix(n, position + margin);
+    const std::size_t length = cell_group_length(text, position);
+    if (position + length + 8 <= text.size() || text.size() == node_text_size(n)) return length;
+  }
+}
+
+std::size_t previous_group_start_in(const node& n, std::size_t position) {
+  return previous_cell_group_start(node_text_prefix(n, position + 8), position);
+}
+
 uint64_t column_after_character(const node& n, uint64_t column) {
   const uint64_t start = text_start_column(n);
   if (column < start) return uint64_t(column + 1);
-  std::string_view text = node_text(n);
-  const std::size_t length = cell_group_length(text, column - start);
+  const std::size_t length = group_length_in(n, std::size_t(column - start));
   return uint64_t(column + (length ? length : 1));
 }
 
 uint64_t column_before_character(const node& n, uint64_t column) {
   const uint64_t start = text_start_column(n);
   if (column <= start) return uint64_t(column - 1);
-  return uint64_t(start + previous_cell_group_start(node_text(n), column - start));
+  return uint64_t(start + previous_group_start_in(n, std::size_t(column - start)));
 }
-
-namespace {
-bool is_white_space(uint8_t character) {
-  switch (character) {
-  case ' ':
-  case '\t':
-  case '\n':
-  case '\v':
-  case '\f':
-  case '\r': return true;
-  default: return false;
-  }
-}
-} // namespace
 
 bool is_word_character(uint8_t character) {
   if (is_white_space(character)) return false;

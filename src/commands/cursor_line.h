@@ -9,6 +9,10 @@
 #include "text/line_text.h"
 #include "text/node.h" // node_text, text_start_column; set_node_text, which the history records
 
+// Moves the current buffer's cursor line number by change, as a step or seek
+// in its fold reports it.
+void add_to_line(int64_t change);
+
 // Sets the cursor column and makes its display column the wanted column.
 void set_cursor_column(uint64_t position);
 // Sets the cursor column alone, on a character's start: for a walk that
@@ -37,6 +41,11 @@ bool is_word_character(std::string_view character);
 // Positions on a fold line's indentation and mark step by one.
 uint64_t column_after_character(const node& n, uint64_t column);
 uint64_t column_before_character(const node& n, uint64_t column);
+// The character group (a character with its marks) at a position of the
+// node's text, and the start of the one before it, read from no more of the
+// text than they need, so that a long line's gap stays where it is.
+std::size_t group_length_in(const node& n, std::size_t position);
+std::size_t previous_group_start_in(const node& n, std::size_t position);
 
 line_text duplicate_text(std::string_view text); // error_out_of_memory when memory runs out
 // splice_node_text, with error_out_of_memory when memory runs out.

@@ -7,13 +7,6 @@
 #include "text/buffer.h"
 #include "text/node.h"
 
-namespace {
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-} // namespace
-
 void ensure_text_line() {
   fold& f = current_fold();
   if (!f.current->is(node_kind::end_marker)) return;

@@ -5,31 +5,24 @@
 #include <optional>
 #include <string>
 
-#include "commands/fold_moves.h"
 #include "base/editor_error.h"
+#include "base/text_scan.h"
 #include "commands/buffer_files.h"
+#include "commands/commands_state.h"
 #include "commands/cursor_line.h"
+#include "commands/fold_moves.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "commands/commands_state.h"
-#include "terminal/terminal.h"
-#include "terminal/terminal_state.h"
 #include "files/file_access.h"
 #include "files/file_names.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_state.h"
 #include "text/buffer.h"
-#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
+#include "text/text_state.h"
 
 namespace {
-
-bool is_white_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // The file name of a message ends at white space or at "(" (file(12)), and at
 // ":" for this system's compilers (file:12:5: error).
@@ -42,7 +35,7 @@ bool ends_file_name(char c) {
 uint64_t read_digits(std::string_view text, std::size_t& at) {
   constexpr uint64_t largest = std::numeric_limits<uint64_t>::max();
   uint64_t value = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at) {
+  for (; at < text.size() && is_decimal_digit(text[at]); ++at) {
     const uint64_t digit = uint64_t(text[at] - '0');
     value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
   }
@@ -190,10 +183,11 @@ error_message read_error_message(std::string_view text) {
   while (at < text.size() && !ends_file_name(text[at])) ++at;
   m.file_name = text.substr(name_start, at - name_start);
   while (at < text.size() && ends_file_name(text[at])) ++at;
-  if (at == text.size() || !is_digit(text[at])) return m;
+  if (at == text.size() || !is_decimal_digit(text[at])) return m;
   m.has_line = true;
   m.line_number = read_digits(text, at);
-  if (at + 1 < text.size() && (text[at] == ':' || text[at] == ',') && is_digit(text[at + 1])) {
+  if (at + 1 < text.size() && (text[at] == ':' || text[at] == ',') &&
+      is_decimal_digit(text[at + 1])) {
     ++at;
     m.column_number = read_digits(text, at);
   }

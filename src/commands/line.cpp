@@ -18,11 +18,6 @@
 
 namespace {
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 bool on_end_marker(const fold& f) {
   return f.current->is(node_kind::end_marker);
 }
@@ -61,13 +56,13 @@ void line_insert() {
 
 void line_insert_fold() {
   require_fold_markers();
-  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).number != 0));
+  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).yes()));
 }
 
 void line_insert_virtual_fold() {
   require_fold_markers();
   insert_new_line(
-      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).number != 0));
+      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).yes()));
 }
 
 void line_delete() {

@@ -19,11 +19,6 @@
 
 namespace {
 
-bool entry_allowed(uint16_t mode, const node& n) {
-  if (mode == fold_entry_always) return true;
-  return mode == fold_entry_if_open && n.heading()->open == 1;
-}
-
 // A file the walk is in: the buffer searched, or one a virtual fold names.
 struct walked_file {
   std::string name; // as the list names it and tag_error finds it
@@ -115,13 +110,13 @@ private:
 
   const fold* entered_fold(const node& n) const {
     const fold* f = n.fold_record();
-    return f && entry_allowed(last_search().fold_mode, n) ? f : nullptr;
+    return f && fold_entry_allowed(last_search().fold_mode, n) ? f : nullptr;
   }
 
   // The tree of a virtual fold's file, pushed as the file the walk is in, or
   // nothing when the mode passes it by or the file is not made yet.
   const fold* entered_file(const node& n, std::size_t holder) {
-    if (!n.is(node_kind::virtual_fold) || !entry_allowed(last_search().virtual_fold_mode, n))
+    if (!n.is(node_kind::virtual_fold) || !fold_entry_allowed(last_search().virtual_fold_mode, n))
       return nullptr;
     std::string name = virtual_fold_file(n, files_[holder].name);
     if (file_in_ancestry(searched_, name)) editor_error(error_infinite_recursion);
@@ -145,7 +140,7 @@ private:
       if (file_is_missing(name)) return nullptr;
       editor_error(error_cant_open_file);
     }
-    fold_ptr tree = make_fold("", 0, 0);
+    fold_ptr tree = make_fold("", 0, false);
     set_marker_language(&lang);
     if (const read_result read = read_into_fold(*tree); !read) raise_read_error(read);
     return tree;

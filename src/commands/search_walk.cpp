@@ -32,11 +32,6 @@ fold* scope_fold() {
   return text().search_scope;
 }
 
-void add_to_line(int64_t change) {
-  buffer& b = current_buffer();
-  b.line = uint64_t(b.line + change);
-}
-
 // The pattern of a plain search that ignores case: every character folded.
 std::string folded_text(std::string_view text) {
   std::string out;
@@ -85,15 +80,15 @@ void settle_wanted_column() {
 class settled_at_end {
 public:
   settled_at_end() = default;
-  ~settled_at_end() { settle_wanted_column(); }
+  ~settled_at_end() {
+    try {
+      settle_wanted_column();
+    } catch (...) { // out of memory measuring a long line: Up and Down then go to line ends
+    }
+  }
   settled_at_end(const settled_at_end&) = delete;
   settled_at_end& operator=(const settled_at_end&) = delete;
 };
-
-bool entry_allowed(uint64_t mode, const node& n) {
-  if (mode == fold_entry_always) return true;
-  return mode == fold_entry_if_open && n.heading()->open == 1;
-}
 
 // Whether the scope buffer is reached from b through parent numbers, which
 // can form a cycle: no chain without one is longer than the buffer table.
@@ -418,7 +413,7 @@ void search_setup(std::string_view pattern, const search_options& options) {
     how.characters = utf8_mode();
     how.ignore_case = !options.case_sensitive;
     how.word_separators = current_language().word_separators;
-    regex_ptr compiled(regex_compile(text, options.forwards ? 1 : 0, error, how));
+    regex_ptr compiled(regex_compile(text, options.forwards, error, how));
     if (!compiled) editor_error_message(regex_messages[error]);
     s.pattern_length = regex_min_length(compiled.get());
     s.compiled = std::move(compiled);
@@ -428,12 +423,12 @@ void search_setup(std::string_view pattern, const search_options& options) {
     s.compiled.reset();
   }
   s.pattern = std::move(text);
-  s.case_sensitive = options.case_sensitive ? 1 : 0;
-  s.forwards = options.forwards ? 1 : 0;
+  s.case_sensitive = options.case_sensitive;
+  s.forwards = options.forwards;
   s.times = options.times; // 0: no limit
   s.fold_mode = options.fold_mode;
   s.virtual_fold_mode = options.virtual_fold_mode;
-  s.confirm = options.confirm ? 1 : 0;
+  s.confirm = options.confirm;
   s.pattern_given = true;
   s.last_match_empty = false;
 }
@@ -588,10 +583,10 @@ bool search_next_line() {
     report_matches();
     return false;
   }
-  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+  if (n.is(node_kind::fold) && fold_entry_allowed(s.fold_mode, n)) {
     settle_wanted_column();
     enter_fold_at_start(n);
-  } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+  } else if (n.is(node_kind::virtual_fold) && fold_entry_allowed(s.virtual_fold_mode, n)) {
     settle_wanted_column();
     enter_searched_virtual_fold(n);
   } else {
@@ -623,11 +618,11 @@ bool search_previous_line() {
   }
   add_to_line(step_to_previous_searched(f));
   node& n = *f.current;
-  if (n.is(node_kind::fold) && entry_allowed(s.fold_mode, n)) {
+  if (n.is(node_kind::fold) && fold_entry_allowed(s.fold_mode, n)) {
     settle_wanted_column();
     enter_fold_at_start(n);
     add_to_line(go_to_fold_end(current_fold()));
-  } else if (n.is(node_kind::virtual_fold) && entry_allowed(s.virtual_fold_mode, n)) {
+  } else if (n.is(node_kind::virtual_fold) && fold_entry_allowed(s.virtual_fold_mode, n)) {
     settle_wanted_column();
     enter_searched_virtual_fold(n);
     add_to_line(go_to_fold_end(current_fold()));
@@ -646,7 +641,7 @@ void search_found(uint64_t position) {
   const bool replace = s.confirm ? confirmed() && s.replacing : s.replacing != 0;
   if (replace) put_replacement();
   if (s.confirm && s.replacing) redraw();
-  s.last_match_empty = line().match_start == line().match_end ? 1 : 0;
+  s.last_match_empty = line().match_start == line().match_end;
 }
 
 void report_matches() {
@@ -669,4 +664,9 @@ bool in_search_scope() {
     if (s.fold_mode == fold_entry_never) return false;
   }
   return false;
+}
+
+bool fold_entry_allowed(uint16_t mode, const node& n) {
+  if (mode == fold_entry_always) return true;
+  return mode == fold_entry_if_open && n.heading()->open;
 }

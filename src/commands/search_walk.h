@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+struct node;
+
 struct search_options {
   bool case_sensitive = true;
   bool regular_expression = false;
@@ -41,6 +43,9 @@ bool search_previous_line();
 void search_found(uint64_t position);
 void report_matches(); // "not found" when no match was met, else the count
 bool in_search_scope();
+// Whether a walk under the mode (fold_entry_never, _if_open, _always) goes
+// into the fold or virtual fold.
+bool fold_entry_allowed(uint16_t mode, const node& n);
 
 // Every match of the stored search in a text, in the order a run of it meets
 // them: from the start forwards, from the end backwards. Each is the byte

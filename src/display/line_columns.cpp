@@ -115,14 +115,52 @@ std::size_t plain_run(std::string_view text, std::size_t at, std::size_t limit) 
   return k - at;
 }
 
+// What a walk reads of a text: a prefix reaching well past where it is, taken
+// afresh as it goes, so that a large text's gap moves no further than the walk
+// reads (text/line_text.h).
+class walked_text {
+public:
+  explicit walked_text(line_text_view text) : text_(text), size_(text.size()) {}
+  std::size_t size() const { return size_; }
+  // The bytes to read a group at `at` from: a group decided by what lies
+  // within them, or the whole text.
+  std::string_view at(std::size_t at) {
+    while (bytes_.size() < size_ && bytes_.size() < at + margin) grow(at + margin);
+    return bytes_;
+  }
+  // The length of the group at `at`, which may be longer than the margin.
+  std::size_t group_length(std::size_t at) {
+    for (;;) {
+      const std::size_t length = cell_group_length(this->at(at), at);
+      if (at + length + bytes_deciding_a_boundary <= bytes_.size() || bytes_.size() == size_)
+        return length;
+      grow(at + length + margin);
+    }
+  }
+
+private:
+  static constexpr std::size_t margin = 4096;
+  // Each time a little further past what is wanted, twice as far as the time
+  // before: a long walk takes a few prefixes and reads at most twice as far.
+  void grow(std::size_t wanted) {
+    bytes_ = text_.prefix(wanted + beyond_);
+    beyond_ *= 2;
+  }
+  line_text_view text_;
+  std::size_t size_;
+  std::string_view bytes_;
+  std::size_t beyond_ = margin;
+};
+
 // Walks group by group from `from` up to the byte goal, and while the group
 // ends at or before the column goal, noting boundaries passed at the near and
 // far distances behind where it stops.
-column_point walk(std::string_view text, column_point from, std::size_t byte_goal,
+column_point walk(walked_text& walked, column_point from, std::size_t byte_goal,
                   uint64_t column_goal, column_point& near_point, column_point& far_point) {
   column_point at = from;
   trail near_trail(near_distance, from), far_trail(far_distance, from);
-  while (at.byte < text.size() && at.byte < byte_goal) {
+  while (at.byte < walked.size() && at.byte < byte_goal) {
+    const std::string_view text = walked.at(at.byte);
     // Runs of one-column groups go in steps that end on the trails' buckets.
     const std::size_t room = std::min<uint64_t>(
         byte_goal - at.byte, column_goal > at.column ? column_goal - at.column : 0);
@@ -139,7 +177,7 @@ column_point walk(std::string_view text, column_point from, std::size_t byte_goa
     near_trail.pass(at);
     far_trail.pass(at);
     at.column += width;
-    at.byte += cell_group_length(text, at.byte);
+    at.byte += walked.group_length(at.byte);
   }
   near_point = near_trail.behind();
   far_point = far_trail.behind();
@@ -149,7 +187,7 @@ column_point walk(std::string_view text, column_point from, std::size_t byte_goa
 } // namespace
 
 uint64_t measured_column(line_text_view text, uint64_t start, std::size_t position) {
-  const std::string_view bytes = text.view();
+  walked_text bytes(text);
   position = std::min(position, bytes.size());
   column_point near_point, far_point;
   if (text.identity() == 0)
@@ -164,7 +202,7 @@ uint64_t measured_column(line_text_view text, uint64_t start, std::size_t positi
 }
 
 column_point point_at_column(line_text_view text, uint64_t start, uint64_t column) {
-  const std::string_view bytes = text.view();
+  walked_text bytes(text);
   column_point near_point, far_point;
   if (text.identity() == 0)
     return walk(bytes, {0, start}, bytes.size(), column, near_point, far_point);

@@ -511,11 +511,27 @@ void append_columns(std::u32string& out, const text_character& character, uint64
 } // namespace
 
 namespace {
+// The bytes of a line a row shows from the byte `from` on: a prefix reaching a
+// little past the row's last group (every group takes a column at least), or
+// the whole text, so that a long line's gap moves no further than the row
+// (text/line_text.h).
+std::string_view row_bytes(line_text_view text, std::size_t from, uint16_t width) {
+  for (std::size_t margin = 4096;; margin *= 2) {
+    const std::string_view bytes = text.prefix(from + margin);
+    if (bytes.size() == text.size()) return bytes;
+    std::size_t at = from;
+    for (uint32_t groups = 0; groups <= uint32_t(width) + 1 && at < bytes.size(); ++groups)
+      at += cell_group_length(bytes, at);
+    if (at + 8 <= bytes.size()) return bytes;
+  }
+}
+
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
   if (!n.is(node_kind::text_line)) return draw_text(heading_row_text(n), start, width, offset);
-  if (start >= offset) return draw_text(n.text(), start, width, offset);
-  return draw_text_from(n.text(), start, point_at_column(node_text_ref(n), start, offset), width,
-                        offset);
+  const line_text_view text = node_text_ref(n);
+  if (start >= offset) return draw_text(row_bytes(text, 0, width), start, width, offset);
+  const column_point from = point_at_column(text, start, offset);
+  return draw_text_from(row_bytes(text, from.byte, width), start, from, width, offset);
 }
 } // namespace
 

@@ -12,8 +12,6 @@ struct entry_state {
   // The language start-up makes, kept for files no language matches once the
   // configuration has renamed it.
   language* built_in_language = nullptr;
-  bool new_file_opened = false; // a file named at start-up did not exist yet: "new file"
-  std::string opening_note; // what opening a file at start-up found of a recovery file
 };
 
 entry_state& entry(); // the editor's entry state (the editor state object holds it)

@@ -28,7 +28,7 @@ namespace {
 constexpr std::string_view top_name = "top";
 
 language* make_top_language() {
-  return make_language(top_name, "/*...", "*/", ".*\\.top", "_", 1, 0);
+  return make_language(top_name, "/*...", "*/", ".*\\.top", "_", true, 0);
 }
 
 // The canonical form of a command-line word; an empty or invalid word gives
@@ -57,7 +57,7 @@ void list_argument_files(buffer& top, int count, char** words) {
       if (words[j] && *words[j]) report_bad_name(words[j]);
       continue;
     }
-    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, 1));
+    insert_node(list, make_virtual_fold_node(virtual_fold_name(*name), 0, true));
     top.line = uint64_t(int64_t(top.line) + step_forward(list));
   }
   top.line = uint64_t(int64_t(top.line) + rewind_fold(list));
@@ -80,21 +80,31 @@ language& language_for_file(std::string_view name) {
   return current_language();
 }
 
-// The files named on the command line get buffers of their own; false when a
-// buffer could not be made.
-bool read_argument_files(int count, char** words) {
+// What the files read at start-up leave for the first message.
+struct opening_notes {
+  bool new_file = false; // a file did not exist yet: "new file"
+  std::string note;      // the last note of a question about a recovery file
+};
+
+// The files named on the command line get buffers of their own; nothing when
+// a buffer could not be made.
+std::optional<opening_notes> read_argument_files(int count, char** words) {
+  opening_notes notes;
   int opened = 0;
   std::string first_name;
   for (int j = 1; j < count; ++j) {
     auto name = argument_name(words[j]);
     if (!name) continue;
-    if (!open_argument_file(*name, int64_t(current_buffer().number))) return false;
+    argument_file_opening opening = open_argument_file(*name, int64_t(current_buffer().number));
+    if (!opening.buffer_made) return std::nullopt;
+    if (opening.new_file) notes.new_file = true;
+    if (!opening.note.empty()) notes.note = std::move(opening.note);
     if (opened++ == 0) first_name = *name;
   }
   if (opened == 1) {
     if (buffer* only = find_buffer_by_name(first_name)) text().current_buffer = only;
   }
-  return true;
+  return notes;
 }
 
 int file_word_count(int count, char** words) {
@@ -111,23 +121,22 @@ std::string banner() {
   return "Zuvo Editor for " + system + ", release " ZU_VERSION;
 }
 
-// Everything before the main loop; false when memory or buffers ran out.
-bool prepare_editor(int count, char** words, bool read_all) {
+// Everything before the main loop, with what the files read left for the
+// first message; nothing when memory or buffers ran out.
+std::optional<opening_notes> prepare_editor(int count, char** words, bool read_all) {
   language* top_language = make_top_language();
-  if (!top_language) return false;
+  if (!top_language) return std::nullopt;
   entry().built_in_language = top_language;
 
   buffer* top = make_buffer("", -1, top_language);
-  if (!top) return false;
+  if (!top) return std::nullopt;
   text().current_buffer = top;
   list_argument_files(*top, count, words);
 
   read_configuration(count > 0 && words[0] ? words[0] : "zu");
 
-  if (read_all || file_word_count(count, words) == 1) {
-    if (!read_argument_files(count, words)) return false;
-  }
-  return true;
+  if (read_all || file_word_count(count, words) == 1) return read_argument_files(count, words);
+  return opening_notes{};
 }
 
 // A file that cannot be opened says "cannot read"; one whose fold structure
@@ -148,29 +157,30 @@ void show_read_failure(std::string_view name, const read_result& read) {
 
 namespace {
 // Start-up raises no error: an Esc at the question keeps the file as read
-// and its recovery file as it is.
-void ask_about_recovery(buffer& b) {
+// and its recovery file as it is. What is left to say, or nothing.
+std::string ask_about_recovery(buffer& b) {
   try {
     const recovery_offer_outcome outcome = offer_recovery(b);
     if (!outcome.keep_buffer) {
       delete_buffer(&b);
-      entry().opening_note = error_table[error_aborted];
-    } else if (!outcome.message.empty()) {
-      entry().opening_note = outcome.message;
+      return error_table[error_aborted];
     }
+    return outcome.message;
   } catch (const editor_exception& error) {
-    entry().opening_note = error.message();
+    return error.message();
   }
 }
 } // namespace
 
-bool open_argument_file(std::string_view name, int64_t parent_number) {
+argument_file_opening open_argument_file(std::string_view name, int64_t parent_number) {
+  argument_file_opening opening;
   buffer* b = make_buffer(name, parent_number, &language_for_file(name));
-  if (!b) return false;
+  if (!b) return opening;
+  opening.buffer_made = true;
   show_file_message("reading ", name);
   if (const read_result read = read_buffer_file(*b, name); !read) {
     if (file_is_missing(name)) {
-      entry().new_file_opened = true; // said instead of the banner
+      opening.new_file = true; // said instead of the banner
     } else {
       show_read_failure(name, read);
       terminal_read_key();
@@ -178,26 +188,28 @@ bool open_argument_file(std::string_view name, int64_t parent_number) {
   }
   show_message("");
   b->modified = false;
-  ask_about_recovery(*b);
-  return true;
+  opening.note = ask_about_recovery(*b);
+  return opening;
 }
 
 bool begin_editor(int argument_count, char** argument_vector, bool read_all_files) {
+  std::optional<opening_notes> notes;
   try {
-    if (!prepare_editor(argument_count, argument_vector, read_all_files)) return false;
+    notes = prepare_editor(argument_count, argument_vector, read_all_files);
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const editor_exception&) {
     return false; // start-up raises no error; one that escapes is a failed start
   }
+  if (!notes) return false;
   // What start-up put into the buffers is where their histories begin.
   for (auto& slot : text().buffers)
     if (slot) clear_history(*slot);
   full_redraw();
-  if (!entry().opening_note.empty())
-    show_message(entry().opening_note);
+  if (!notes->note.empty())
+    show_message(notes->note);
   else
-    show_message(entry().new_file_opened ? std::string("new file") : banner());
+    show_message(notes->new_file ? std::string("new file") : banner());
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's start-up sequence: first state, configuration, files, main loop.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The words are the executable's path followed by the file names. Returns
@@ -11,7 +12,14 @@ bool start_editor(int argument_count, char** argument_vector, bool read_all_file
 // failed.
 bool begin_editor(int argument_count, char** argument_vector, bool read_all_files);
 
+// How opening a file named at start-up went, for the first message.
+struct argument_file_opening {
+  bool buffer_made = false; // false: no buffer could be made
+  bool new_file = false;    // the file did not exist yet: "new file"
+  std::string note;         // what the question about its recovery file left to say
+};
+
 // Makes a buffer for the canonical name under the given parent and reads the
-// file into it; false when no buffer could be made. A failed read is reported and
-// leaves the buffer with what was read.
-bool open_argument_file(std::string_view name, int64_t parent_number);
+// file into it. A failed read is reported and leaves the buffer with what was
+// read.
+argument_file_opening open_argument_file(std::string_view name, int64_t parent_number);

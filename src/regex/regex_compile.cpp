@@ -76,7 +76,7 @@ regex* compile(std::string_view pattern, bool forwards, uint16_t& error,
   re->groups = parsed.groups;
   re->anchored_at_start = parsed.anchored_at_start;
   re->anchored_at_end = parsed.anchored_at_end;
-  re->forwards = forwards ? 1 : 0;
+  re->forwards = forwards;
   re->tree = std::move(parsed.tree);
   re->min_length = regex_tree_min_length(re->tree.get());
   regex_find_required_text(*re);

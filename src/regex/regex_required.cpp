@@ -86,5 +86,8 @@ void regex_find_required_text(regex& re) {
 bool regex_may_match_within(const regex* re, std::string_view text) {
   const std::string& needed = re->required_text;
   if (needed.empty()) return true;
+  // Shorter text cannot hold it; this also keeps an empty line's null view
+  // away from memmem.
+  if (text.size() < needed.size()) return false;
   return memmem(text.data(), text.size(), needed.data(), needed.size()) != nullptr;
 }

@@ -303,7 +303,7 @@ typed_key terminal_read_typed_key() {
     }
     if (key == 0 || terminal().too_small) continue; // keys wait for a terminal large enough
     terminal().key_began_ms = now_ms();
-    terminal().paste_in_progress = platform()->pasting() ? 1 : 0;
+    terminal().paste_in_progress = platform()->pasting();
     if (key == key_text) return {key, platform()->typed_text()};
     return {key, {}};
   }

@@ -42,7 +42,7 @@ buffer* make_buffer(std::string_view file_name, int64_t parent_number, language*
   buffer* made = nullptr;
   try {
     auto b = std::make_unique<buffer>();
-    b->top_fold = make_fold("", 0, 0);
+    b->top_fold = make_fold("", 0, false);
     b->current_fold = b->top_fold.get();
     b->file_name = std::string(file_name);
     b->parent_number = parent_number;
@@ -115,7 +115,7 @@ bool language_matches(std::string_view file_name, std::string_view pattern) {
   const std::optional<std::string> name = canonical_name(file_name);
   if (!name) return false;
   uint16_t error = 0;
-  const regex_ptr re(regex_compile(pattern, 1, error));
+  const regex_ptr re(regex_compile(pattern, true, error));
   if (!re) return false;
   const int64_t end = regex_match(re.get(), *name, 0);
   return end >= 0 && std::size_t(end) == file_name.size();

@@ -529,7 +529,7 @@ public:
       const uint64_t p = first + k;
       if (const int64_t made = list.fold_at[p]; made >= 0) {
         const outline_list_plan::planned_fold& planned = list.folds[uint64_t(made)];
-        open.push_back({make_fold_node(planned.title, 0, 0), planned.last});
+        open.push_back({make_fold_node(planned.title, 0, false), planned.last});
       }
       if (const int64_t inner = list.inner_plan[p]; inner >= 0)
         refold_.push_back({nodes[k].get(), uint64_t(inner)});

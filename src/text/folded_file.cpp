@@ -210,7 +210,7 @@ read_result read_open_file_into(buffer& b, folded_file_scope& file, const langua
   folded_file_state& s = folded_file();
   fold_ptr contents;
   try {
-    contents = make_fold("", 0, 0);
+    contents = make_fold("", 0, false);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
     return result_of_read(s);
@@ -273,7 +273,7 @@ read_result reread_buffer_file(buffer& b) {
   }
   node_ptr holding;
   try {
-    holding = make_fold_node("", 0, 0);
+    holding = make_fold_node("", 0, false);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;
     return result_of_read(s);
@@ -391,6 +391,13 @@ bool write_node(const node& n) {
                                  return !s.file.failed();
                                }) &&
          !s.file.failed();
+}
+
+bool write_run_lines(const node& run, uint64_t from, uint64_t count) {
+  folded_file_state& s = folded_file();
+  for (uint64_t k = from; k < from + count && !s.file.failed(); ++k)
+    s.file.write_line(run.run_line(k));
+  return !s.file.failed();
 }
 
 namespace {

@@ -16,6 +16,8 @@ constexpr std::size_t small_header = 2;
 constexpr std::size_t large_mark = 0xFFFF;
 constexpr std::size_t remembered_edits = 8;
 
+// The characters: bytes [0, gap_start) of the text, then the gap (the room
+// the text does not take, capacity - length), then the rest of the text.
 struct large_header {
   uint16_t mark;
   uint64_t length;
@@ -24,7 +26,7 @@ struct large_header {
   uint64_t edits;
   // The lowest byte touched by each of the last edits, at edits % remembered_edits.
   uint64_t edit_starts[remembered_edits];
-  uint64_t unused; // keeps the characters 16-byte aligned
+  uint64_t gap_start; // length when the gap is at the end (the text is one piece)
 };
 static_assert(sizeof(large_header) % line_text::alignment == 0);
 
@@ -97,6 +99,7 @@ unsigned char* make_large(std::size_t length, std::size_t capacity) {
   h.length = length;
   h.capacity = capacity;
   h.identity = ++last_identity;
+  h.gap_start = length;
   return storage;
 }
 
@@ -111,6 +114,27 @@ unsigned char* characters_of(unsigned char* bytes) {
   return bytes + (is_large(bytes) ? sizeof(large_header) : small_header);
 }
 
+// Puts a large text's gap at `at` (at most its length), moving the bytes
+// between there and where it was across it.
+void move_gap(unsigned char* bytes, std::size_t at) {
+  large_header& h = header_of(bytes);
+  unsigned char* characters = characters_of(bytes);
+  const std::size_t gap = std::size_t(h.capacity - h.length);
+  const std::size_t start = std::size_t(h.gap_start);
+  if (at < start)
+    std::memmove(characters + at + gap, characters + at, start - at);
+  else if (at > start)
+    std::memmove(characters + start, characters + start + gap, at - start);
+  h.gap_start = at;
+}
+
+// The gap is no part of the text's value: moving it changes no byte a reader
+// sees, so a reader may move it through a const view.
+void close_gap_to(const unsigned char* bytes, std::size_t at) {
+  const large_header& h = header_of(bytes);
+  if (h.gap_start < at) move_gap(const_cast<unsigned char*>(bytes), std::min<std::size_t>(at, h.length));
+}
+
 // Room for growth: half as much again, so that a line typed or pasted a
 // character at a time is copied a bounded number of times per byte.
 std::size_t grown_capacity(std::size_t needed, std::size_t old_capacity) {
@@ -120,11 +144,21 @@ std::size_t grown_capacity(std::size_t needed, std::size_t old_capacity) {
 } // namespace
 
 std::string_view line_text_view::view() const {
+  return prefix(size());
+}
+
+std::size_t line_text_view::size() const {
+  if (!bytes_) return 0;
+  return is_large(bytes_) ? std::size_t(header_of(bytes_).length) : small_length(bytes_);
+}
+
+std::string_view line_text_view::prefix(std::size_t length) const {
   if (!bytes_) return {};
-  if (is_large(bytes_))
-    return {reinterpret_cast<const char*>(bytes_ + sizeof(large_header)),
-            std::size_t(header_of(bytes_).length)};
-  return {reinterpret_cast<const char*>(bytes_ + small_header), small_length(bytes_)};
+  length = std::min(length, size());
+  if (!is_large(bytes_))
+    return {reinterpret_cast<const char*>(bytes_ + small_header), length};
+  close_gap_to(bytes_, length);
+  return {reinterpret_cast<const char*>(bytes_ + sizeof(large_header)), length};
 }
 
 uint64_t line_text_view::identity() const {
@@ -152,24 +186,35 @@ line_text::line_text(std::string_view text) {
   std::memcpy(characters_of(bytes), text.data(), text.size());
 }
 
+namespace {
+// Whether the bytes lie in the text's storage, which an edit moves.
+bool inside_storage(const unsigned char* bytes, std::string_view part) {
+  if (!bytes || part.empty()) return false;
+  const auto* start = reinterpret_cast<const char*>(bytes);
+  const std::size_t room = is_large(bytes) ? sizeof(large_header) + std::size_t(header_of(bytes).capacity)
+                                           : small_header + small_length(bytes);
+  return part.data() >= start && part.data() < start + room;
+}
+} // namespace
+
 void line_text::splice(std::size_t position, std::size_t removed, std::string_view inserted) {
-  const std::string_view old = view();
-  position = std::min(position, old.size());
-  removed = std::min(removed, old.size() - position);
+  const std::size_t size = this->size();
+  position = std::min(position, size);
+  removed = std::min(removed, size - position);
   if (removed == 0 && inserted.empty()) return;
-  if (!inserted.empty() && inserted.data() >= old.data() &&
-      inserted.data() < old.data() + old.size()) {
+  if (inside_storage(bytes_.get(), inserted)) {
     const std::string own(inserted); // the text is about to move under it
     splice(position, removed, own);
     return;
   }
-  const std::size_t tail = old.size() - position - removed;
-  const std::size_t length = old.size() - removed + inserted.size();
+  const std::size_t length = size - removed + inserted.size();
   if (length == 0) {
     bytes_.reset();
     return;
   }
   if (!is_large(bytes_.get())) {
+    const std::string_view old = view();
+    const std::size_t tail = size - position - removed;
     // A small text is built anew, large from the start when it grows past the border.
     unsigned char* bytes = length >= large_text_size
                                ? make_large(length, grown_capacity(length, 0))
@@ -184,24 +229,29 @@ void line_text::splice(std::size_t position, std::size_t removed, std::string_vi
   }
   unsigned char* bytes = bytes_.get();
   if (length > header_of(bytes).capacity) {
+    // The text is made one piece first, so that the new room is the gap.
+    move_gap(bytes, size);
     const std::size_t capacity = grown_capacity(length, header_of(bytes).capacity);
     unsigned char* grown = resize_large(bytes, sizeof(large_header) + capacity,
-                                        sizeof(large_header) + old.size());
+                                        sizeof(large_header) + size);
     if (!grown) throw std::bad_alloc();
     (void)bytes_.release();
     bytes_.reset(grown);
     bytes = grown;
     header_of(bytes).capacity = capacity;
   }
-  unsigned char* characters = characters_of(bytes);
-  std::memmove(characters + position + inserted.size(), characters + position + removed, tail);
-  if (!inserted.empty()) std::memcpy(characters + position, inserted.data(), inserted.size());
+  // At the gap the removed bytes join it and the inserted ones are put in it.
+  move_gap(bytes, position);
   large_header& h = header_of(bytes);
-  h.length = length;
+  h.length -= removed;
+  if (!inserted.empty()) std::memcpy(characters_of(bytes) + position, inserted.data(), inserted.size());
+  h.length += inserted.size();
+  h.gap_start = position + inserted.size();
   h.edit_starts[h.edits % remembered_edits] = position;
   ++h.edits;
   // A text that lost most of its bytes gives the room back.
   if (h.capacity > 4 * large_text_size && length < h.capacity / 4) {
+    move_gap(bytes, length);
     const std::size_t capacity = grown_capacity(length, 0);
     if (unsigned char* shrunk = resize_large(bytes, sizeof(large_header) + capacity,
                                              sizeof(large_header) + length)) {

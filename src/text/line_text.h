@@ -5,10 +5,17 @@
 // A small text keeps a two-byte length before its bytes and is never edited in
 // place: an edit builds a new one (it costs at most a few kilobytes). A large
 // text (large_text_size bytes or more when it was made) has a header of its
-// own with a capacity, so an edit moves only the bytes after the point and
-// growth is amortised; it also carries an identity, unique in the process, and
-// a record of its latest edits, so that a reader can keep what it measured of
-// it across edits made after the part it measured.
+// own with a capacity, and its spare room is a gap that an edit moves to where
+// it is made: edits one after another at one place (typing) move only the
+// bytes between them, not the rest of the text. It also carries an identity,
+// unique in the process, and a record of its latest edits, so that a reader
+// can keep what it measured of it across edits made after the part it
+// measured.
+//
+// Reading a large text closes its gap up to the end of what is read: view()
+// moves the bytes after the gap down (once, until the next edit), prefix()
+// only as far as the prefix asked for. Neither moves a byte before the gap, so
+// a view taken earlier stays good until the text is next edited, as always.
 //
 // The storage is 16-byte aligned, so a node can keep its kind and flags in the
 // low bits of the pointer to it.
@@ -25,6 +32,11 @@ public:
   explicit line_text_view(const unsigned char* bytes) : bytes_(bytes) {}
 
   std::string_view view() const;
+  std::size_t size() const;
+  // The first `length` bytes (the whole text when it is shorter): what a
+  // reader of the part near an edit asks for, so that a large text's gap
+  // moves no further than that.
+  std::string_view prefix(std::size_t length) const;
   // A large text's identity, never given to another text of the process; 0
   // for a small text.
   uint64_t identity() const;
@@ -48,7 +60,7 @@ public:
   line_text& operator=(line_text&&) noexcept = default;
 
   std::string_view view() const { return ref().view(); }
-  std::size_t size() const { return view().size(); }
+  std::size_t size() const { return ref().size(); }
   bool empty() const { return !bytes_; }
   line_text copy() const { return line_text(view()); }
   line_text_view ref() const { return line_text_view(bytes_.get()); }

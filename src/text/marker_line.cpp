@@ -9,16 +9,12 @@ bool written_plain(unsigned char byte) {
          (byte >= '0' && byte <= '9') || byte == '_' || byte == ' ';
 }
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // Reads the digits at position, as many as there are. An escape keeps its
 // value modulo 256 (wrapping in 64 bits keeps that); an indent past the
 // largest value stays at the largest.
 uint64_t read_digits(std::string_view text, std::size_t& position, bool saturating) {
   uint64_t value = 0;
-  for (; position < text.size() && is_digit(text[position]); ++position) {
+  for (; position < text.size() && is_decimal_digit(text[position]); ++position) {
     const uint64_t digit = uint64_t(text[position] - '0');
     if (saturating && value > (UINT64_MAX - digit) / 10)
       value = UINT64_MAX;

@@ -148,10 +148,10 @@ void splice_editable(node& n, std::size_t position, std::size_t removed,
 
 line_text exchange_node_bytes(node& n, std::size_t position, std::size_t removed,
                               std::string_view inserted) {
-  const std::string_view text = node_text(n);
-  position = std::min(position, text.size());
-  removed = std::min(removed, text.size() - position);
-  line_text taken(text.substr(position, removed));
+  const std::size_t size = node_text_size(n);
+  position = std::min(position, size);
+  removed = std::min(removed, size - position);
+  line_text taken(node_text_prefix(n, position + removed).substr(position));
   splice_editable(n, position, removed, inserted);
   recovery_note_splice(n, position, removed, inserted);
   return taken;
@@ -539,16 +539,19 @@ int64_t seek_line(fold& f, uint64_t line) {
 }
 
 int64_t step_forward_over_run(fold& f) {
-  const node& after = *f.current->next.raw();
-  if (!after.is_run()) return step_forward(f);
-  return seek_index(f, f.cursor_index + 1 + after.run_lines());
+  uint64_t passed = 0; // the lines of the runs just after the cursor, one block after another
+  for (const node* n = f.current->next.raw(); n->is_run(); n = n->next.raw())
+    passed += n->run_lines();
+  if (passed == 0) return step_forward(f);
+  return seek_index(f, f.cursor_index + 1 + passed);
 }
 
 int64_t step_back_over_run(fold& f) {
-  const node& before = *f.current->prev.raw();
-  if (!before.is_run()) return step_back(f);
-  const uint64_t lines = before.run_lines();
-  return seek_index(f, f.cursor_index > lines ? f.cursor_index - lines - 1 : 0);
+  uint64_t passed = 0;
+  for (const node* n = f.current->prev.raw(); n && n->is_run(); n = n->prev.raw())
+    passed += n->run_lines();
+  if (passed == 0) return step_back(f);
+  return seek_index(f, f.cursor_index > passed ? f.cursor_index - passed - 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -853,9 +856,9 @@ merged_splice merge_splice(const splice_record& last, std::string_view text, std
 void splice_node_text(node& n, std::size_t position, std::size_t removed,
                       std::string_view inserted) {
   if (n.is(node_kind::end_marker)) return;
-  const std::string_view text = node_text(n);
-  position = std::min(position, text.size());
-  removed = std::min(removed, text.size() - position);
+  const std::size_t size = node_text_size(n);
+  position = std::min(position, size);
+  removed = std::min(removed, size - position);
   if (removed == 0 && inserted.empty()) {
     n.set_changed(true);
     return;
@@ -872,6 +875,8 @@ void splice_node_text(node& n, std::size_t position, std::size_t removed,
   const std::string own(inserted); // it may point into the text that moves
   if (change* last = same_field_change(*b, change_kind::splice, &n);
       last && splices_touch({*last}, position, removed)) {
+    const std::string_view text =
+        node_text_prefix(n, std::max(position + removed, splice_record{*last}.end()));
     merged_splice merged = merge_splice({*last}, text, position, removed, own.size());
     splice_editable(n, position, removed, own);
     const std::size_t old_held = splice_record{*last}.held().size();
@@ -884,7 +889,7 @@ void splice_node_text(node& n, std::size_t position, std::size_t removed,
       if (now_held > old_held) count_change_bytes(*b, now_held - old_held);
     }
   } else {
-    line_text held(text.substr(position, removed));
+    line_text held(node_text_prefix(n, position + removed).substr(position));
     change& record = new_change(*b, change_kind::splice);
     try {
       splice_editable(n, position, removed, own);
@@ -943,6 +948,16 @@ void set_fold_marks(fold& f, uint64_t mark_1, uint64_t mark_2) {
 std::string_view node_text(const node& n) {
   if (const fold_heading* heading = n.heading()) return heading->title.view();
   return n.text();
+}
+
+std::size_t node_text_size(const node& n) {
+  if (n.is(node_kind::text_line) && !n.is_run()) return node_text_ref(n).size();
+  return node_text(n).size();
+}
+
+std::string_view node_text_prefix(const node& n, std::size_t length) {
+  if (n.is(node_kind::text_line) && !n.is_run()) return node_text_ref(n).prefix(length);
+  return node_text(n).substr(0, length);
 }
 
 uint64_t text_start_column(const node& n) {

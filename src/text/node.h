@@ -250,6 +250,10 @@ line_text_view node_text_ref(const node& n);
 // title, after the indentation and the four-character fold mark.
 constexpr uint16_t fold_mark_width = 4;
 std::string_view node_text(const node& n);   // "" for an end marker
+// Its length, and its first `length` bytes: what a reader near an edit asks
+// for, so that a long line's gap is left where it is (text/line_text.h).
+std::size_t node_text_size(const node& n);
+std::string_view node_text_prefix(const node& n, std::size_t length);
 uint64_t text_start_column(const node& n);
 
 // Queries and cursor operations on one fold. Moves return the signed change of
@@ -276,8 +280,8 @@ int64_t go_to_fold_end(fold& f);
 // Both walk over runs and folds whole from the nearest of the first node, the
 // cursor and the end marker, opening only the line they stop on.
 int64_t seek_index(fold& f, uint64_t index);
-// One step, or past the whole of a run next to the cursor on that side (to
-// the node beyond it; backwards, to its first line when it begins the fold):
+// One step, or past the whole of the runs next to the cursor on that side (to
+// the node beyond them; backwards, to the first line when they begin the fold):
 // for walks that look for what a run's lines never are, such as tagged
 // lines, without opening the lines passed.
 int64_t step_forward_over_run(fold& f); // never on the end marker
@@ -287,3 +291,34 @@ int64_t step_back_over_run(fold& f);    // never on the first node
 int64_t seek_line(fold& f, uint64_t line);
 // Moves the children of a fold node into destination before its current node.
 uint64_t move_children(node& source_fold_node, fold& destination);
+
+// The elements of f's list that hold indices first .. end - 1, as they are
+// stored, in order, without opening a line: visit(n, from, count) gets each
+// with the offset in it of its first index in the range and how many of its
+// indices are in it (a run's lines; 0 and 1 for any other node). It walks
+// from the nearer of the first node and the cursor, and stops when visit
+// returns false; false then.
+template <typename Visit>
+bool for_each_stored_in_range(const fold& f, uint64_t first, uint64_t end, Visit&& visit) {
+  if (first >= end) return true;
+  const bool from_start = first < f.cursor_index && first < f.cursor_index - first;
+  const node* at = from_start ? f.first.raw() : f.current;
+  uint64_t index = from_start ? 0 : f.cursor_index;
+  while (index > first) {
+    at = at->prev.raw();
+    index -= node_span(*at);
+  }
+  while (index + node_span(*at) <= first) {
+    index += node_span(*at);
+    at = at->next.raw();
+  }
+  while (index < end) {
+    const uint64_t span = node_span(*at);
+    const uint64_t from = first > index ? first - index : 0;
+    const uint64_t to = end - index < span ? end - index : span;
+    if (!visit(*at, from, to - from)) return false;
+    index += span;
+    at = at->next.raw();
+  }
+  return true;
+}

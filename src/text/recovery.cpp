@@ -358,6 +358,9 @@ journal_commit commit_of(buffer& b) {
 
 // The first batch of a new journal: the header and either the records made
 // since the buffer was its file's, or the whole text.
+// The most a commit line takes: its letter, four numbers and the sum.
+constexpr std::size_t journal_commit_room = 1 + 4 * 21 + 12;
+
 std::string first_batch(buffer& b, bool whole) {
   recovery_state& r = b.recovery;
   journal_header header = our_header(b);
@@ -374,7 +377,13 @@ std::string first_batch(buffer& b, bool whole) {
                             });
     journal_add_whole(batch, lines);
   } else {
-    batch += r.pending;
+    // The pending changes become the batch, the header put in front of them
+    // in place, so that they are not copied (the update clears them anyway).
+    std::string header_bytes = std::move(batch);
+    batch = std::move(r.pending);
+    r.pending.clear();
+    batch.reserve(batch.size() + header_bytes.size() + journal_commit_room);
+    batch.insert(0, header_bytes);
   }
   journal_add_commit(batch, 0, commit_of(b));
   return batch;
@@ -459,6 +468,7 @@ bool append_pending(buffer& b) {
   recovery_state& r = b.recovery;
   std::string batch = std::move(r.pending);
   clear_pending(r);
+  batch.reserve(batch.size() + journal_commit_room);
   journal_add_commit(batch, 0, commit_of(b));
   if (!write_all(r.fd, batch) || ::fdatasync(r.fd) != 0) return false;
   r.bytes += batch.size();

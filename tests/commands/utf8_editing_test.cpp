@@ -122,6 +122,29 @@ TEST_F(utf8_editing, deletes_take_a_character_with_its_marks) {
   EXPECT_EQ(cur().cursor_column, 1);
 }
 
+// In a long line, typed into so that its text has a gap at the cursor, the
+// same holds for a group whose marks run on for thousands of bytes.
+TEST_F(utf8_editing, deletes_and_moves_in_a_long_line_take_a_long_group_whole) {
+  std::string marks;
+  for (int k = 0; k < 3000; ++k) marks += "\xCC\x81";
+  const std::string before(9000, 'a'), after(9000, 'b');
+  load({before + "e" + marks + after});
+  place(0, 9000);
+  type("x");
+  keys({"Del"});
+  EXPECT_EQ(cursor_line(), before + "x" + after);
+  load({before + "e" + marks + after});
+  place(0, 9000); // the long group is stepped over, then typed after
+  keys({"Right"});
+  EXPECT_EQ(cur().cursor_column, 9001u + marks.size());
+  type("y");
+  keys({"Left", "Left"});
+  EXPECT_EQ(cur().cursor_column, 9000u);
+  keys({"Right", "Right", "^H", "^H"});
+  EXPECT_EQ(cursor_line(), before + after);
+  EXPECT_EQ(cur().cursor_column, 9000u);
+}
+
 TEST_F(utf8_editing, a_deleted_character_comes_back_whole) {
   load({"a\xE4\xB8\xAD" "b"});
   place(0, 4);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <string>
 
 #include "entry/editor_state.h"
@@ -486,6 +487,52 @@ TEST(line_text, a_splice_may_insert_bytes_of_its_own_text) {
     expected.insert(length / 2, "XY");
     EXPECT_EQ(t.view(), expected) << length;
   }
+}
+
+// A large text's edits leave a gap where they were made; whatever order edits
+// and reads of any length come in, each read shows what a string edited the
+// same way holds, and a read stays good through later reads until an edit.
+TEST(line_text, edits_and_reads_in_any_order_read_like_a_string) {
+  std::string expected;
+  for (std::size_t k = 0; k < 5 * line_text::large_text_size; ++k) expected += char('a' + k % 26);
+  line_text t(expected);
+  std::mt19937 random(7);
+  const auto below = [&](std::size_t n) { return std::size_t(random() % (n + 1)); };
+  std::size_t at = expected.size() / 2; // edits wander from here, as typing does, and jump
+  for (int step = 0; step < 400; ++step) {
+    switch (random() % 6) {
+    case 0: at = below(expected.size()); break;
+    case 1: at = std::min(expected.size(), at + below(3)); break;
+    default: at = at > 2 ? at - below(2) : at; break;
+    }
+    const std::size_t removed =
+        random() % 4 == 0 ? below(std::min<std::size_t>(300, expected.size() - at)) : 0;
+    const std::string inserted(random() % 8 == 0 ? below(3000) : below(2), char('A' + step % 26));
+    t.splice(at, removed, inserted);
+    expected.replace(at, removed, inserted);
+    at += inserted.size();
+    const std::size_t first_length = at + below(100);
+    const std::string_view first = t.ref().prefix(first_length);
+    const std::string first_copy(first);
+    ASSERT_EQ(first, std::string_view(expected).substr(0, first_length)) << step;
+    ASSERT_EQ(t.size(), expected.size()) << step;
+    if (step % 5 == 0) {
+      ASSERT_EQ(t.ref().prefix(first_length + 5000),
+                std::string_view(expected).substr(0, first_length + 5000))
+          << step;
+    }
+    if (step % 17 == 0) {
+      ASSERT_EQ(t.view(), expected) << step;
+    }
+    ASSERT_EQ(first, first_copy) << "a read moved bytes an earlier read showed, step " << step;
+  }
+  // Bytes of its own text inserted while the gap is open.
+  t.splice(10, 0, "gap");
+  expected.insert(10, "gap");
+  t.splice(expected.size() - 5, 0, t.ref().prefix(8).substr(2));
+  expected.insert(expected.size() - 5, expected.substr(2, 6));
+  EXPECT_EQ(t.view(), expected);
+  EXPECT_EQ(t.copy().view(), expected);
 }
 
 // What a reader measured before a position holds while the edits since were
