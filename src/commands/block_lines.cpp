@@ -71,13 +71,6 @@ node_ptr make_holding_fold() {
   return make_fold_node("", 0, false);
 }
 
-uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end) {
-  uint64_t lines = 0;
-  const node* n = node_at(f, first);
-  for (uint64_t i = first; i < end; ++i, n = n->next) lines += node_lines(*n);
-  return lines;
-}
-
 void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding) {
   const uint64_t k = f.cursor_index;
   const uint64_t after = k <= first ? k : k <= end ? first : uint64_t(k - (end - first));
