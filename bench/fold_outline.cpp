@@ -85,7 +85,7 @@ void BM_fold_outline_c_file(benchmark::State& state) {
   const auto lines = b->top_fold->line_count - 1;
   for (auto _ : state) {
     begin_key_changes(key_kind::command);
-    const bool folded = run_action(action) == 1;
+    const bool folded = run_action(action);
     end_key_changes();
     if (!folded || b->top_fold->node_count != 2 * functions + 1) {
       state.SkipWithError("the file did not fold into a fold and a blank line per function");

@@ -118,7 +118,7 @@ buffer& needle_buffer() {
   b->modified = 0;
   ed().text.current_buffer = b;
   begin_key_changes(key_kind::command);
-  if (run_action("search_replace \"needle\" \"thread\" yes no always never yes 0 no") != 1)
+  if (!run_action("search_replace \"needle\" \"thread\" yes no always never yes 0 no"))
     std::abort();
   end_key_changes();
   return *b;

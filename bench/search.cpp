@@ -88,7 +88,7 @@ void run_not_found(benchmark::State& state, const std::string& pattern, bool reg
     go_to_line(b, forwards ? 0 : last_line(b));
     const long before = allocations.load();
     state.ResumeTiming();
-    if (run_action(action) != 0 || !on_scope_end(b))
+    if (run_action(action) || !on_scope_end(b))
       state.SkipWithError("the search found something");
     allocated = allocations.load() - before;
   }
@@ -137,7 +137,7 @@ void BM_replace_all(benchmark::State& state) {
                                words[1 - turn] + "\" yes no always never yes 0 no";
     turn = 1 - turn;
     state.ResumeTiming();
-    if (run_action(action) != 1) state.SkipWithError("the replacement failed");
+    if (!run_action(action)) state.SkipWithError("the replacement failed");
   }
   state.counters["changed_lines"] = file().needles;
 }

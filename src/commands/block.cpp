@@ -145,7 +145,7 @@ void block_fold() {
   require_fold_markers();
   fold& f = current_fold();
   require_block(f);
-  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).number != 0);
+  node_ptr made = make_fold_node(argument(0).text(), argument(2).number, argument(1).yes());
   move_lines_to_fold(f, f.mark_1, f.mark_2, *made);
   insert_node(f, std::move(made));
   line_end();
@@ -209,7 +209,7 @@ void block_write() {
   const std::string name = file_name_argument(0);
   const fold& f = current_fold();
   require_block(f);
-  const bool append = argument(1).number != 0;
+  const bool append = argument(1).yes();
   if (!append && !confirm_overwrite(name)) return; // no: nothing written
   show_file_message(append ? "appending to " : "writing ", name);
   if (uint16_t error =

@@ -26,12 +26,13 @@ void append_to(fold& into, node_ptr n) {
   step_forward(into);
 }
 
+// The lines are written where they are stored: a block over lines read from
+// a file opens none of them.
 bool write_lines(const fold& f, uint64_t first, uint64_t end, const language& lang) {
   set_marker_language(&lang);
-  const node* n = node_at(f, first);
-  for (uint64_t i = first; i < end; ++i, n = n->next)
-    if (!write_node(*n)) return false;
-  return true;
+  return for_each_stored_in_range(f, first, end, [](const node& n, uint64_t from, uint64_t count) {
+    return n.is_run() ? write_run_lines(n, from, count) : write_node(n);
+  });
 }
 
 uint16_t finish_writing(folded_file_scope& file, bool written) {
@@ -68,13 +69,6 @@ command_result run_with_terminal_given_back(std::string_view line, int input_fd,
 
 node_ptr make_holding_fold() {
   return make_fold_node("", 0, false);
-}
-
-uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end) {
-  uint64_t lines = 0;
-  const node* n = node_at(f, first);
-  for (uint64_t i = first; i < end; ++i, n = n->next) lines += node_lines(*n);
-  return lines;
 }
 
 void move_lines_to_fold(fold& f, uint64_t first, uint64_t end, node& holding) {

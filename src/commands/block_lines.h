@@ -19,8 +19,6 @@ void require_block(const fold& f); // error_no_block
 
 // A closed fold without a tag, to carry lines onto the undelete stack.
 node_ptr make_holding_fold();
-// Lines the block's nodes occupy, nested lines included.
-uint64_t block_line_count(const fold& f, uint64_t first, uint64_t end);
 
 // Moves the lines, in order, to the end of the holding fold; the fold's cursor
 // stays on the line it was on, or on the line after the range when it was

@@ -75,8 +75,8 @@ buffer& open_file_buffer(std::string_view name) {
 
 void buffer_create() {
   const std::string name = user_file_name(argument(0).text());
-  const bool read_too = argument(1).number;
-  const bool select_too = argument(2).number;
+  const bool read_too = argument(1).yes();
+  const bool select_too = argument(2).yes();
   buffer& b = read_too ? open_file_buffer(name) : make_file_buffer(name);
   if (select_too) text().current_buffer = &b;
 }
@@ -141,7 +141,7 @@ void buffer_write() {
     if (name.empty()) editor_error(error_bad_filename);
     b.file_name = name;
   }
-  if (argument(1).number) {
+  if (argument(1).yes()) {
     show_file_message("writing ", b.file_name);
     if (!write_buffer_file(b, b.file_name, true)) editor_error(error_cant_write_file);
     b.disk_file = identity_of(b.file_name);

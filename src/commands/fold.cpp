@@ -35,7 +35,7 @@ void fold_open() {
   node& n = *current_fold().current;
   fold_heading* heading = n.heading();
   if (!heading) editor_error(error_expected_fold_or_virtual_fold_line);
-  set_node_open(n, argument(0).number != 0);
+  set_node_open(n, argument(0).yes());
   n.set_changed(true);
   current_buffer().modified = true;
 }

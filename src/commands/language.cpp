@@ -25,7 +25,7 @@ void language_create() {
   if (tab_size > 255) editor_error(error_bad_number);
   language* l =
       make_language(argument(0).text(), argument(1).text(), argument(2).text(), argument(3).text(),
-                    argument(6).text(), argument(4).number != 0, uint8_t(tab_size));
+                    argument(6).text(), argument(4).yes(), uint8_t(tab_size));
   if (!l) editor_error(error_out_of_memory);
 }
 

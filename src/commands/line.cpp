@@ -56,13 +56,13 @@ void line_insert() {
 
 void line_insert_fold() {
   require_fold_markers();
-  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).number != 0));
+  insert_new_line(make_fold_node(argument(0).text(), argument(2).number, argument(1).yes()));
 }
 
 void line_insert_virtual_fold() {
   require_fold_markers();
   insert_new_line(
-      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).number != 0));
+      make_virtual_fold_node(argument(0).text(), argument(2).number, argument(1).yes()));
 }
 
 void line_delete() {

@@ -97,7 +97,7 @@ void other_redraw() {
 // raises its error and the editor keeps running, with the buffers saved so
 // far marked unmodified.
 void other_exit() {
-  if (argument(0).number == 0) return;
+  if (!argument(0).yes()) return;
   for (auto& slot : text().buffers) {
     buffer* b = slot.get();
     if (!b || !offer_write(*b, false)) continue;
@@ -109,7 +109,7 @@ void other_exit() {
 }
 
 void other_abort() {
-  if (argument(0).number == 0) return;
+  if (!argument(0).yes()) return;
   request_exit(1);
 }
 

@@ -22,13 +22,13 @@ namespace {
 // The seven settings that follow the texts, from "case sensitive: " on.
 search_options options_from(int first) {
   search_options options;
-  options.case_sensitive = argument(first).number;
-  options.regular_expression = argument(first + 1).number;
-  options.fold_mode = argument(first + 2).number;
-  options.virtual_fold_mode = argument(first + 3).number;
-  options.forwards = argument(first + 4).number;
+  options.case_sensitive = argument(first).yes();
+  options.regular_expression = argument(first + 1).yes();
+  options.fold_mode = fold_entry(argument(first + 2).number);
+  options.virtual_fold_mode = fold_entry(argument(first + 3).number);
+  options.forwards = argument(first + 4).yes();
   options.times = argument(first + 5).number;
-  options.confirm = argument(first + 6).number;
+  options.confirm = argument(first + 6).yes();
   return options;
 }
 
@@ -98,11 +98,11 @@ void search_bracket() {
 // then goes from match to match.
 void search_list() {
   search_options options;
-  options.case_sensitive = argument(1).number;
-  options.regular_expression = argument(2).number;
-  options.fold_mode = argument(3).number;
-  options.virtual_fold_mode = argument(4).number;
-  options.forwards = argument(5).number;
+  options.case_sensitive = argument(1).yes();
+  options.regular_expression = argument(2).yes();
+  options.fold_mode = fold_entry(argument(3).number);
+  options.virtual_fold_mode = fold_entry(argument(4).number);
+  options.forwards = argument(5).yes();
   search_setup(argument(0).text(), options);
   last_search().replacing = false;
   buffer& searched = current_buffer();

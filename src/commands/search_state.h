@@ -13,9 +13,9 @@
 struct fold;
 struct node;
 
-constexpr uint16_t fold_entry_never = 0;
-constexpr uint16_t fold_entry_if_open = 1;
-constexpr uint16_t fold_entry_always = 2;
+// When a search walk goes into a fold or a virtual fold; the argument's
+// never, if_open and always, in that order.
+enum class fold_entry : uint8_t { never = 0, if_open = 1, always = 2 };
 
 struct search_record {
   std::string pattern;         // case-folded for a plain search that ignores case
@@ -23,8 +23,8 @@ struct search_record {
   uint64_t pattern_length = 0; // plain: the pattern's length; else the shortest match
   bool case_sensitive = false;
   bool forwards = false;
-  uint16_t fold_mode = fold_entry_never;
-  uint16_t virtual_fold_mode = fold_entry_never;
+  fold_entry fold_mode = fold_entry::never;
+  fold_entry virtual_fold_mode = fold_entry::never;
   uint64_t times = 0; // matches after which a run stops; 0: no limit
   bool confirm = false;
   bool replacing = false;

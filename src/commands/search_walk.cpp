@@ -80,7 +80,12 @@ void settle_wanted_column() {
 class settled_at_end {
 public:
   settled_at_end() = default;
-  ~settled_at_end() { settle_wanted_column(); }
+  ~settled_at_end() {
+    try {
+      settle_wanted_column();
+    } catch (...) { // out of memory measuring a long line: Up and Down then go to line ends
+    }
+  }
   settled_at_end(const settled_at_end&) = delete;
   settled_at_end& operator=(const settled_at_end&) = delete;
 };
@@ -100,12 +105,12 @@ bool scope_buffer_above(const buffer& b) {
 // buffer the search entered it from, never past the scope's buffer.
 bool may_leave_virtual_fold(const fold& f) {
   const buffer& b = current_buffer();
-  return !f.parent && last_search().virtual_fold_mode != fold_entry_never &&
+  return !f.parent && last_search().virtual_fold_mode != fold_entry::never &&
          b.number != last_search().scope_buffer && scope_buffer_above(b);
 }
 
 bool may_leave_fold(const fold& f) {
-  return f.parent && last_search().fold_mode != fold_entry_never && &f != scope_fold();
+  return f.parent && last_search().fold_mode != fold_entry::never && &f != scope_fold();
 }
 
 // The walk reading a virtual fold's file into a buffer of its own, unless
@@ -649,19 +654,18 @@ bool in_search_scope() {
   const search_record& s = last_search();
   const buffer* b = &current_buffer();
   for (uint64_t visited = 0; b->number != s.scope_buffer; ++visited) {
-    if (s.virtual_fold_mode == fold_entry_never || visited >= text().buffers.size())
-      return false;
+    if (s.virtual_fold_mode == fold_entry::never || visited >= text().buffers.size()) return false;
     b = parent_of(*b);
     if (!b) return false;
   }
   for (const fold* f = b->current_fold; f; f = f->parent) {
     if (f == scope_fold()) return true;
-    if (s.fold_mode == fold_entry_never) return false;
+    if (s.fold_mode == fold_entry::never) return false;
   }
   return false;
 }
 
-bool fold_entry_allowed(uint16_t mode, const node& n) {
-  if (mode == fold_entry_always) return true;
-  return mode == fold_entry_if_open && n.heading()->open;
+bool fold_entry_allowed(fold_entry mode, const node& n) {
+  if (mode == fold_entry::always) return true;
+  return mode == fold_entry::if_open && n.heading()->open;
 }

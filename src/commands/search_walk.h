@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/search_state.h"
+
 struct node;
 
 struct search_options {
   bool case_sensitive = true;
   bool regular_expression = false;
-  uint16_t fold_mode = 0;
-  uint16_t virtual_fold_mode = 0;
+  fold_entry fold_mode = fold_entry::never;
+  fold_entry virtual_fold_mode = fold_entry::never;
   bool forwards = true;
   uint64_t times = 1; // 0: no limit
   bool confirm = false;
@@ -43,9 +45,8 @@ bool search_previous_line();
 void search_found(uint64_t position);
 void report_matches(); // "not found" when no match was met, else the count
 bool in_search_scope();
-// Whether a walk under the mode (fold_entry_never, _if_open, _always) goes
-// into the fold or virtual fold.
-bool fold_entry_allowed(uint16_t mode, const node& n);
+// Whether a walk under the mode goes into the fold or virtual fold.
+bool fold_entry_allowed(fold_entry mode, const node& n);
 
 // Every match of the stored search in a text, in the order a run of it meets
 // them: from the start forwards, from the end backwards. Each is the byte

@@ -146,7 +146,7 @@ void tag_error() {
 }
 
 void tag_goto() {
-  if (argument(0).number)
+  if (argument(0).yes())
     walk_forward(current_buffer());
   else
     walk_backward(current_buffer());

@@ -33,6 +33,7 @@ struct argument_value {
   struct buffer* buffer = nullptr;
   struct language* language = nullptr;
 
+  bool yes() const { return number != 0; } // yes_no: the answer was yes
   std::string_view text() const { return {string ? string : "", string_length}; }
   std::string_view character_text() const { return {character_bytes.data(), character_length}; }
   // The character argument from its bytes (empty: the character 0).

@@ -1,5 +1,9 @@
 #include "interpreter/command_table.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "interpreter/handlers.h"
 
 namespace {
@@ -123,8 +127,31 @@ const std::array<command_descriptor, command_count> command_table = {{
 }};
 // clang-format on
 
-const command_descriptor* find_command(std::string_view name) {
+namespace {
+
+struct named_command {
+  std::string_view name;
+  const command_descriptor* command;
+};
+
+// The commands in the order of their names, for a binary search: the start-up
+// configuration alone looks up over a hundred.
+std::vector<named_command> commands_by_name() {
+  std::vector<named_command> sorted;
+  sorted.reserve(command_table.size());
   for (const command_descriptor& command : command_table)
-    if (name == command.name) return &command;
-  return nullptr;
+    sorted.push_back({command.name, &command});
+  std::sort(sorted.begin(), sorted.end(),
+            [](const named_command& a, const named_command& b) { return a.name < b.name; });
+  return sorted;
+}
+
+} // namespace
+
+const command_descriptor* find_command(std::string_view name) {
+  static const std::vector<named_command> sorted = commands_by_name();
+  const auto found = std::lower_bound(
+      sorted.begin(), sorted.end(), name,
+      [](const named_command& entry, std::string_view wanted) { return entry.name < wanted; });
+  return found != sorted.end() && found->name == name ? found->command : nullptr;
 }

@@ -102,6 +102,7 @@ void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
 
 void output_model::terminal_cleared(int attribute) {
   scrolls_.clear();
+  shown_hash_known_.assign(rows(), false);
   if (attribute < 0) {
     std::fill(row_unknown_.begin(), row_unknown_.end(), true);
   } else {
@@ -130,6 +131,10 @@ bool output_model::clear_terminal(std::string& out) {
 void output_model::forget_terminal() {
   scrolls_.clear();
   row_unknown_.assign(rows(), true);
+  shown_hash_.assign(rows(), 0);
+  wanted_hash_.assign(rows(), 0);
+  shown_hash_known_.assign(rows(), false);
+  wanted_hash_known_.assign(rows(), false);
   cursor_row_ = cursor_column_ = unknown;
   attribute_ = unknown;
   region_top_ = region_bottom_ = unknown;
@@ -210,6 +215,14 @@ void output_model::scroll_shown(const scroll_step& step) {
   const int height = step.bottom - step.top + 1;
   const int count = std::min<int>(step.count, height);
   const int first_new = step.down ? step.top : step.bottom + 1 - count;
+  // The hashes of the terminal's rows move with them.
+  auto rotate_rows = [&](auto& table) {
+    const auto top = table.begin() + step.top, end = table.begin() + step.bottom + 1;
+    std::rotate(top, step.down ? end - count : top + count, end);
+  };
+  rotate_rows(shown_hash_);
+  rotate_rows(shown_hash_known_);
+  std::fill_n(shown_hash_known_.begin() + first_new, count, false);
   for (int row = first_new; row < first_new + count; ++row) {
     if (caps_.background_erase)
       note_differences(uint16_t(row));
@@ -285,10 +298,11 @@ void output_model::find_differences(uint16_t row, column_span span) {
   }
 }
 
-bool output_model::row_has_wide_characters(uint16_t row) const {
+// Either grid has a wide character's right half in the columns [from, to).
+bool output_model::has_wide_characters(uint16_t row, int from, int to) const {
   for (const cell_grid* grid : {&wanted_, &shown_}) {
     const screen_cell* cells = grid->row_cells(row);
-    for (uint16_t column = 0; column < columns(); ++column)
+    for (int column = from; column < to; ++column)
       if (cells[column].character == wide_right_half) return true;
   }
   return false;
@@ -385,7 +399,14 @@ void output_model::find_moved_rows() {
     const row_summary wanted = summarize_row(wanted_.row_cells(r), columns());
     wanted_hash[row - top] = wanted.hash;
     has_text[row - top] = !wanted.blank;
-    shown_hash[row - top] = summarize_row(shown_.row_cells(r), columns()).hash;
+    if (!shown_hash_known_[r]) {
+      shown_hash_[r] = summarize_row(shown_.row_cells(r), columns()).hash;
+      shown_hash_known_[r] = true;
+    }
+    shown_hash[row - top] = shown_hash_[r];
+    // Sent, the row shows what is wanted: its hash is the terminal's next time.
+    wanted_hash_[r] = wanted.hash;
+    wanted_hash_known_[r] = true;
   }
   constexpr int largest_move = 40;
   const int reach = std::min(largest_move, (bottom - top) / 2);
@@ -630,9 +651,9 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   // a shift brings nothing into place; past that and the span, the cells stay
   // as they are whatever the shift, but for those a shift left brings in.
   const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
-  if (uniform <= first || row_has_wide_characters(row)) return false;
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
+  if (uniform <= first || has_wide_characters(row, first, limit)) return false;
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
@@ -798,6 +819,8 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
 void output_model::send_changed_row(std::string& out, uint16_t row) {
   if (!row_may_differ(row)) return;
   send_row_shortest(out, row, differing_span(row));
+  shown_hash_known_[row] = wanted_hash_known_[row];
+  shown_hash_[row] = wanted_hash_[row];
   wanted_.forget_changes(row);
 }
 
@@ -824,6 +847,7 @@ void output_model::encode(std::string& out) {
   } else {
     for (uint16_t row = 0; row < rows(); ++row) send_changed_row(out, row);
   }
+  wanted_hash_known_.assign(rows(), false);
   move(out, wanted_row_, wanted_column_);
 }
 

@@ -106,7 +106,7 @@ private:
     return column >= difference_span_.begin && column < difference_span_.end &&
            differing_[column] != 0;
   }
-  bool row_has_wide_characters(uint16_t row) const;
+  bool has_wide_characters(uint16_t row, int from, int to) const;
   bool scrolling_possible() const;
   void scroll_shown(const scroll_step& step);
   bool merge_scroll(const scroll_step& step);
@@ -144,6 +144,10 @@ private:
   std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
   cell_grid wanted_{0, 0}, shown_{0, 0};
   std::vector<bool> row_unknown_; // the terminal's row is not known at all
+  // Row hashes of moved rows: the terminal's rows', and the wanted rows' of
+  // the update under way, which the rows show once sent.
+  std::vector<uint64_t> shown_hash_, wanted_hash_;
+  std::vector<bool> shown_hash_known_, wanted_hash_known_;
   std::vector<scroll_step> scrolls_;
   uint16_t device_rows_ = 0, device_columns_ = 0;
   uint16_t wanted_row_ = 0, wanted_column_ = 0;

@@ -393,6 +393,13 @@ bool write_node(const node& n) {
          !s.file.failed();
 }
 
+bool write_run_lines(const node& run, uint64_t from, uint64_t count) {
+  folded_file_state& s = folded_file();
+  for (uint64_t k = from; k < from + count && !s.file.failed(); ++k)
+    s.file.write_line(run.run_line(k));
+  return !s.file.failed();
+}
+
 namespace {
 
 line_end_style line_ends_of(const buffer& b) {

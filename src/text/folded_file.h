@@ -85,6 +85,8 @@ bool file_changed_on_disk(const buffer& b);
 
 // Writes the node (a fold with all it holds) to the open file.
 bool write_node(const node& n);
+// Lines from .. from + count - 1 of a run, as text lines.
+bool write_run_lines(const node& run, uint64_t from, uint64_t count);
 // Hands every line the node writes (a fold with all it holds) to put, in
 // order and without line ends, its marker lines made with that reserved
 // comment from that marker indent; stops, false, when put gives false.

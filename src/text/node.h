@@ -291,3 +291,34 @@ int64_t step_back_over_run(fold& f);    // never on the first node
 int64_t seek_line(fold& f, uint64_t line);
 // Moves the children of a fold node into destination before its current node.
 uint64_t move_children(node& source_fold_node, fold& destination);
+
+// The elements of f's list that hold indices first .. end - 1, as they are
+// stored, in order, without opening a line: visit(n, from, count) gets each
+// with the offset in it of its first index in the range and how many of its
+// indices are in it (a run's lines; 0 and 1 for any other node). It walks
+// from the nearer of the first node and the cursor, and stops when visit
+// returns false; false then.
+template <typename Visit>
+bool for_each_stored_in_range(const fold& f, uint64_t first, uint64_t end, Visit&& visit) {
+  if (first >= end) return true;
+  const bool from_start = first < f.cursor_index && first < f.cursor_index - first;
+  const node* at = from_start ? f.first.raw() : f.current;
+  uint64_t index = from_start ? 0 : f.cursor_index;
+  while (index > first) {
+    at = at->prev.raw();
+    index -= node_span(*at);
+  }
+  while (index + node_span(*at) <= first) {
+    index += node_span(*at);
+    at = at->next.raw();
+  }
+  while (index < end) {
+    const uint64_t span = node_span(*at);
+    const uint64_t from = first > index ? first - index : 0;
+    const uint64_t to = end - index < span ? end - index : span;
+    if (!visit(*at, from, to - from)) return false;
+    index += span;
+    at = at->next.raw();
+  }
+  return true;
+}

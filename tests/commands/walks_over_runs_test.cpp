@@ -101,6 +101,29 @@ TEST_F(walks_over_runs, tag_walks_pass_runs_to_the_tagged_line_and_to_either_end
 }
 
 
+// A block is written from where its lines are stored: inside a run, across
+// the runs of several blocks, from the first line or to the last, the file
+// holds exactly the block's lines and no line was opened for it.
+TEST_F(walks_over_runs, a_block_is_written_without_opening_its_lines) {
+  const uint64_t stored_before = stored_elements();
+  struct block_case {
+    uint64_t first, end;
+  };
+  for (const block_case& c : {block_case{5, 9}, block_case{100, 19000}, block_case{0, 20000},
+                              block_case{3, 4}, block_case{19999, 20000}}) {
+    SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.end));
+    const std::string name = "block " + std::to_string(c.first); // a new file each time
+    set_fold_marks(cur(), c.first, c.end);
+    ASSERT_TRUE(run("block_write \"" + scratch->path(name) + "\" no")) << message();
+    std::string wanted;
+    for (uint64_t i = c.first; i < c.end; ++i)
+      wanted += std::string(i == 3 || i == 15000 || i == 19000 ? "a Needle " : "filler ") +
+                std::to_string(i) + "\n";
+    EXPECT_TRUE(scratch->file_bytes(name) == wanted) << "the written block differs";
+    EXPECT_EQ(stored_elements(), stored_before);
+  }
+}
+
 // Past the old 16-bit border in a file read whole: the 65,536th line is gone
 // to, found from either side, and a line inserted before it takes its place
 // in the file written back.

@@ -397,6 +397,49 @@ TEST_F(real_terminal_screen, rows_left_untouched_stay_as_shown_on_a_large_screen
   }
 }
 
+// Whole screens written again, each the text of the last moved by some lines
+// (paging through a file): the rows the terminal shows a few rows off are
+// scrolled into place, the rest written, and the picture is exact after every
+// frame; a move of a few lines costs a small part of the screen's bytes.
+TEST_F(real_terminal_screen, screens_moved_by_some_lines_stay_exact) {
+  struct size_case {
+    uint16_t rows, columns;
+  };
+  auto line = [](int n) { // indented text, blanks inside, no two lines alike
+    return std::string(size_t(n % 5) * 2, ' ') + "int f" + std::to_string(n) + "(void) { return " +
+           std::to_string(n % 7) + "; }" + std::string(size_t(n % 3), ' ') + "//";
+  };
+  const int moves[] = {0, 3, 3, -2, 50, 1, 11, -40, 4, 0};
+  for (const size_case& size : {size_case{25, 80}, size_case{120, 400}}) {
+    TearDown();
+    SetUp();
+    master_ = slave_ = -1;
+    vterm_ = nullptr;
+    open_terminal(size.rows, size.columns);
+    ASSERT_TRUE(terminal_init(0x0AFF));
+    int top = 100;
+    for (const int move : moves) {
+      top += move;
+      terminal_set_attribute(7);
+      size_t text_bytes = 0;
+      for (uint16_t r = 0; r < size.rows; ++r) {
+        terminal_move(r, 0);
+        terminal_put_string(line(top + r));
+        terminal_clear_to_eol();
+        text_bytes += line(top + r).size();
+      }
+      written_.clear();
+      show();
+      for (uint16_t r = 0; r < size.rows; ++r)
+        ASSERT_EQ(row(r), line(top + r)) << size.columns << "x" << size.rows << " moved by " << move;
+      if (move > 0 && move <= 4) {
+        EXPECT_LT(written_.size() * 3, text_bytes) << size.columns << "x" << size.rows << " moved by "
+                                                   << move;
+      }
+    }
+  }
+}
+
 TEST_F(real_terminal_screen, a_change_of_one_cell_sends_a_few_bytes) {
   open_terminal(25, 80);
   ASSERT_TRUE(terminal_init(0x0AFF));
