@@ -443,11 +443,19 @@ void output_model::find_moved_rows() {
     }
   }
   if (best_gain < 2) return;
+  // The scroll starts at the first row it brings into place (lines inserted:
+  // as many rows higher as come in), so that the rows above it (a status
+  // line, say) stay where they are.
+  int first_brought = 0;
+  while (first_brought - best_move < 0 || first_brought - best_move >= height ||
+         !has_text[first_brought] || wanted_hash[first_brought] != shown_hash[first_brought - best_move])
+    ++first_brought;
+  const int scroll_top = top + first_brought - std::max(best_move, 0);
   const uint8_t attribute = wanted_.row_cells(uint16_t(bottom))[columns() - 1].attribute;
-  const scroll_step step = {best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
+  const scroll_step step = {best_move > 0, uint16_t(scroll_top), uint16_t(bottom), attribute,
                             uint16_t(best_move > 0 ? best_move : -best_move)};
   scroll_shown(step);
-  for (int row = top; row <= bottom; ++row) note_differences(uint16_t(row));
+  for (int row = scroll_top; row <= bottom; ++row) note_differences(uint16_t(row));
   scrolls_.push_back(step);
 }
 
