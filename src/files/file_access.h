@@ -34,6 +34,12 @@ private:
 };
 void remove_temporary_files();
 
+// The directory a name is in: what stands before its last "/" ("/" for a name
+// right under the root), or "." when it has none.
+std::string_view directory_part(std::string_view name);
+// What follows the name's last "/", or the whole name when it has none.
+std::string_view last_component(std::string_view name);
+
 bool delete_file(std::string_view name); // true when removed (never a directory)
 bool rename_file(std::string_view old_name, std::string_view new_name); // true when done
 int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory

@@ -27,11 +27,6 @@ int create_numbered(const std::string& base, std::string& created) {
   return -1;
 }
 
-std::string last_component(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 std::string directory_from(const char* variable) {
   const char* value = std::getenv(variable);
   return value && *value ? std::string(value) : std::string();
@@ -40,7 +35,8 @@ std::string directory_from(const char* variable) {
 // Where a buffer's changes may go, in order: beside its file (a buffer without
 // one: the current directory), then $HOME, then $TMPDIR or /tmp.
 std::vector<std::string> save_places(const buffer& b) {
-  const std::string own = b.file_name.empty() ? std::string("zu") : last_component(b.file_name);
+  const std::string own =
+      b.file_name.empty() ? std::string("zu") : std::string(last_component(b.file_name));
   std::vector<std::string> places{b.file_name.empty() ? "zu.save" : b.file_name + ".save"};
   if (const std::string home = directory_from("HOME"); !home.empty())
     places.push_back(home + "/" + own + ".save");

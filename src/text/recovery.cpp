@@ -262,16 +262,6 @@ bool process_is_running(const journal_header& header) {
 // ---------------------------------------------------------------------------
 // Where recovery files go.
 
-std::string directory_of(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string last_part(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 std::string state_directory() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
     return std::string(state) + "/zu";
@@ -742,9 +732,9 @@ void recovery_discard_all() {
 // Opening a file that has a recovery file
 
 std::string recovery_path_beside(const std::string& file_name) {
-  const std::string directory = directory_of(file_name);
+  const std::string directory(directory_part(file_name));
   const std::string prefix = file_name.find('/') == std::string::npos ? std::string() : directory + "/";
-  return prefix + "." + last_part(file_name) + recovery_suffix;
+  return prefix + "." + std::string(last_component(file_name)) + recovery_suffix;
 }
 
 recovery_finding recovery_look(const buffer& b) {
