@@ -247,7 +247,7 @@ bool can_write_file(std::string_view name) {
     return false;
   }
   std::string probe;
-  const int fd = create_file_beside(name, 0600, probe);
+  const int fd = create_file_beside(name, owner_only_mode, probe);
   if (fd < 0) return false;
   close(fd);
   unlink(probe.c_str());
@@ -320,7 +320,7 @@ bool copy_extended_attributes(std::string_view from_name, int to_fd) {
 bool link_as(std::string_view name, std::string_view new_name) {
   std::string hidden;
   // A free hidden name, taken at once by the link.
-  const int probe = create_file_beside(new_name, 0600, hidden);
+  const int probe = create_file_beside(new_name, owner_only_mode, hidden);
   if (probe < 0) return false;
   close(probe);
   unlink(hidden.c_str());

@@ -45,6 +45,8 @@ bool rename_file(std::string_view old_name, std::string_view new_name); // true 
 int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory
 int set_file_mode(std::string_view name, int mode); // the system's result: 0 or -1
 
+constexpr int owner_only_mode = 0600; // read and write for the owner alone
+
 // A new file beside the named one (same directory), made exclusively with the
 // given permission bits (less the umask) under a hidden name of its own; its
 // descriptor, open for writing, and its name in created. -1 with errno set

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int owner_only = 0600;
 constexpr int most_numbered_names = 1000;
 
 // A new file named base, or base.1, base.2, ...; -1 when the directory takes
@@ -21,7 +20,7 @@ constexpr int most_numbered_names = 1000;
 int create_numbered(const std::string& base, std::string& created) {
   for (int k = 0; k <= most_numbered_names; ++k) {
     created = k == 0 ? base : base + "." + std::to_string(k);
-    const int fd = create_new_file(created, owner_only);
+    const int fd = create_new_file(created, owner_only_mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

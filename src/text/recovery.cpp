@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int owner_only = 0600;
 constexpr const char* recovery_suffix = ".zu-recovery";
 // Changes held in memory past this many bytes go to the file at once.
 constexpr std::size_t pending_byte_limit = std::size_t(4) << 20;
@@ -408,9 +407,9 @@ int create_journal_file(buffer& b, const std::string& batch, std::string& path) 
   if (paths.size() > 1) paths.push_back(paths[1] + "." + std::to_string(getpid()));
   for (const std::string& candidate : paths) {
     if (path_taken_by_another_buffer(b, candidate)) continue;
-    const int fd = ::open(candidate.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_APPEND,
-                          owner_only);
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_APPEND,
+               owner_only_mode);
     if (fd < 0) continue;
     if (write_all(fd, batch) && ::fdatasync(fd) == 0) {
       path = candidate;
@@ -429,7 +428,7 @@ bool start_journal(buffer& b, bool whole) {
   const std::string batch = first_batch(b, whole);
   if (!r.path.empty() && r.journaled_name == b.file_name) {
     std::string created;
-    const int fd = create_file_beside(r.path, owner_only, created);
+    const int fd = create_file_beside(r.path, owner_only_mode, created);
     if (fd >= 0) {
       if (write_all(fd, batch) && ::fdatasync(fd) == 0 && ::rename(created.c_str(), r.path.c_str()) == 0) {
         close_journal(r);
@@ -572,7 +571,7 @@ bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust
 int create_numbered_save(const std::string& base, std::string& created) {
   for (int k = 0; k <= 1000; ++k) {
     created = k == 0 ? base : base + "." + std::to_string(k);
-    const int fd = create_new_file(created, owner_only);
+    const int fd = create_new_file(created, owner_only_mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
