@@ -44,6 +44,7 @@ or files whose names hold one of its words.
 
 import argparse
 import fcntl
+import glob
 import os
 import pty
 import select
@@ -542,6 +543,10 @@ def wait_until_quiet(s, quiet, limit):
 
 
 def run_large_once(e, directory, file_name, keys, big):
+    # A run stopped by force leaves vim's swap file, and the next vim would
+    # meet its question instead of the keys.
+    for stale in glob.glob(os.path.join(directory, "." + file_name + ".sw?")):
+        os.remove(stale)
     timing = os.path.join(directory, "timing")
     measured = ["/usr/bin/time", "-f", "%U %S %M", "-o", timing] + e.argv + [file_name]
     s = session(measured, directory, e.environment, 25, 80)

@@ -112,12 +112,9 @@ void output_model::terminal_cleared(int attribute) {
   // A row the clear left as it is wanted (a new screen's blank rows) needs
   // no look; any other row is compared whole.
   const screen_cell blank = {' ', uint8_t(attribute)};
-  for (uint16_t row = 0; row < rows(); ++row) {
-    const screen_cell* cells = wanted_.row_cells(row);
-    if (attribute < 0 || !std::all_of(cells, cells + columns(),
-                                      [&](const screen_cell& cell) { return cell == blank; }))
+  for (uint16_t row = 0; row < rows(); ++row)
+    if (attribute < 0 || cells_like_at_start(wanted_.row_cells(row), columns(), blank) < columns())
       wanted_.mark_changed(row);
-  }
   cursor_row_ = cursor_column_ = 0;
 }
 
