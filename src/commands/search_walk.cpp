@@ -5,24 +5,24 @@
 #include <algorithm>
 #include <string>
 
-#include "commands/fold_moves.h"
+#include "base/editor_error.h"
+#include "base/key_codes.h"
+#include "base/utf8.h"
+#include "commands/commands_state.h"
 #include "commands/cursor_line.h"
 #include "commands/file_questions.h"
+#include "commands/fold_moves.h"
 #include "display/prompt.h"
 #include "display/window.h"
-#include "commands/commands_state.h"
-#include "terminal/terminal.h"
-#include "base/editor_error.h"
 #include "interpreter/handlers.h"
+#include "terminal/terminal.h"
 #include "text/buffer.h"
-#include "text/text_state.h"
 #include "text/fold_entry.h"
 #include "text/node.h"
-#include "base/utf8.h"
+#include "text/text_state.h"
 
 namespace {
 
-constexpr key_code escape_key = 27;
 constexpr std::string_view searching_message = "searching ...";
 
 search_line& line() {
@@ -352,7 +352,7 @@ bool confirmed() {
     if (!prompt_yes_no("sure: ", answer)) editor_error(error_aborted);
   } else {
     show_message("press a key ...");
-    if (terminal_read_key() == escape_key) editor_error(error_aborted);
+    if (terminal_read_key() == key_escape) editor_error(error_aborted);
   }
   show_notice(searching_message);
   return answer;

@@ -58,13 +58,6 @@ void report_line_error(uint16_t line_number) {
   show_and_wait(message);
 }
 
-std::string directory_of(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
-}
-
 const char* non_empty_environment(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
@@ -125,7 +118,7 @@ std::string running_executable(std::string_view executable_path) {
 }
 
 std::string configuration_beside(std::string_view executable) {
-  std::string directory = directory_of(executable);
+  std::string directory(directory_part(executable));
   if (directory.back() != '/') directory += '/';
   return directory + "zu.ini";
 }

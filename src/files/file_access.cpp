@@ -42,17 +42,6 @@ const char* stream_mode(open_mode mode) {
   return "rb";
 }
 
-std::string_view directory_part(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  return slash == 0 ? std::string_view("/") : name.substr(0, slash);
-}
-
-std::string_view last_component(std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
 // Six characters for a temporary name, different on every call.
 std::string unique_suffix() {
   static std::mt19937 random(std::random_device{}() ^ unsigned(getpid()));
@@ -71,6 +60,17 @@ bool make_blocking(int fd) {
   return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
 }
 } // namespace
+
+std::string_view directory_part(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? std::string_view("/") : name.substr(0, slash);
+}
+
+std::string_view last_component(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
 
 std::optional<std::string> temporary_name() {
   char name[sizeof temporary_template];
@@ -247,7 +247,7 @@ bool can_write_file(std::string_view name) {
     return false;
   }
   std::string probe;
-  const int fd = create_file_beside(name, 0600, probe);
+  const int fd = create_file_beside(name, owner_only_mode, probe);
   if (fd < 0) return false;
   close(fd);
   unlink(probe.c_str());
@@ -320,7 +320,7 @@ bool copy_extended_attributes(std::string_view from_name, int to_fd) {
 bool link_as(std::string_view name, std::string_view new_name) {
   std::string hidden;
   // A free hidden name, taken at once by the link.
-  const int probe = create_file_beside(new_name, 0600, hidden);
+  const int probe = create_file_beside(new_name, owner_only_mode, hidden);
   if (probe < 0) return false;
   close(probe);
   unlink(hidden.c_str());

@@ -34,10 +34,18 @@ private:
 };
 void remove_temporary_files();
 
+// The directory a name is in: what stands before its last "/" ("/" for a name
+// right under the root), or "." when it has none.
+std::string_view directory_part(std::string_view name);
+// What follows the name's last "/", or the whole name when it has none.
+std::string_view last_component(std::string_view name);
+
 bool delete_file(std::string_view name); // true when removed (never a directory)
 bool rename_file(std::string_view old_name, std::string_view new_name); // true when done
 int file_mode(std::string_view name); // permission bits; -1 for a missing file or a directory
 int set_file_mode(std::string_view name, int mode); // the system's result: 0 or -1
+
+constexpr int owner_only_mode = 0600; // read and write for the owner alone
 
 // A new file beside the named one (same directory), made exclusively with the
 // given permission bits (less the umask) under a hidden name of its own; its

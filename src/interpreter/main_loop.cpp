@@ -4,26 +4,25 @@
 #include <string>
 #include <utility>
 
+#include "base/editor_error.h"
+#include "base/key_codes.h"
+#include "display/prompt.h"
+#include "display/window.h"
 #include "interpreter/action.h"
 #include "interpreter/bindings.h"
 #include "interpreter/command_menu.h"
-#include "base/editor_error.h"
-#include "interpreter/recovery_point.h"
+#include "interpreter/command_state.h"
 #include "interpreter/handlers.h"
 #include "interpreter/key_names.h"
-#include "display/prompt.h"
-#include "display/window.h"
-#include "interpreter/command_state.h"
-#include "text/buffer.h"
-#include "text/text_state.h"
+#include "interpreter/recovery_point.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_state.h"
+#include "text/buffer.h"
 #include "text/history.h"
 #include "text/recovery.h"
+#include "text/text_state.h"
 
 namespace {
-constexpr uint16_t esc_key = 27;
-
 bool is_character_key(uint16_t key) {
   return key >= 32 && key <= 255;
 }
@@ -43,7 +42,7 @@ void dispatch_prefix(int prefix_index) {
   message += " ...";
   show_message(message);
   uint16_t second = terminal_read_key();
-  if (second == esc_key) {
+  if (second == key_escape) {
     show_message("aborted");
     return;
   }
@@ -109,7 +108,7 @@ void type_text_character(std::string_view character) {
 }
 
 void dispatch_key(uint16_t key, std::string_view text) {
-  if (key == esc_key) {
+  if (key == key_escape) {
     command_menu();
     return;
   }

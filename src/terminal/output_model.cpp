@@ -112,12 +112,9 @@ void output_model::terminal_cleared(int attribute) {
   // A row the clear left as it is wanted (a new screen's blank rows) needs
   // no look; any other row is compared whole.
   const screen_cell blank = {' ', uint8_t(attribute)};
-  for (uint16_t row = 0; row < rows(); ++row) {
-    const screen_cell* cells = wanted_.row_cells(row);
-    if (attribute < 0 || !std::all_of(cells, cells + columns(),
-                                      [&](const screen_cell& cell) { return cell == blank; }))
+  for (uint16_t row = 0; row < rows(); ++row)
+    if (attribute < 0 || cells_like_at_start(wanted_.row_cells(row), columns(), blank) < columns())
       wanted_.mark_changed(row);
-  }
   cursor_row_ = cursor_column_ = 0;
 }
 
@@ -443,11 +440,19 @@ void output_model::find_moved_rows() {
     }
   }
   if (best_gain < 2) return;
+  // The scroll starts at the first row it brings into place (lines inserted:
+  // as many rows higher as come in), so that the rows above it (a status
+  // line, say) stay where they are.
+  int first_brought = 0;
+  while (first_brought - best_move < 0 || first_brought - best_move >= height ||
+         !has_text[first_brought] || wanted_hash[first_brought] != shown_hash[first_brought - best_move])
+    ++first_brought;
+  const int scroll_top = top + first_brought - std::max(best_move, 0);
   const uint8_t attribute = wanted_.row_cells(uint16_t(bottom))[columns() - 1].attribute;
-  const scroll_step step = {best_move > 0, uint16_t(top), uint16_t(bottom), attribute,
+  const scroll_step step = {best_move > 0, uint16_t(scroll_top), uint16_t(bottom), attribute,
                             uint16_t(best_move > 0 ? best_move : -best_move)};
   scroll_shown(step);
-  for (int row = top; row <= bottom; ++row) note_differences(uint16_t(row));
+  for (int row = scroll_top; row <= bottom; ++row) note_differences(uint16_t(row));
   scrolls_.push_back(step);
 }
 

@@ -190,7 +190,7 @@ void save_in_place(buffer& b, const std::string& path, const struct stat& old) {
   save_step_done("backup made");
 
   unfinished_file made;
-  made.fd = create_file_beside(path, 0600, made.name);
+  made.fd = create_file_beside(path, owner_only_mode, made.name);
   if (made.fd < 0) fail(error_cant_write_file, "making the new file", errno);
   write_or_fail(b, made.take_descriptor());
   save_step_done("new text written");

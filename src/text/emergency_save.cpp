@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int owner_only = 0600;
 constexpr int most_numbered_names = 1000;
 
 // A new file named base, or base.1, base.2, ...; -1 when the directory takes
@@ -21,15 +20,10 @@ constexpr int most_numbered_names = 1000;
 int create_numbered(const std::string& base, std::string& created) {
   for (int k = 0; k <= most_numbered_names; ++k) {
     created = k == 0 ? base : base + "." + std::to_string(k);
-    const int fd = create_new_file(created, owner_only);
+    const int fd = create_new_file(created, owner_only_mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-std::string last_component(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 std::string directory_from(const char* variable) {
@@ -40,7 +34,8 @@ std::string directory_from(const char* variable) {
 // Where a buffer's changes may go, in order: beside its file (a buffer without
 // one: the current directory), then $HOME, then $TMPDIR or /tmp.
 std::vector<std::string> save_places(const buffer& b) {
-  const std::string own = b.file_name.empty() ? std::string("zu") : last_component(b.file_name);
+  const std::string own =
+      b.file_name.empty() ? std::string("zu") : std::string(last_component(b.file_name));
   std::vector<std::string> places{b.file_name.empty() ? "zu.save" : b.file_name + ".save"};
   if (const std::string home = directory_from("HOME"); !home.empty())
     places.push_back(home + "/" + own + ".save");

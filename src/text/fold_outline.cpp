@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/text_scan.h"
 #include "base/utf8.h"
 #include "text/buffer.h"
 #include "text/node.h"
@@ -21,12 +22,8 @@ constexpr uint64_t no_level_limit = std::numeric_limits<uint64_t>::max();
 
 using node_index = decltype(fold::cursor_index);
 
-bool is_blank(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool all_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_blank);
+  return std::all_of(text.begin(), text.end(), is_white_space);
 }
 
 // Columns of the leading white space, a tab reaching the next multiple of 8.
@@ -35,7 +32,7 @@ uint64_t leading_columns(std::string_view text) {
   for (char c : text) {
     if (c == '\t')
       column += tab_columns - column % tab_columns;
-    else if (is_blank(c))
+    else if (is_white_space(c))
       ++column;
     else
       break;
@@ -59,8 +56,9 @@ struct lexical_rules {
 
 lexical_rules rules_of(const language& lang) {
   std::string_view start = lang.comment_start, end = lang.comment_end;
-  while (!start.empty() && (start.back() == '.' || is_blank(start.back()))) start.remove_suffix(1);
-  while (!end.empty() && (end.front() == '.' || is_blank(end.front()))) end.remove_prefix(1);
+  while (!start.empty() && (start.back() == '.' || is_white_space(start.back())))
+    start.remove_suffix(1);
+  while (!end.empty() && (end.front() == '.' || is_white_space(end.front()))) end.remove_prefix(1);
   lexical_rules rules;
   if (start == "/*" || start == "//") { // the C family knows both forms
     rules.line_comment = "//";
@@ -141,7 +139,7 @@ public:
         continue;
       }
       const char c = text[at];
-      if (is_blank(c)) {
+      if (is_white_space(c)) {
         ++at;
         continue;
       }
@@ -186,7 +184,7 @@ private:
   bool starts_line_comment(std::string_view text, std::size_t at) const {
     if (rules_.line_comment.empty() || !text.substr(at).starts_with(rules_.line_comment))
       return false;
-    return !rules_.comment_at_word_start || at == 0 || is_blank(text[at - 1]);
+    return !rules_.comment_at_word_start || at == 0 || is_white_space(text[at - 1]);
   }
 
   lexical_rules rules_;
@@ -602,8 +600,8 @@ node_ptr build_replacement(const outline_plan& plan, uint64_t first, uint64_t la
 } // namespace
 
 std::string outline_title(std::string_view head) {
-  while (!head.empty() && is_blank(head.front())) head.remove_prefix(1);
-  while (!head.empty() && is_blank(head.back())) head.remove_suffix(1);
+  while (!head.empty() && is_white_space(head.front())) head.remove_prefix(1);
+  while (!head.empty() && is_white_space(head.back())) head.remove_suffix(1);
   constexpr std::string_view ellipsis = "...";
   uint64_t column = 0;
   std::size_t cut = std::string_view::npos; // where "..." would go

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int owner_only = 0600;
 constexpr const char* recovery_suffix = ".zu-recovery";
 // Changes held in memory past this many bytes go to the file at once.
 constexpr std::size_t pending_byte_limit = std::size_t(4) << 20;
@@ -262,16 +261,6 @@ bool process_is_running(const journal_header& header) {
 // ---------------------------------------------------------------------------
 // Where recovery files go.
 
-std::string directory_of(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string last_part(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 std::string state_directory() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
     return std::string(state) + "/zu";
@@ -418,9 +407,9 @@ int create_journal_file(buffer& b, const std::string& batch, std::string& path) 
   if (paths.size() > 1) paths.push_back(paths[1] + "." + std::to_string(getpid()));
   for (const std::string& candidate : paths) {
     if (path_taken_by_another_buffer(b, candidate)) continue;
-    const int fd = ::open(candidate.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_APPEND,
-                          owner_only);
+    const int fd =
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_APPEND,
+               owner_only_mode);
     if (fd < 0) continue;
     if (write_all(fd, batch) && ::fdatasync(fd) == 0) {
       path = candidate;
@@ -439,7 +428,7 @@ bool start_journal(buffer& b, bool whole) {
   const std::string batch = first_batch(b, whole);
   if (!r.path.empty() && r.journaled_name == b.file_name) {
     std::string created;
-    const int fd = create_file_beside(r.path, owner_only, created);
+    const int fd = create_file_beside(r.path, owner_only_mode, created);
     if (fd >= 0) {
       if (write_all(fd, batch) && ::fdatasync(fd) == 0 && ::rename(created.c_str(), r.path.c_str()) == 0) {
         close_journal(r);
@@ -582,7 +571,7 @@ bool replayed_lines(const buffer& b, const journal_contents& journal, bool trust
 int create_numbered_save(const std::string& base, std::string& created) {
   for (int k = 0; k <= 1000; ++k) {
     created = k == 0 ? base : base + "." + std::to_string(k);
-    const int fd = create_new_file(created, owner_only);
+    const int fd = create_new_file(created, owner_only_mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -742,9 +731,9 @@ void recovery_discard_all() {
 // Opening a file that has a recovery file
 
 std::string recovery_path_beside(const std::string& file_name) {
-  const std::string directory = directory_of(file_name);
+  const std::string directory(directory_part(file_name));
   const std::string prefix = file_name.find('/') == std::string::npos ? std::string() : directory + "/";
-  return prefix + "." + last_part(file_name) + recovery_suffix;
+  return prefix + "." + std::string(last_component(file_name)) + recovery_suffix;
 }
 
 recovery_finding recovery_look(const buffer& b) {

@@ -109,4 +109,20 @@ TEST_F(file_access, open_regular_file_refuses_what_is_not_a_disk_file) {
   EXPECT_FALSE(open_regular_file("null_link", open_mode::write));
 }
 
+TEST(file_name_parts, directory_and_last_component) {
+  const struct {
+    const char* name;
+    const char* directory;
+    const char* last;
+  } cases[] = {
+      {"notes.txt", ".", "notes.txt"}, {"/notes.txt", "/", "notes.txt"},
+      {"a/b/c.txt", "a/b", "c.txt"},   {"/a/b/", "/a/b", ""},
+      {"./c.txt", ".", "c.txt"},       {"", ".", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(directory_part(c.name), c.directory) << c.name;
+    EXPECT_EQ(last_component(c.name), c.last) << c.name;
+  }
+}
+
 } // namespace
