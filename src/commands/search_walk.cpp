@@ -136,13 +136,13 @@ void map_folded_positions(search_line& l) {
   for (std::size_t at = 0; at < l.text.size();) {
     const text_character c = character_at(l.text, at);
     const std::size_t folded_length = c.decoded ? encoded_length(fold_character_case(c)) : c.length;
-    l.searched_at[at] = uint32_t(folded);
-    l.text_at[folded] = uint32_t(at);
+    l.searched_at[at] = folded;
+    l.text_at[folded] = at;
     folded += folded_length;
     at += c.length;
   }
-  l.searched_at[l.text.size()] = uint32_t(folded);
-  l.text_at[folded] = uint32_t(l.text.size());
+  l.searched_at[l.text.size()] = folded;
+  l.text_at[folded] = l.text.size();
 }
 
 // The line state's searched text. A plain search that ignores case looks in a
