@@ -783,6 +783,10 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
   const screen_cell* shown = shown_.row_cells(row);
+  if (clear_cannot_pay(row, uint16_t(first))) {
+    send_row(out, row, span);
+    return;
+  }
   saved_cells_.assign(shown, shown + width);
   const bool unknown_before = row_unknown_[row];
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
@@ -818,6 +822,21 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   cursor_column_ = plain_column;
   attribute_ = plain_attribute;
   out += plain;
+}
+
+// Where the terminal shows the row blank in its tail's attribute from the
+// first cell that differs on (a row of a screen just cleared), a clear there
+// changes no cell: it could only add its own bytes and an attribute change,
+// which cost more than the one change it might spare, so the row is sent as
+// it stands without trying both ways. A wide character's right half there
+// is sent without an attribute of its own, so that row is tried as before.
+bool output_model::clear_cannot_pay(uint16_t row, uint16_t first) const {
+  const uint16_t width = columns();
+  const screen_cell* wanted = wanted_.row_cells(row);
+  if (row_unknown_[row] || wanted[first].character == wide_right_half) return false;
+  const screen_cell blank = {' ', wanted[width - 1].attribute};
+  return cells_like_at_end(shown_.row_cells(row) + first, size_t(width - first), blank) ==
+         size_t(width - first);
 }
 
 // A row sent shows what is wanted.

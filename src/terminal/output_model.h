@@ -119,6 +119,7 @@ private:
   void send_row(std::string& out, uint16_t row, column_span span);
   bool shift_row(std::string& out, uint16_t row, column_span span);
   void send_row_shortest(std::string& out, uint16_t row, column_span span);
+  bool clear_cannot_pay(uint16_t row, uint16_t first) const;
   void send_cell(std::string& out, uint16_t row, uint16_t column);
   void move(std::string& out, uint16_t row, uint16_t column);
   std::string cheapest_move(uint16_t row, uint16_t column) const;
