@@ -709,7 +709,8 @@ def main():
     if "zu" in names and peers:
         header += " | " + " | ".join(f"zu/{n} CPU" for n in peers) + " | zu/best CPU"
         header += " | " + " | ".join(f"zu/{n} bytes" for n in peers)
-    print(header + " |")
+    header += " |"
+    print(header)
     print("|" + "---|" * (header.count("|") - 1))
     for key in order:
         if key[0].startswith("open and quit"):
@@ -728,7 +729,8 @@ def main():
     header += " | " + " | ".join(f"{n} RSS MB" for n in names)
     if "zu" in names and peers:
         header += " | " + " | ".join(f"zu/{n} wall" for n in peers)
-    print(header + " |")
+    header += " |"
+    print(header)
     print("|" + "---|" * (header.count("|") - 1))
     for key in order:
         if not key[0].startswith("open and quit"):

@@ -90,6 +90,26 @@ public:
   settled_at_end& operator=(const settled_at_end&) = delete;
 };
 
+// A line's work areas keep their room from line to line within a run; past a
+// megabyte (a very long line searched ignoring case) the room is given back
+// when the run ends instead of being held until the next search.
+class work_areas_released_at_end {
+public:
+  work_areas_released_at_end() = default;
+  ~work_areas_released_at_end() {
+    constexpr std::size_t kept_bytes = std::size_t(1) << 20;
+    search_line& l = line();
+    l.searched = {};
+    if (l.lowered.capacity() > kept_bytes) std::string().swap(l.lowered);
+    if (l.searched_at.capacity() * sizeof(uint64_t) > kept_bytes)
+      std::vector<uint64_t>().swap(l.searched_at);
+    if (l.text_at.capacity() * sizeof(uint64_t) > kept_bytes)
+      std::vector<uint64_t>().swap(l.text_at);
+  }
+  work_areas_released_at_end(const work_areas_released_at_end&) = delete;
+  work_areas_released_at_end& operator=(const work_areas_released_at_end&) = delete;
+};
+
 // Whether the scope buffer is reached from b through parent numbers, which
 // can form a cycle: no chain without one is longer than the buffer table.
 bool scope_buffer_above(const buffer& b) {
@@ -136,13 +156,13 @@ void map_folded_positions(search_line& l) {
   for (std::size_t at = 0; at < l.text.size();) {
     const text_character c = character_at(l.text, at);
     const std::size_t folded_length = c.decoded ? encoded_length(fold_character_case(c)) : c.length;
-    l.searched_at[at] = uint32_t(folded);
-    l.text_at[folded] = uint32_t(at);
+    l.searched_at[at] = folded;
+    l.text_at[folded] = at;
     folded += folded_length;
     at += c.length;
   }
-  l.searched_at[l.text.size()] = uint32_t(folded);
-  l.text_at[folded] = uint32_t(l.text.size());
+  l.searched_at[l.text.size()] = folded;
+  l.text_at[folded] = l.text.size();
 }
 
 // The line state's searched text. A plain search that ignores case looks in a
@@ -441,6 +461,7 @@ void set_search_scope() {
 void search_run() {
   search_record& s = last_search();
   s.match_count = 0;
+  work_areas_released_at_end released;
   settled_at_end settled;
   terminal_break_pending(); // a Ctrl-Break from before the search does not count
   show_notice(searching_message);

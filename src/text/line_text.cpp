@@ -136,9 +136,13 @@ void close_gap_to(const unsigned char* bytes, std::size_t at) {
 }
 
 // Room for growth: half as much again, so that a line typed or pasted a
-// character at a time is copied a bounded number of times per byte.
+// character at a time is copied a bounded number of times per byte; at most
+// 16 MiB, since the room is the gap an edit in the middle moves the rest of
+// the text across, which makes its pages resident. Blocks that large are
+// mapped, and growing one remaps its pages rather than copying them.
+constexpr std::size_t largest_spare = std::size_t(16) << 20;
 std::size_t grown_capacity(std::size_t needed, std::size_t old_capacity) {
-  const std::size_t spare = std::max(old_capacity, needed) / 2;
+  const std::size_t spare = std::min(std::max(old_capacity, needed) / 2, largest_spare);
   return needed > std::size_t(-1) / 2 ? needed : std::max(needed + spare, line_text::large_text_size);
 }
 } // namespace

@@ -331,6 +331,13 @@ TEST_F(search_commands, replacements_grow_a_line_past_240_characters) {
   EXPECT_EQ(cur().first->text(), std::string(230, 'x') + std::string(12, 'a'));
 }
 
+TEST_F(search_commands, a_long_lines_folded_copy_is_given_back_when_the_search_ends) {
+  load({std::string(std::size_t(3) << 20, 'x'), "a needle"});
+  ASSERT_TRUE(run(search("NEEDLE", "no no always never yes 1 no"))) << message();
+  EXPECT_EQ(at(), place_t(1, 8)); // found, the cursor after the match
+  EXPECT_LT(ed().commands.search.line.lowered.capacity(), std::size_t(1) << 20);
+}
+
 TEST_F(search_commands, a_pattern_that_does_not_compile_leaves_the_last_search) {
   load({"ab ab ab"});
   ASSERT_TRUE(run(search("ab", "yes no never never yes 1 no")));
