@@ -17,7 +17,7 @@ namespace {
 
 // The line just read.
 std::string_view line_read(const folded_file_state& s) {
-  return s.long_line.empty() ? std::string_view(s.line) : s.long_line.view();
+  return s.long_line.empty() ? s.line_view : s.long_line.view();
 }
 
 // The first byte is compared before the rest: most lines differ there.
@@ -30,7 +30,8 @@ bool is_marker_line(const folded_file_state& s) {
 // A line too long to pack is read into a text of its own, which becomes its
 // node: a line of any size is held once.
 bool next_line(folded_file_state& s) {
-  if (!s.file.read_line(s.line, s.long_line, line_block::longest_packed_line)) return false;
+  if (!s.file.read_line(s.line_view, s.line, s.long_line, line_block::longest_packed_line))
+    return false;
   ++s.file_line;
   return true;
 }
@@ -63,10 +64,10 @@ void append_text_line(fold& f, folded_file_state& s, bool recorded, line_block_f
     return;
   }
   if (recorded) {
-    append_to_fold(f, make_text_node(s.line), recorded);
+    append_to_fold(f, make_text_node(s.line_view), recorded);
     return;
   }
-  const auto [block, k] = blocks.add(s.line);
+  const auto [block, k] = blocks.add(s.line_view);
   append_block_line(f, *block, k);
 }
 

@@ -3,6 +3,7 @@
 // member of the editor state.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "text/line_file.h"
 #include "text/line_text.h"
@@ -26,6 +27,7 @@ struct folded_file_state {
 
   std::string line;        // the line being read, or the marker line being built
   line_text long_line;     // the line being read instead, when it is too long to pack
+  std::string_view line_view; // the line read unless long: in the file's buffer or `line`
   marker_fields fields;    // the decoded name and indent of a marker line
   uint64_t file_line = 0;  // lines of the file read so far (1 for the first)
   uint64_t fault_line = 0; // where a corrupt fold structure was found

@@ -47,6 +47,11 @@ public:
   // a line of any size costs its own bytes once, with no copy of it growing
   // beside it. `long_line` is empty when the line is not long.
   bool read_line(std::string& line, line_text& long_line, std::size_t long_size);
+  // The same, with `view` set to the line read: a line that lies whole in the
+  // read buffer is not copied at all, and `view` then points into the buffer
+  // until the next read; otherwise it is `line` (or `long_line`, as above).
+  bool read_line(std::string_view& view, std::string& line, line_text& long_line,
+                 std::size_t long_size);
   // The last line read had no line end (the file did not end with one).
   bool last_line_unterminated() const { return unterminated_; }
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "entry/editor_state.h"
@@ -27,6 +28,12 @@ namespace {
 
 std::string repeat(char c, std::size_t count) {
   return std::string(count, c);
+}
+
+std::string repeat(std::string_view text, std::size_t count) {
+  std::string repeated;
+  for (std::size_t k = 0; k < count; ++k) repeated += text;
+  return repeated;
 }
 
 // Fixed files and the tree each reads as.
@@ -80,6 +87,12 @@ const read_case good_files[] = {
     {"a long last line without line end", "a\n" + repeat('u', 200000), "t a\nt " + repeat('u', 200000) + "\n"},
     {"a long marker line is a fold", "/*...s" + repeat('m', 200000) + ":5:*/\nx\n/*...e*/\n",
      "s5[" + repeat('m', 200000) + "]{\nt x\n}\n"},
+    // The file is read 64 KiB at a time: here a CR ends one read and its LF
+    // begins the next, and short lines run on across the reads after it.
+    {"a CR LF split between two reads", "abc\r\n" + repeat("ab\r\n", 20000),
+     "t abc\n" + repeat("t ab\n", 20000)},
+    {"a short line split between two reads", "abcde\n" + repeat("ab\n", 30000),
+     "t abcde\n" + repeat("t ab\n", 30000)},
     {"mixed line ends keep their CRs", "a\r\nb\n", "t a\\x0D\nt b\n"},
     {"Ctrl-Z and NUL are ordinary bytes", std::string("a\x1a" "b\n\0c\n", 7), "t a\\x1Ab\nt \\x00c\n"},
 };
