@@ -118,7 +118,7 @@ void other_colours() {
   uint16_t* settings[] = {&d.text_colour,        &d.fold_colour,        &d.status_colour,
                           &d.marked_text_colour, &d.marked_fold_colour, &d.marked_status_colour};
   for (int j = 0; j < 6; ++j) *settings[j] = argument(j).number & 0xFF;
-  full_redraw();
+  if (!d.first_screen_pending) full_redraw();
 }
 
 namespace {

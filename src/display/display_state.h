@@ -62,6 +62,9 @@ struct display_state {
   uint16_t marked_text_colour = 23;
   uint16_t marked_fold_colour = 30;
   uint16_t marked_status_colour = 112;
+  // Start-up has yet to draw the first screen, which paints every row: a
+  // change of colours until then needs no redraw of its own.
+  bool first_screen_pending = false;
 
   uint64_t horizontal_offset = 0; // always a multiple of 20
   bool visible_mode = false;

@@ -10,6 +10,7 @@
 #include "commands/file_questions.h"
 #include "commands/recovery_offer.h"
 #include "interpreter/main_loop.h"
+#include "display/display_state.h"
 #include "display/prompt.h"
 #include "display/window.h"
 #include "entry/configuration.h"
@@ -133,6 +134,7 @@ std::optional<opening_notes> prepare_editor(int count, char** words, bool read_a
   text().current_buffer = top;
   list_argument_files(*top, count, words);
 
+  display().first_screen_pending = true;
   read_configuration(count > 0 && words[0] ? words[0] : "zu");
 
   if (read_all || file_word_count(count, words) == 1) return read_argument_files(count, words);
@@ -205,6 +207,7 @@ bool begin_editor(int argument_count, char** argument_vector, bool read_all_file
   // What start-up put into the buffers is where their histories begin.
   for (auto& slot : text().buffers)
     if (slot) clear_history(*slot);
+  display().first_screen_pending = false;
   full_redraw();
   if (!notes->note.empty())
     show_message(notes->note);
