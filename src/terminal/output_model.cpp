@@ -853,19 +853,17 @@ void output_model::encode(std::string& out) {
   find_moved_rows();
   if (!scrolls_.empty()) send_scrolls(out);
   if (clear_all_pays()) {
-    // Tried both ways: a clear first, or the rows as they stand.
+    // Tried both ways: a clear first (on a copy), or the rows as they stand.
     output_model cleared = *this;
     std::string with_clear;
     cleared.clear_everything(with_clear, wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute);
     for (uint16_t row = 0; row < rows(); ++row) cleared.send_changed_row(with_clear, row);
-    output_model plain = *this;
     std::string without;
-    for (uint16_t row = 0; row < rows(); ++row) plain.send_changed_row(without, row);
+    for (uint16_t row = 0; row < rows(); ++row) send_changed_row(without, row);
     if (with_clear.size() < without.size()) {
       *this = std::move(cleared);
       out += with_clear;
     } else {
-      *this = std::move(plain);
       out += without;
     }
   } else {
