@@ -38,6 +38,16 @@ protected:
     if (slave_ >= 0) close(slave_);
   }
 
+  // Ends this editor and its terminal and starts a fresh one: for tests that
+  // go through several terminals in turn.
+  void start_again() {
+    TearDown();
+    SetUp();
+    written_.clear();
+    master_ = slave_ = -1;
+    vterm_ = nullptr;
+  }
+
   void open_terminal(uint16_t rows, uint16_t columns) {
     struct winsize size = {};
     size.ws_row = rows;
@@ -275,10 +285,7 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
     return (seed >> 16) % below;
   };
   for (const size_case& size : sizes) {
-    TearDown();
-    SetUp();
-    master_ = slave_ = -1;
-    vterm_ = nullptr;
+    start_again();
     open_terminal(size.rows, size.columns);
     ASSERT_TRUE(terminal_init(0x0AFF));
     cell_grid expected(size.rows, size.columns);
@@ -411,10 +418,7 @@ TEST_F(real_terminal_screen, screens_moved_by_some_lines_stay_exact) {
   };
   const int moves[] = {0, 3, 3, -2, 50, 1, 11, -40, 4, 0};
   for (const size_case& size : {size_case{25, 80}, size_case{120, 400}}) {
-    TearDown();
-    SetUp();
-    master_ = slave_ = -1;
-    vterm_ = nullptr;
+    start_again();
     open_terminal(size.rows, size.columns);
     ASSERT_TRUE(terminal_init(0x0AFF));
     int top = 100;
@@ -529,11 +533,7 @@ TEST_F(real_terminal_screen, sends_only_what_terminfo_lists) {
       EXPECT_NE(written_.find("\x1b[7m\x1b[1m"), std::string::npos) << c.term << ": standout, bold";
       EXPECT_EQ(written_.find("\x1b[3"), std::string::npos) << c.term << ": no colour at all";
     }
-    TearDown();
-    SetUp();
-    written_.clear();
-    master_ = slave_ = -1;
-    vterm_ = nullptr;
+    start_again();
   }
 }
 
