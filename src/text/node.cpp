@@ -340,9 +340,9 @@ uint64_t node_span(const node& n) {
 }
 
 namespace {
-node* link_before_current(fold& f, node_ptr&& n) {
-  const uint64_t lines = node_lines(*n);
-  node* added = n.release();
+// Links a node the fold now owns into its list just before the cursor; the
+// counts are the caller's.
+void splice_before_current(fold& f, node* added) {
   node* cur = f.current;
   node* prv = cur->prev.raw();
   cur->prev = added;
@@ -352,6 +352,12 @@ node* link_before_current(fold& f, node_ptr&& n) {
     prv->next = added;
   else
     f.first = added;
+}
+
+node* link_before_current(fold& f, node_ptr&& n) {
+  const uint64_t lines = node_lines(*n);
+  node* added = n.release();
+  splice_before_current(f, added);
   if (f.mark_1 != mark_unset && f.mark_1 >= f.cursor_index) ++f.mark_1;
   if (f.mark_2 != mark_unset && f.mark_2 >= f.cursor_index) ++f.mark_2;
   f.current = added;
@@ -646,16 +652,7 @@ void append_run(fold& f, node_ptr&& run) {
     return;
   }
   const uint64_t lines = run->run_lines();
-  node* added = run.release();
-  node* cur = f.current;
-  node* prv = cur->prev.raw();
-  cur->prev = added;
-  added->next = cur;
-  added->prev = prv;
-  if (prv)
-    prv->next = added;
-  else
-    f.first = added;
+  splice_before_current(f, run.release());
   count_lines_passed(f, lines);
 }
 

@@ -66,6 +66,14 @@ buffer* journaled_buffer(const fold& f) {
   return nullptr;
 }
 
+// The journaled buffer for a change that is not a line's replace; a run of
+// replaces on one place, which later replaces may join, ends with it.
+buffer* journal_for_change(const fold& f) {
+  buffer* b = journaled_buffer(f);
+  if (b) b->recovery.last_replace_offset = std::string::npos;
+  return b;
+}
+
 // A walk along a fold's list from a node whose line is known, one way.
 struct line_walk {
   const node* at = nullptr;
@@ -588,9 +596,8 @@ recovery_state::~recovery_state() {
 
 void recovery_note_insert(const fold& f) {
   forget_journal_hint(); // the lines after it moved
-  buffer* b = journaled_buffer(f);
+  buffer* b = journal_for_change(f);
   if (!b) return;
-  b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
   record(*b, [&](std::string& pending) {
     journal_add_insert(pending, absolute_line(f, f.cursor_line),
                        lines_of(*b, *f.current, marker_indent_inside(f)));
@@ -599,9 +606,8 @@ void recovery_note_insert(const fold& f) {
 
 void recovery_note_remove(const fold& f) {
   forget_journal_hint();
-  buffer* b = journaled_buffer(f);
+  buffer* b = journal_for_change(f);
   if (!b) return;
-  b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
   record(*b, [&](std::string& pending) {
     journal_add_remove(pending, absolute_line(f, f.cursor_line), node_lines(*f.current));
   });
@@ -637,9 +643,8 @@ void recovery_note_splice(const node& n, std::size_t position, std::size_t remov
   }
   const fold* f = fold_holding(n);
   if (!f) return;
-  buffer* b = journaled_buffer(*f);
+  buffer* b = journal_for_change(*f);
   if (!b) return;
-  b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
   record(*b, [&](std::string& pending) {
     journal_add_splice(pending, absolute_line(*f, line_in_fold(*f, n)), position, removed, inserted);
   });
@@ -648,9 +653,8 @@ void recovery_note_splice(const node& n, std::size_t position, std::size_t remov
 void recovery_note_rewrite(const node& n) {
   const fold* f = fold_holding(n);
   if (!f) return;
-  buffer* b = journaled_buffer(*f);
+  buffer* b = journal_for_change(*f);
   if (!b) return;
-  b->recovery.last_replace_offset = std::string::npos; // only a replace may follow a replace
   record(*b, [&](std::string& pending) {
     const uint64_t line = absolute_line(*f, line_in_fold(*f, n));
     journal_add_remove(pending, line, node_lines(n));
