@@ -43,18 +43,6 @@ uint16_t bottom_cursor_row() {
   return uint16_t(screen_rows() - 2);
 }
 
-// The editable text of a node and the display column it starts at: a fold or
-// virtual-fold line begins with its indentation and the four-character mark.
-std::string_view editable_text(const node& n) {
-  if (const fold_heading* h = n.heading()) return h->title.view();
-  return n.text();
-}
-
-uint64_t editable_start(const node& n) {
-  if (const fold_heading* h = n.heading()) return h->indent + 4;
-  return 0;
-}
-
 // Builds the rows from the cursor row down to the bottom of the screen.
 struct open_level {
   node* fold_node;
@@ -625,14 +613,14 @@ uint64_t position_of_column(std::string_view text, uint64_t start, uint64_t colu
 
 uint64_t position_for_goal(uint64_t goal_column) {
   const node& n = *current_fold().current;
-  const uint64_t start = editable_start(n);
+  const uint64_t start = text_start_column(n);
   if (goal_column < start) return goal_column;
   return start + point_at_column(node_text_ref(n), start, goal_column).byte;
 }
 
 uint64_t display_column_in(const node& n, uint64_t cursor_column) {
   if (n.is(node_kind::end_marker)) return 0;
-  const uint64_t start = editable_start(n);
+  const uint64_t start = text_start_column(n);
   if (cursor_column < start) return cursor_column;
   return measured_column(node_text_ref(n), start, std::size_t(cursor_column - start));
 }
@@ -644,5 +632,6 @@ uint64_t cursor_display_column() {
 
 uint64_t line_length() {
   const node& n = *current_fold().current;
-  return editable_start(n) + editable_text(n).size();
+  // The length alone: reading the text would close a long line's gap on every key.
+  return text_start_column(n) + node_text_size(n);
 }

@@ -144,11 +144,6 @@ bool line_file::fill() {
   return true;
 }
 
-bool line_file::read_line(std::string& line) {
-  line_text unused;
-  return read_line(line, unused, std::size_t(-1));
-}
-
 bool line_file::read_line(std::string& line, line_text& long_line, std::size_t long_size) {
   line.clear();
   long_line = line_text();

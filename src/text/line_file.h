@@ -40,12 +40,11 @@ public:
   line_end_style line_ends() const { return ends_; }
 
   // The next line without its line end; false at the end of the file. A last
-  // line without a line end is still a line.
-  bool read_line(std::string& line);
-  // The same, but a line of more than `long_size` bytes goes on into
-  // `long_line` (`line` is then left empty): a large text grows in place, so
-  // a line of any size costs its own bytes once, with no copy of it growing
-  // beside it. `long_line` is empty when the line is not long.
+  // line without a line end is still a line. A line of more than `long_size`
+  // bytes goes on into `long_line` (`line` is then left empty): a large text
+  // grows in place, so a line of any size costs its own bytes once, with no
+  // copy of it growing beside it. `long_line` is empty when the line is not
+  // long.
   bool read_line(std::string& line, line_text& long_line, std::size_t long_size);
   // The same, with `view` set to the line read: a line that lies whole in the
   // read buffer is not copied at all, and `view` then points into the buffer
