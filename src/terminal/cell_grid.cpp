@@ -32,32 +32,58 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
 }
 
 namespace {
-// Cells are compared a block at a time, all cells of a block at once (the
-// compiler does them side by side), then one by one in the block that ends
-// the run.
-constexpr size_t cell_block = 16;
+// Runs of cells are compared a block at a time with memcmp, which the C
+// library does many bytes at once, then in smaller blocks and one by one in
+// the block that ends the run. A run of cells all like one cell is a run in which each cell is
+// the same as the next: the block is compared with itself one cell on.
+constexpr size_t cell_block = 32, small_block = 8;
 
-bool block_like(const screen_cell* cells, uint64_t like) {
-  uint64_t differences = 0;
-  for (size_t k = 0; k < cell_block; ++k) differences |= cell_word(cells[k]) ^ like;
-  return differences == 0;
+bool same_as_next(const screen_cell* cells, size_t count) {
+  return std::memcmp(cells, cells + 1, count * sizeof(screen_cell)) == 0;
 }
 } // namespace
 
 size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like) {
-  const uint64_t word = cell_word(like);
-  size_t done = 0;
-  while (done + cell_block <= count && block_like(cells + done, word)) done += cell_block;
-  while (done < count && cell_word(cells[done]) == word) ++done;
+  if (count == 0 || !(cells[0] == like)) return 0;
+  size_t done = 1; // cells[done - 1] is like
+  while (done + cell_block <= count && same_as_next(cells + done - 1, cell_block))
+    done += cell_block;
+  while (done + small_block <= count && same_as_next(cells + done - 1, small_block))
+    done += small_block;
+  while (done < count && cells[done] == like) ++done;
   return done;
 }
 
 size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like) {
-  const uint64_t word = cell_word(like);
-  size_t done = 0;
-  while (done + cell_block <= count && block_like(cells + count - done - cell_block, word))
+  if (count == 0 || !(cells[count - 1] == like)) return 0;
+  size_t done = 1; // cells[count - done] is like
+  while (done + cell_block <= count && same_as_next(cells + count - done - cell_block, cell_block))
     done += cell_block;
-  while (done < count && cell_word(cells[count - done - 1]) == word) ++done;
+  while (done + small_block <= count && same_as_next(cells + count - done - small_block, small_block))
+    done += small_block;
+  while (done < count && cells[count - done - 1] == like) ++done;
+  return done;
+}
+
+size_t cells_alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + cell_block <= count && same_cells(a + done, b + done, cell_block))
+    done += cell_block;
+  while (done + small_block <= count && same_cells(a + done, b + done, small_block))
+    done += small_block;
+  while (done < count && a[done] == b[done]) ++done;
+  return done;
+}
+
+size_t cells_alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + cell_block <= count &&
+         same_cells(a + count - done - cell_block, b + count - done - cell_block, cell_block))
+    done += cell_block;
+  while (done + small_block <= count &&
+         same_cells(a + count - done - small_block, b + count - done - small_block, small_block))
+    done += small_block;
+  while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
   return done;
 }
 

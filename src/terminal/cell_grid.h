@@ -61,6 +61,9 @@ inline bool same_cells(const screen_cell* a, const screen_cell* b, size_t count)
 size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like);
 // How many of the cells, from the last back, are the cell given.
 size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like);
+// How many cells the two runs have alike from the first on, and from the last back.
+size_t cells_alike_at_start(const screen_cell* a, const screen_cell* b, size_t count);
+size_t cells_alike_at_end(const screen_cell* a, const screen_cell* b, size_t count);
 
 class cell_grid {
 public:

@@ -37,32 +37,6 @@ void keep_shorter(std::string& best, const std::string& candidate, bool usable) 
   if (usable && candidate.size() < best.size()) best = candidate;
 }
 
-// How many cells from the start, and from the end, the two runs have alike:
-// a block of cells at a time, all of a block at once, then one by one.
-constexpr size_t compare_block = 16;
-
-bool blocks_alike(const screen_cell* a, const screen_cell* b) {
-  uint64_t differences = 0;
-  for (size_t k = 0; k < compare_block; ++k) differences |= cell_word(a[k]) ^ cell_word(b[k]);
-  return differences == 0;
-}
-
-size_t alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
-  size_t done = 0;
-  while (done + compare_block <= count && blocks_alike(a + done, b + done)) done += compare_block;
-  while (done < count && a[done] == b[done]) ++done;
-  return done;
-}
-
-size_t alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
-  size_t done = 0;
-  while (done + compare_block <= count &&
-         blocks_alike(a + count - done - compare_block, b + count - done - compare_block))
-    done += compare_block;
-  while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
-  return done;
-}
-
 } // namespace
 
 // A capability formatted with its parameters, remembered: the same few moves
@@ -233,9 +207,9 @@ void output_model::scroll_shown(const scroll_step& step) {
 void output_model::note_differences(uint16_t row) {
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  const int begin = int(alike_at_start(wanted, shown, columns()));
+  const int begin = int(cells_alike_at_start(wanted, shown, columns()));
   const int end =
-      columns() - int(alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
+      columns() - int(cells_alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
   wanted_.forget_changes(row);
   wanted_.mark_changed(row, uint16_t(begin), uint16_t(end));
 }
@@ -597,6 +571,23 @@ std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   return best;
 }
 
+// No move right along a row is shorter than this: each way of making one
+// with its smallest parameter, or an address.
+size_t output_model::shortest_right_move() const {
+  if (shortest_right_move_ != 0) return shortest_right_move_;
+  size_t shortest = shortest_address();
+  auto consider = [&](const std::string& move) {
+    if (!move.empty()) shortest = std::min(shortest, move.size());
+  };
+  consider(caps_.cursor_right);
+  consider(format(caps_.cursor_right_n, 1));
+  consider(format(caps_.column_address, 1));
+  if (!caps_.carriage_return.empty() && !caps_.cursor_right.empty())
+    consider(caps_.carriage_return + caps_.cursor_right);
+  shortest_right_move_ = std::max<size_t>(1, shortest);
+  return shortest_right_move_;
+}
+
 // The length of the shortest address: the one of the top left corner.
 size_t output_model::shortest_address() const {
   if (shortest_address_ == 0) shortest_address_ = std::max<size_t>(1, format(caps_.cursor_address, 0, 0).size());
@@ -731,15 +722,24 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
     bool step_known = false;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
-      step = cheapest_move(row, uint16_t(column));
-      step_known = true;
-      size_t gap_bytes = 0;
-      bool same_attribute = true;
-      for (int k = cursor_column_; k < column && same_attribute && gap_bytes <= step.size(); ++k) {
-        gap_bytes += glyph_bytes(wanted[k]);
-        same_attribute = wanted[k].attribute == attribute_;
+      // Cells that take no more bytes than the shortest move there is are
+      // rewritten without the move being worked out.
+      auto gap_fits = [&](size_t room) {
+        size_t gap_bytes = 0;
+        bool same_attribute = true;
+        for (int k = cursor_column_; k < column && same_attribute && gap_bytes <= room; ++k) {
+          gap_bytes += glyph_bytes(wanted[k]);
+          same_attribute = wanted[k].attribute == attribute_;
+        }
+        return same_attribute && gap_bytes <= room;
+      };
+      bool rewrite = gap_fits(shortest_right_move());
+      if (!rewrite) {
+        step = cheapest_move(row, uint16_t(column));
+        step_known = true;
+        rewrite = gap_fits(step.size());
       }
-      if (same_attribute && gap_bytes <= step.size()) {
+      if (rewrite) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
         step_known = false;
       }
@@ -792,6 +792,17 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
   send_row(plain, row, span);
+  // Cleared, the row takes the clear and a byte at least for each cell from
+  // the first that differs that is not blank: no shorter, the plain way stands.
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const size_t blank_tail = cells_like_at_end(wanted + first, size_t(width - first), {' ', last.attribute});
+  size_t least_cleared = caps_.clear_eol.size();
+  for (size_t column = first; column < width - blank_tail && least_cleared < plain.size(); ++column)
+    least_cleared += is_blank(wanted[column], last.attribute) ? 0 : 1;
+  if (least_cleared >= plain.size()) {
+    out += plain;
+    return;
+  }
 
   std::vector<screen_cell> shown_plain(shown, shown + width);
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
@@ -809,8 +820,6 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
   row_unknown_[row] = false;
   // Cleared, the row differs no further than its last cell that is not blank.
-  const size_t blank_tail =
-      cells_like_at_end(wanted_.row_cells(row) + first, size_t(width - first), {' ', last.attribute});
   send_row(cleared, row, {uint16_t(first), uint16_t(width - blank_tail)});
   if (cleared.size() < plain.size()) {
     out += cleared;

@@ -35,6 +35,7 @@ public:
     caps_ = caps;
     formatted_ = std::make_shared<formatted_table>();
     shortest_address_ = 0;
+    shortest_right_move_ = 0;
   }
   // The editor's area, inside a device of the given size. What the terminal
   // shows becomes unknown.
@@ -124,6 +125,7 @@ private:
   void move(std::string& out, uint16_t row, uint16_t column);
   std::string cheapest_move(uint16_t row, uint16_t column) const;
   size_t shortest_address() const;
+  size_t shortest_right_move() const;
   std::string horizontal_move(int from, uint16_t to) const;
   std::string vertical_move(int from, uint16_t to) const;
   void use_attribute(std::string& out, uint8_t attribute);
@@ -140,6 +142,7 @@ private:
   using formatted_table = std::array<formatted_capability, size_t(1) << formatted_table_bits>;
   std::shared_ptr<formatted_table> formatted_ = std::make_shared<formatted_table>();
   mutable size_t shortest_address_ = 0; // 0: not worked out yet
+  mutable size_t shortest_right_move_ = 0; // 0: not worked out yet
   std::vector<uint8_t> differing_; // by column, for find_differences
   column_span difference_span_ = {0, 0};
   std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
