@@ -552,9 +552,6 @@ void expand_character(std::u32string& out, const text_character& character, uint
   }
 }
 
-namespace {
-// A character with the marks after it (a cell group of several characters)
-// in the cell of the character, or as the character alone.
 void expand_group(std::u32string& out, std::string_view text, std::size_t at, std::size_t length,
                   uint64_t column) {
   const text_character c = character_at(text, at);
@@ -569,6 +566,7 @@ void expand_group(std::u32string& out, std::string_view text, std::size_t at, st
   if (character_columns(c) == 2) out.push_back(wide_right_half);
 }
 
+namespace {
 // Part of a character's expansion: the columns [from, to). A wide character
 // cut by an edge shows its remaining column as a placeholder.
 void append_columns(std::u32string& out, const text_character& character, uint64_t column,
