@@ -1,4 +1,5 @@
-// The page commands: a page is screen_rows - 5 lines; the scrolling commands
+// The page commands: a page is screen_rows - 5 lines (a closed fold is one),
+// stepped over whole, the lines passed left unopened; the scrolling commands
 // move the text by one row while the cursor keeps its line where it can.
 #include "interpreter/handlers.h"
 
@@ -26,7 +27,7 @@ void page_up() {
     return;
   }
   buffer& b = current_buffer();
-  for (uint64_t k = 0; k < page; ++k) b.line = uint64_t(b.line + step_back(f));
+  b.line = uint64_t(int64_t(b.line) + seek_index(f, f.cursor_index - page));
   f.cursor_column = position_for_goal(f.wanted_column);
 }
 
@@ -38,7 +39,7 @@ void page_down() {
     return;
   }
   buffer& b = current_buffer();
-  for (uint64_t k = 0; k < page; ++k) b.line = uint64_t(b.line + step_forward(f));
+  b.line = uint64_t(int64_t(b.line) + seek_index(f, f.cursor_index + page));
   f.cursor_column = position_for_goal(f.wanted_column);
 }
 

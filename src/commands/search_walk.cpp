@@ -476,29 +476,42 @@ void search_run() {
   show_message("");
 }
 
+namespace {
+// The line state holding a text whose first character stands at display
+// column text_start, with its searched copy.
+void load_text(search_line& l, std::string_view text, uint64_t text_start) {
+  l.text = text;
+  l.text_start = text_start;
+  l.length = uint64_t(text.size());
+  fill_searched_text(l);
+}
+
+// The first match from the line's position on, in the direction given.
+bool match_from_position(search_line& l, bool forwards) {
+  const bool regex = last_search().compiled != nullptr;
+  if (forwards) return regex ? regex_forwards(l) : plain_forwards(l);
+  return regex ? regex_backwards(l) : plain_backwards(l);
+}
+} // namespace
+
 bool load_search_line() {
   fold& f = current_fold();
   const node& n = *f.current;
   if (n.is(node_kind::end_marker)) return false;
   search_line& l = line();
-  l.text = node_text(n);
-  l.text_start = text_start_column(n);
-  l.length = uint64_t(l.text.size());
+  load_text(l, node_text(n), text_start_column(n));
   // On a fold line the search starts at the tag's first character.
   if (f.cursor_column < l.text_start) set_cursor_column(l.text_start);
   l.position = std::min<uint64_t>(f.cursor_column - l.text_start, l.length);
-  fill_searched_text(l);
   return true;
 }
 
 bool search_line_forwards() {
-  if (!load_search_line()) return false;
-  return last_search().compiled ? regex_forwards(line()) : plain_forwards(line());
+  return load_search_line() && match_from_position(line(), true);
 }
 
 bool search_line_backwards() {
-  if (!load_search_line()) return false;
-  return last_search().compiled ? regex_backwards(line()) : plain_backwards(line());
+  return load_search_line() && match_from_position(line(), false);
 }
 
 // A plain search compares bytes, so its match counts only when it starts and
@@ -515,10 +528,7 @@ bool accept_match(uint64_t start, uint64_t end) {
 // the moves between matches are those of search_run's.
 void find_matches_in_text(std::string_view text, std::vector<text_match>& matches) {
   search_line& l = line();
-  l.text = text;
-  l.text_start = 0;
-  l.length = uint64_t(text.size());
-  fill_searched_text(l);
+  load_text(l, text, 0);
   const bool forwards = last_search().forwards;
   l.position = forwards ? 0 : l.length;
   for (bool after_empty = false;;) {
@@ -527,9 +537,7 @@ void find_matches_in_text(std::string_view text, std::vector<text_match>& matche
       l.position = uint64_t(forwards ? l.position + character_length(text, l.position)
                                      : previous_character_start(text, l.position));
     }
-    const bool found = forwards ? (last_search().compiled ? regex_forwards(l) : plain_forwards(l))
-                                : (last_search().compiled ? regex_backwards(l) : plain_backwards(l));
-    if (!found) return;
+    if (!match_from_position(l, forwards)) return;
     matches.push_back({l.match_start, l.match_end});
     l.position = forwards ? l.match_end : l.match_start;
     after_empty = l.match_start == l.match_end;
@@ -541,17 +549,10 @@ namespace {
 // it comes to: from its start forwards, from its end backwards.
 bool text_line_holds_match(std::string_view text) {
   search_line& l = line();
-  l.text = text;
-  l.text_start = 0;
-  l.length = uint64_t(text.size());
-  fill_searched_text(l);
-  const search_record& s = last_search();
-  if (s.forwards) {
-    l.position = 0;
-    return s.compiled ? regex_forwards(l) : plain_forwards(l);
-  }
-  l.position = l.length;
-  return s.compiled ? regex_backwards(l) : plain_backwards(l);
+  load_text(l, text, 0);
+  const bool forwards = last_search().forwards;
+  l.position = forwards ? 0 : l.length;
+  return match_from_position(l, forwards);
 }
 
 // The lines of a run that the search passes without a match are looked at in

@@ -12,6 +12,7 @@
 #include "display/line_columns.h"
 
 struct node;
+struct fold;
 
 // One row of a window table.
 struct screen_line {
@@ -23,6 +24,16 @@ struct screen_line {
   // Shown as far as the window's moves know, but not drawn yet: keys were
   // waiting when it came (see redraw_after_key); the next drawing update draws it.
   bool unpainted = false;
+};
+
+// Where the window's rows are laid out from: the fold's node shown on the
+// row, the nodes after it below, those before it above (each line or fold
+// one row, open folds with their lines inside).
+struct window_anchor {
+  fold* place = nullptr;
+  node* at = nullptr;
+  uint64_t index = 0; // of at in place
+  uint16_t row = 0;
 };
 
 // What the status lines show now, so that only changed fields are rewritten.
@@ -78,6 +89,12 @@ struct display_state {
   // Some rows are unpainted and the status lines not brought up to date:
   // the next redraw draws them, at the latest before output goes out.
   bool window_held = false;
+  // While keys wait, the rows a key leaves are known by their anchor alone:
+  // the rows are worked out from it only when something needs them as rows
+  // (a list about to change, a redraw); moving to a row near the anchor
+  // walks only as far as that row.
+  bool rows_owed = false;
+  window_anchor owed_rows;
 
   // The editing cursor as last placed by redraw.
   uint16_t cursor_row = 0;

@@ -26,13 +26,15 @@ constexpr uint16_t slide_back_margin = 8;
 
 // The line editor of prompt_string: the answer is laid out from the column
 // after the prompt; a window of it slides so that its end stays on the row.
-// Positions are bytes, always on character boundaries; the column entries
-// inside a character of several bytes repeat the column it starts at.
+// Positions are bytes, always on the boundaries of cell groups (a character
+// with the marks after it, base/utf8.h): a group is shown, stepped over and
+// erased whole, as in the window. The column entries inside a group repeat
+// the column it starts at.
 class line_editor {
 public:
   explicit line_editor(uint16_t prompt_end) : columns_{prompt_end} {}
 
-  // Screen column just after the character ending at byte k with the present window.
+  // Screen column just after the group ending at byte k with the present window.
   int64_t end_column(std::size_t k) const {
     return int64_t(columns_[k] - columns_[first_] + columns_[0]);
   }
@@ -40,14 +42,14 @@ public:
   void back() {
     if (i_ == 0) return;
     const std::size_t old_end = i_;
-    i_ = previous_character_start(stored(), i_);
+    i_ = previous_cell_group_start(stored(), i_);
     // After a prompt that ends right of the limit the end never falls left of
-    // it; the window must still slide back over a character it no longer
-    // shows, or the erase below would wipe the prompt.
+    // it; the window must still slide back over a group it no longer shows,
+    // or the erase below would wipe the prompt.
     const int64_t slide_limit = screen_columns() - slide_back_margin;
     auto slide_back = [&] { return first_ > 0 && (end_column(i_) < slide_limit || first_ > i_); };
     if (slide_back()) {
-      while (slide_back()) first_ = previous_character_start(stored(), first_);
+      while (slide_back()) first_ = previous_cell_group_start(stored(), first_);
       return;
     }
     for (std::size_t k = columns_[old_end] - columns_[i_]; k > 0; --k) terminal_tty_string("\b \b");
@@ -55,27 +57,27 @@ public:
 
   void forward() {
     if (i_ == longest_) return;
-    put(std::string(stored().substr(i_, character_length(stored(), i_))));
+    put(std::string(stored().substr(i_, cell_group_length(stored(), i_))));
   }
 
-  // A character goes in whole or not at all.
-  void put(std::string_view character) {
-    if (character.empty()) return;
-    const std::size_t end = i_ + character.size();
+  // A character goes in whole or not at all. A mark typed after a character
+  // joins its group, which is drawn again with the mark in its cells.
+  void put(std::string_view characters) {
+    if (characters.empty()) return;
+    const std::size_t end = i_ + characters.size();
     if (area_.size() < end) area_.resize(end);
     if (columns_.size() < end + 1) columns_.resize(end + 1);
-    std::copy(character.begin(), character.end(), area_.begin() + std::ptrdiff_t(i_));
+    std::copy(characters.begin(), characters.end(), area_.begin() + std::ptrdiff_t(i_));
     // A shorter or longer character over one kept for Right must not leave half of it.
     if (end < longest_ && !is_character_boundary(stored(), end)) longest_ = end;
-    const text_character c = character_at(std::string_view(area_.data(), end), i_);
-    for (std::size_t k = i_ + 1; k < end; ++k) columns_[k] = columns_[i_];
-    columns_[end] = columns_[i_] + display_width(c, uint16_t(columns_[i_] % 8));
-    if (end_column(end) >= screen_columns()) {
-      while (end_column(end) >= screen_columns()) first_ += character_length(stored(end), first_);
-    } else {
-      std::u32string expansion;
-      expand_character(expansion, c, uint16_t(columns_[i_] % 8));
-      terminal_put_glyphs(expansion);
+    const std::string_view answer(area_.data(), end);
+    const std::size_t group = inside_cell_group(answer, i_) ? previous_cell_group_start(answer, i_) : i_;
+    lay_out(answer, group);
+    first_ = std::min(first_, group);
+    while (end_column(end) >= screen_columns()) first_ += cell_group_length(answer, first_);
+    if (first_ == shown_) {
+      if (group < i_) terminal_move(message_row, uint16_t(end_column(group)));
+      terminal_put_glyphs(group_glyphs(answer, group));
     }
     i_ = end;
     longest_ = std::max(longest_, i_);
@@ -86,10 +88,11 @@ public:
   // slides so that the end of the answer stays on the row.
   void redraw(std::string_view prompt) {
     columns_[0] = put_message(prompt);
-    for (std::size_t k = 0; k < longest_; ++k)
-      columns_[k + 1] = columns_[k] + display_width(uint8_t(area_[k]), uint16_t(columns_[k] % 8));
+    const std::string_view answer(area_.data(), i_);
+    lay_out(answer, 0);
     first_ = 0;
-    while (first_ < i_ && end_column(i_) >= screen_columns()) ++first_;
+    while (first_ < i_ && end_column(i_) >= screen_columns())
+      first_ += cell_group_length(answer, first_);
     shown_ = std::size_t(-1);
     show_window();
   }
@@ -98,12 +101,8 @@ public:
   void show_window() {
     if (first_ == shown_) return;
     shown_ = first_;
-    std::u32string out;
-    const std::string_view answer_text(area_.data(), i_);
-    for (std::size_t k = first_; k < i_; k += character_length(answer_text, k))
-      expand_character(out, character_at(answer_text, k), uint16_t(columns_[k] % 8));
     terminal_move(message_row, uint16_t(columns_[0]));
-    terminal_put_glyphs(out);
+    terminal_put_glyphs(group_glyphs(std::string_view(area_.data(), i_), first_));
     terminal_clear_to_eol();
   }
 
@@ -121,6 +120,28 @@ private:
   std::size_t longest_ = 0;
   std::size_t first_ = 0;
   std::size_t shown_ = 0;
+
+  // The columns of the groups of the text from the byte `from` (a group
+  // boundary whose column is known) to its end.
+  void lay_out(std::string_view text, std::size_t from) {
+    for (std::size_t k = from; k < text.size();) {
+      const std::size_t length = cell_group_length(text, k);
+      for (std::size_t inside = k + 1; inside < k + length; ++inside) columns_[inside] = columns_[k];
+      columns_[k + length] = columns_[k] + display_width_at(text, k, uint16_t(columns_[k] % 8));
+      k += length;
+    }
+  }
+
+  // What the groups of the text from the byte `from` to its end look like.
+  std::u32string group_glyphs(std::string_view text, std::size_t from) const {
+    std::u32string out;
+    for (std::size_t k = from; k < text.size();) {
+      const std::size_t length = cell_group_length(text, k);
+      expand_group(out, text, k, length, uint16_t(columns_[k] % 8));
+      k += length;
+    }
+    return out;
+  }
 };
 
 // An item's text one glyph a column, as it is: no tab expansion. A character

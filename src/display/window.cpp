@@ -3,6 +3,7 @@
 #include "display/window.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "base/base_state.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int look_ahead = 3;
 
+void work_out_owed_rows();
+
 
 // The window tables hold a row for every screen row, however large the
 // screen; rows new to them show nothing known yet.
@@ -43,103 +46,156 @@ uint16_t bottom_cursor_row() {
   return uint16_t(screen_rows() - 2);
 }
 
-// Builds the rows from the cursor row down to the bottom of the screen.
 struct open_level {
   node* fold_node;
   uint64_t index;
 };
 
+// What the rows walking away from an anchor share: the open folds around the
+// walk and the index in the anchor's fold that a row's block mark goes by.
 class row_walk {
-public:
-  explicit row_walk(fold& f) : f_(f), stack_(screen_rows()) {}
+protected:
+  explicit row_walk(const window_anchor& from) : f_(*from.place) {}
 
   bool marked(uint64_t index) const {
     return f_.mark_1 != mark_unset && f_.mark_2 != mark_unset && f_.mark_1 <= index &&
            index < f_.mark_2;
   }
-  // The index in the current fold of the node that encloses the walk.
-  uint64_t row_index(uint64_t index) const { return depth_ > 0 ? stack_[0].index : index; }
-
-  void show(int row, node* n, uint64_t start, uint64_t index, bool tagged) {
-    display().wanted_lines[row] = {n, start, marked(row_index(index)), tagged, false};
+  // The index in the anchor's fold of the node that encloses the walk.
+  uint64_t row_index(uint64_t index) const { return stack_.empty() ? index : stack_[0].index; }
+  screen_line shown(node* n, uint64_t start, uint64_t index, bool tagged) const {
+    return {n, start, marked(row_index(index)), tagged, false};
   }
 
-  void build_downward() {
-    int rows = screen_rows();
-    int row = f_.window_row;
-    node* n = f_.current;
-    uint64_t index = f_.cursor_index;
-    uint64_t indent = 0;
-    depth_ = 0;
-    bool reached_end = false;
-    while (row < rows) {
-      if (n->is(node_kind::end_marker)) {
-        if (depth_ == 0) {
-          reached_end = true;
-          break;
-        }
-        show(row++, n, indent, index, n->tagged());
-        open_level left = stack_[--depth_];
-        indent = uint64_t(indent - left.fold_node->fold_record()->indent);
-        n = left.fold_node->next;
-        if (depth_ == 0) index = uint64_t(left.index + 1);
-        continue;
-      }
-      if (fold* inner = n->fold_record(); inner && inner->open) {
-        indent = uint64_t(indent + inner->indent);
-        show(row++, n, indent, index, n->tagged());
-        stack_[depth_++] = {n, index};
-        n = inner->first;
-        continue;
-      }
-      const fold_heading* h = n->heading();
-      show(row++, n, uint64_t(indent + (h ? h->indent : 0)), index, n->tagged());
-      n = n->next;
-      if (depth_ == 0) ++index;
-    }
-    if (reached_end && row < rows) {
-      display().wanted_lines[row++] = {f_.end_marker, 0, false, f_.end_marker->tagged(), false};
-    }
-    for (; row < rows; ++row) display().wanted_lines[row] = {};
-  }
+  fold& f_;
+  std::vector<open_level> stack_; // the open folds around the walk
+  uint64_t indent_ = 0;
+};
 
-  void build_upward() {
-    int row = std::min(f_.window_row - 1, screen_rows() - 1);
-    node* n = f_.current->prev;
-    uint64_t index = uint64_t(f_.cursor_index - 1);
-    uint64_t indent = 0;
-    depth_ = 0;
-    while (row >= first_window_row) {
-      if (!n) {
-        if (depth_ == 0) break;
-        open_level left = stack_[depth_ - 1];
-        show(row--, left.fold_node, indent, index, left.fold_node->tagged());
-        --depth_;
-        indent = uint64_t(indent - left.fold_node->fold_record()->indent);
-        n = left.fold_node->prev;
-        if (depth_ == 0) index = uint64_t(left.index - 1);
-        continue;
+// The rows from the anchor's row down: its node, then those after it, and the
+// fold's end marker last.
+class rows_down : row_walk {
+public:
+  explicit rows_down(const window_anchor& from)
+      : row_walk(from), n_(from.at), index_(from.index) {}
+
+  // False once the end marker's row has been given: the rows below it are empty.
+  bool next(screen_line& line) {
+    if (ended_) return false;
+    if (n_->is(node_kind::end_marker)) {
+      if (stack_.empty()) {
+        ended_ = true;
+        line = {f_.end_marker, 0, false, f_.end_marker->tagged(), false};
+        return true;
       }
-      if (fold* inner = n->fold_record(); inner && inner->open) {
-        indent = uint64_t(indent + inner->indent);
-        stack_[depth_++] = {n, index};
-        show(row--, inner->end_marker, indent, index, n->tagged());
-        n = inner->end_marker->prev;
-        continue;
-      }
-      const fold_heading* h = n->heading();
-      show(row--, n, uint64_t(indent + (h ? h->indent : 0)), index, n->tagged());
-      n = n->prev;
-      if (depth_ == 0) --index;
+      line = shown(n_, indent_, index_, n_->tagged());
+      const open_level left = stack_.back();
+      stack_.pop_back();
+      indent_ = uint64_t(indent_ - left.fold_node->fold_record()->indent);
+      n_ = left.fold_node->next;
+      if (stack_.empty()) index_ = uint64_t(left.index + 1);
+      return true;
     }
-    for (; row >= first_window_row; --row) display().wanted_lines[row] = {};
+    if (fold* inner = n_->fold_record(); inner && inner->open) {
+      indent_ = uint64_t(indent_ + inner->indent);
+      line = shown(n_, indent_, index_, n_->tagged());
+      stack_.push_back({n_, index_});
+      n_ = inner->first;
+      return true;
+    }
+    const fold_heading* h = n_->heading();
+    line = shown(n_, uint64_t(indent_ + (h ? h->indent : 0)), index_, n_->tagged());
+    n_ = n_->next;
+    if (stack_.empty()) ++index_;
+    return true;
   }
 
 private:
-  fold& f_;
-  std::vector<open_level> stack_; // the open folds around the walk, at most one a row
-  int depth_ = 0;
+  node* n_;
+  uint64_t index_;
+  bool ended_ = false;
 };
+
+// The rows from the one above the anchor's row up: the nodes before its node,
+// nearest first, an open fold's end marker before its lines and its heading.
+class rows_up : row_walk {
+public:
+  explicit rows_up(const window_anchor& from)
+      : row_walk(from), n_(from.at->prev), index_(uint64_t(from.index - 1)) {}
+
+  // False above the fold's first node: the rows above it are empty.
+  bool next(screen_line& line) {
+    if (!n_) {
+      if (stack_.empty()) return false;
+      const open_level left = stack_.back();
+      line = shown(left.fold_node, indent_, index_, left.fold_node->tagged());
+      stack_.pop_back();
+      indent_ = uint64_t(indent_ - left.fold_node->fold_record()->indent);
+      n_ = left.fold_node->prev;
+      if (stack_.empty()) index_ = uint64_t(left.index - 1);
+      return true;
+    }
+    if (fold* inner = n_->fold_record(); inner && inner->open) {
+      indent_ = uint64_t(indent_ + inner->indent);
+      stack_.push_back({n_, index_});
+      line = shown(inner->end_marker, indent_, index_, n_->tagged());
+      n_ = inner->end_marker->prev;
+      return true;
+    }
+    const fold_heading* h = n_->heading();
+    line = shown(n_, uint64_t(indent_ + (h ? h->indent : 0)), index_, n_->tagged());
+    n_ = n_->prev;
+    if (stack_.empty()) --index_;
+    return true;
+  }
+
+private:
+  node* n_;
+  uint64_t index_;
+};
+
+window_anchor cursor_anchor() {
+  fold& f = current_fold();
+  return {&f, f.current, f.cursor_index, f.window_row};
+}
+
+// The wanted rows laid out from an anchor.
+void build_rows(const window_anchor& from) {
+  window_tables_fit();
+  auto& wanted = display().wanted_lines;
+  const int rows = screen_rows();
+  screen_line line;
+  int row = from.row;
+  for (rows_down down(from); row < rows && down.next(line); ++row) wanted[row] = line;
+  for (; row < rows; ++row) wanted[row] = {};
+  row = std::min(from.row - 1, rows - 1);
+  for (rows_up up(from); row >= first_window_row && up.next(line); --row) wanted[row] = line;
+  for (; row >= first_window_row; --row) wanted[row] = {};
+}
+
+// The row of a node in the rows laid out from an anchor, or -1: the walk goes
+// down and up from the anchor by turns, so a node near it is found at once.
+int row_in_rows_from(const window_anchor& from, const node* n) {
+  const int rows = screen_rows();
+  int below = from.row, above = std::min(from.row - 1, rows - 1);
+  rows_down down(from);
+  rows_up up(from);
+  bool more_below = below < rows, more_above = above >= first_window_row;
+  screen_line line;
+  while (more_below || more_above) {
+    if (more_below) {
+      more_below = down.next(line);
+      if (more_below && line.shown == n) return below;
+      more_below = more_below && ++below < rows;
+    }
+    if (more_above) {
+      more_above = up.next(line);
+      if (more_above && line.shown == n) return above;
+      more_above = more_above && --above >= first_window_row;
+    }
+  }
+  return -1;
+}
 
 // A text line is drawn from the group at the window's left edge, found from
 // what was measured of the line, not by walking it from its start.
@@ -220,10 +276,7 @@ uint64_t offset_for_column(uint64_t column) {
 } // namespace
 
 void build_wanted_lines() {
-  window_tables_fit();
-  row_walk walk(current_fold());
-  walk.build_downward();
-  walk.build_upward();
+  build_rows(cursor_anchor());
 }
 
 void draw_screen_line(uint16_t row) {
@@ -283,8 +336,17 @@ void update_window() {
   }
 }
 
+namespace {
+// The rows owed are no longer wanted: the next update lays out rows afresh.
+void forget_owed_rows() {
+  display().rows_owed = false;
+  if (text().before_layout_change == work_out_owed_rows) text().before_layout_change = nullptr;
+}
+} // namespace
+
 void redraw() {
   display_state& d = display();
+  forget_owed_rows();
   d.window_held = false;
   if (terminal().before_output == draw_held_window) terminal().before_output = nullptr;
   const uint64_t column = cursor_display_column();
@@ -300,14 +362,34 @@ void redraw() {
                     base().insert_mode ? 0 : 1);
 }
 
-// The window's rows are worked out as redraw works them out, so that moves
-// and anchoring see the same rows whatever the pace of the keys, but rows
-// that changed are only noted as unpainted: drawing them (and the status
-// lines) waits for the redraw that follows the last waiting key.
+// The rows a held key leaves are owed, known by their anchor: moves and
+// anchoring then see the rows redraw would have laid out, whatever the pace
+// of the keys, without a walk of the whole window for every key. Drawing them
+// (and the status lines) waits for the redraw that follows the last waiting key.
 void hold_window() {
-  build_wanted_lines();
-  read_departures();
   display_state& d = display();
+  read_departures();
+  d.owed_rows = cursor_anchor();
+  d.rows_owed = true;
+  text().before_layout_change = work_out_owed_rows;
+  d.window_held = true;
+  terminal().before_output = draw_held_window;
+}
+
+namespace {
+// The owed rows are laid out and compared with those shown: a row that
+// changed is only noted as unpainted, for the redraw to draw.
+void work_out_owed_rows() {
+  display_state& d = display();
+  if (!d.rows_owed) return;
+  forget_owed_rows();
+  try {
+    build_rows(d.owed_rows);
+  } catch (const std::bad_alloc&) {
+    invalidate_window(); // the rows are not known: every one is drawn again
+    return;
+  }
+  read_departures();
   for (int r = first_window_row; r < screen_rows(); ++r) {
     const screen_line& wanted = d.wanted_lines[r];
     screen_line& shown = d.shown_lines[r];
@@ -317,9 +399,8 @@ void hold_window() {
     shown = wanted;
     shown.unpainted = true;
   }
-  d.window_held = true;
-  terminal().before_output = draw_held_window;
 }
+} // namespace
 
 void redraw_after_key() {
   if (terminal_output_held())
@@ -372,6 +453,7 @@ void clear_screen_areas() {
 }
 
 void invalidate_window() {
+  forget_owed_rows(); // none of them would be taken as shown
   window_tables_fit();
   auto& shown = display().shown_lines;
   for (int r = first_window_row; r < screen_rows(); ++r) shown[r].stale = true;
@@ -379,6 +461,10 @@ void invalidate_window() {
 
 int row_of_node(const node* n) {
   window_tables_fit();
+  const display_state& d = display();
+  if (d.rows_owed && n && text().departures.count == 0 && !text().departures.overflowed)
+    return row_in_rows_from(d.owed_rows, n);
+  work_out_owed_rows();
   read_departures();
   const auto& shown = display().shown_lines;
   for (int r = first_window_row; r < screen_rows(); ++r) {
@@ -466,9 +552,6 @@ void expand_character(std::u32string& out, const text_character& character, uint
   }
 }
 
-namespace {
-// A character with the marks after it (a cell group of several characters)
-// in the cell of the character, or as the character alone.
 void expand_group(std::u32string& out, std::string_view text, std::size_t at, std::size_t length,
                   uint64_t column) {
   const text_character c = character_at(text, at);
@@ -483,6 +566,7 @@ void expand_group(std::u32string& out, std::string_view text, std::size_t at, st
   if (character_columns(c) == 2) out.push_back(wide_right_half);
 }
 
+namespace {
 // Part of a character's expansion: the columns [from, to). A wide character
 // cut by an edge shows its remaining column as a placeholder.
 void append_columns(std::u32string& out, const text_character& character, uint64_t column,

@@ -64,6 +64,10 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
 // Appends what a character drawn at a display column looks like on screen,
 // one glyph a column.
 void expand_character(std::u32string& out, const text_character& character, uint64_t column);
+// The same for the cell group of `length` bytes at `at` (base/utf8.h): a
+// character with the marks after it in the cells of the character.
+void expand_group(std::u32string& out, std::string_view text, std::size_t at, std::size_t length,
+                  uint64_t column);
 // The glyph of a character that cannot be shown, or of a wide character's
 // column cut off by an edge.
 glyph placeholder_glyph();

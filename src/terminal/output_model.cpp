@@ -76,6 +76,8 @@ void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
 
 void output_model::terminal_cleared(int attribute) {
   scrolls_.clear();
+  just_cleared_ = attribute >= 0;
+  cleared_attribute_ = uint8_t(attribute);
   shown_hash_known_.assign(rows(), false);
   if (attribute < 0) {
     std::fill(row_unknown_.begin(), row_unknown_.end(), true);
@@ -101,6 +103,7 @@ bool output_model::clear_terminal(std::string& out) {
 
 void output_model::forget_terminal() {
   scrolls_.clear();
+  just_cleared_ = false;
   row_unknown_.assign(rows(), true);
   shown_hash_.assign(rows(), 0);
   wanted_hash_.assign(rows(), 0);
@@ -182,6 +185,7 @@ bool output_model::merge_scroll(const scroll_step& step) {
 // come in are blank in the attribute with bce, in the terminal's own colours
 // without.
 void output_model::scroll_shown(const scroll_step& step) {
+  just_cleared_ = false;
   apply_scroll(shown_, step);
   const int height = step.bottom - step.top + 1;
   const int count = std::min<int>(step.count, height);
@@ -851,7 +855,13 @@ bool output_model::clear_cannot_pay(uint16_t row, uint16_t first) const {
 // A row sent shows what is wanted.
 void output_model::send_changed_row(std::string& out, uint16_t row) {
   if (!row_may_differ(row)) return;
-  send_row_shortest(out, row, differing_span(row));
+  column_span span = differing_span(row);
+  if (just_cleared_) {
+    const size_t blank_tail =
+        cells_like_at_end(wanted_.row_cells(row), columns(), {' ', cleared_attribute_});
+    span.end = std::min<uint16_t>(span.end, uint16_t(columns() - blank_tail));
+  }
+  if (span.begin < span.end) send_row_shortest(out, row, span);
   shown_hash_known_[row] = wanted_hash_known_[row];
   shown_hash_[row] = wanted_hash_[row];
   wanted_.forget_changes(row);
@@ -859,13 +869,15 @@ void output_model::send_changed_row(std::string& out, uint16_t row) {
 
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
-  find_moved_rows();
+  const uint8_t clear_attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
+  const bool cleared_alike = just_cleared_ && cleared_attribute_ == clear_attribute;
+  if (!just_cleared_) find_moved_rows();
   if (!scrolls_.empty()) send_scrolls(out);
-  if (clear_all_pays()) {
+  if (!cleared_alike && clear_all_pays()) {
     // Tried both ways: a clear first (on a copy), or the rows as they stand.
     output_model cleared = *this;
     std::string with_clear;
-    cleared.clear_everything(with_clear, wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute);
+    cleared.clear_everything(with_clear, clear_attribute);
     for (uint16_t row = 0; row < rows(); ++row) cleared.send_changed_row(with_clear, row);
     std::string without;
     for (uint16_t row = 0; row < rows(); ++row) send_changed_row(without, row);
@@ -880,6 +892,7 @@ void output_model::encode(std::string& out) {
   }
   wanted_hash_known_.assign(rows(), false);
   move(out, wanted_row_, wanted_column_);
+  just_cleared_ = false;
 }
 
 void output_model::encode_rows(std::string& out, uint16_t top, uint16_t bottom) {
@@ -890,4 +903,5 @@ void output_model::encode_rows(std::string& out, uint16_t top, uint16_t bottom) 
   for (uint32_t row = top; row <= bottom && row < rows(); ++row)
     send_changed_row(out, uint16_t(row));
   move(out, wanted_row_, wanted_column_);
+  just_cleared_ = false;
 }

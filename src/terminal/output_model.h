@@ -158,4 +158,9 @@ private:
   int cursor_row_ = unknown, cursor_column_ = unknown;
   int attribute_ = unknown;
   int region_top_ = unknown, region_bottom_ = unknown;
+  // The terminal shows every cell blank in cleared_attribute_ and nothing has
+  // been sent since: what differs in a row is the wanted row less its blank
+  // tail, nothing shown can be scrolled into place, and a clear cannot pay.
+  bool just_cleared_ = false;
+  uint8_t cleared_attribute_ = 0;
 };

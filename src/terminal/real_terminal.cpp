@@ -468,11 +468,20 @@ void real_terminal::send_take_over_bytes() {
   if (xterm_compatible_) emit(meta_sends_escape_on);
   // The alternate screen starts blank in the terminal's own colours: a clear
   // paints it in the editor's where the terminal clears in the colour in
-  // force, else the first flush writes every cell.
+  // force, else the first flush writes every cell. The clear waits for the
+  // first full update, whose colours are known then; rows sent before it
+  // (a notice) are written whole.
   model_.forget_terminal();
   reset_region();
+  clear_pending_ = true;
+  write_all(output_);
+  output_.clear();
+}
+
+void real_terminal::send_pending_clear() {
+  if (!clear_pending_) return;
+  clear_pending_ = false;
   if (!model_.clear_terminal(output_)) model_.terminal_cleared(-1);
-  flush();
 }
 
 // SIGTSTP: the terminal goes back as found and the editor stops; SIGCONT
@@ -584,7 +593,10 @@ void real_terminal::flush() {
     bells_ = 0;
     return;
   }
-  if (!too_small_) model_.encode(output_);
+  if (!too_small_) {
+    send_pending_clear();
+    model_.encode(output_);
+  }
   send_cursor_shape();
   for (; bells_ > 0; --bells_) emit(caps_.bell);
   if (output_.empty()) return; // nothing changed: no system call

@@ -50,6 +50,7 @@ private:
   bool probe();
   void enter_raw_mode();
   void send_take_over_bytes();
+  void send_pending_clear();
   void handle_job_control();
   void read_device_size();
   void note_too_small();
@@ -72,6 +73,9 @@ private:
   std::string output_;
   int bells_ = 0;
   bool too_small_ = false; // the terminal shows only that it is too small
+  // The screen taken is cleared with the first full update, in the colour its
+  // last cell wants then, so that the first screen needs no second clear.
+  bool clear_pending_ = false;
   int sent_shape_ = -2, wanted_shape_ = 0;
   std::unique_ptr<key_decoder> keys_;
 };

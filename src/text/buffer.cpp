@@ -30,6 +30,7 @@ bool is_parent_number(int64_t parent_number, uint64_t number) {
 
 text_state::~text_state() {
   // The window goes with the editor: release the trees without telling it.
+  before_layout_change = nullptr;
   for (auto& b : buffers)
     if (b) {
       b->changes.release_without_window();

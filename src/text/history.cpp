@@ -367,6 +367,7 @@ outcome apply(change& c, bool backwards) {
       swap_value(heading->indent, c.first);
     } else {
       const bool was_open = heading->open;
+      note_layout_change();
       heading->open = c.first != 0;
       c.first = was_open;
     }

@@ -289,6 +289,7 @@ node_ptr copy_node(const node& n) {
 }
 
 void note_node_gone(const node* n) {
+  note_layout_change();
   node_departures& gone = text().departures;
   if (gone.count < gone.nodes.size())
     gone.nodes[gone.count++] = n;
@@ -298,6 +299,7 @@ void note_node_gone(const node* n) {
 
 void free_node(node* n) {
   if (!n) return;
+  note_layout_change();
   note_node_gone(n);
   if (text().holder_hint_node == n) text().holder_hint_node = nullptr;
   if (n->is(node_kind::fold)) {
@@ -310,6 +312,7 @@ void free_node(node* n) {
 
 void free_fold(fold* f) {
   if (!f) return;
+  note_layout_change();
   node* p = f->first.raw();
   f->first = f->current = f->end_marker = nullptr;
   while (p) {
@@ -343,6 +346,7 @@ namespace {
 // Links a node the fold now owns into its list just before the cursor; the
 // counts are the caller's.
 void splice_before_current(fold& f, node* added) {
+  note_layout_change();
   node* cur = f.current;
   node* prv = cur->prev.raw();
   cur->prev = added;
@@ -406,6 +410,7 @@ namespace {
 // Takes the current node out; a history that records it keeps the node, and
 // the caller gets a copy only when it wants one.
 node_ptr take_out_node(fold& f, bool copy_wanted) {
+  note_layout_change();
   text().holder_hint_node = nullptr; // the node may be the one it names
   recovery_note_remove(f);
   buffer* recorder = recording_buffer(f);
@@ -657,6 +662,7 @@ void append_run(fold& f, node_ptr&& run) {
 }
 
 void append_block_line(fold& f, line_block& block, uint32_t k) {
+  note_layout_change();
   node* before = f.current->prev.raw();
   if (before && before->is_run() && &node_access::block(*before) == &block &&
       node_access::run_end(*before) == k) {
@@ -916,6 +922,7 @@ void set_node_indent(node& n, uint64_t indent) {
 void set_node_open(node& n, bool open) {
   fold_heading* heading = n.heading();
   if (!heading || heading->open == open) return;
+  note_layout_change();
   record_value(n, change_kind::open, heading->open);
   heading->open = open;
   n.set_changed(true);

@@ -49,6 +49,11 @@ struct text_state {
   const fold* journal_hint_fold = nullptr;
   const node* journal_hint_node = nullptr;
   uint64_t journal_hint_line = 0;
+  // Set while the window owes the rows of a layout it has not worked out
+  // (keys typed ahead): called before any change to which node a row of a
+  // list would show (a node linked in, taken out or freed, a fold opened or
+  // closed), so that the window works them out from the lists as they are.
+  void (*before_layout_change)() = nullptr;
 
   text_state() = default;
   text_state(const text_state&) = delete;
@@ -57,3 +62,8 @@ struct text_state {
 };
 
 text_state& text(); // the editor's text state (the editor state object holds it)
+
+// Tells the window, when it asked, that the rows of a list are about to change.
+inline void note_layout_change() {
+  if (void (*owed)() = text().before_layout_change) owed();
+}

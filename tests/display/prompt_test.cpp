@@ -13,6 +13,7 @@
 #include "display/window.h"
 #include "display_fixture.h"
 #include "support/message_screen.h"
+#include "support/utf8_sample.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -228,6 +229,65 @@ TEST_F(prompt_test, wide_characters_slide_the_view_without_leaving_the_row) {
     EXPECT_EQ(s.cursor_row, 2);
     EXPECT_LT(s.cursor_column, 80);
   }
+}
+
+// In UTF-8 text a combining mark joins the character before it in one cell,
+// as in the window, and the pair is erased and brought back whole.
+TEST_F(prompt_test, marks_share_the_cell_of_their_character) {
+  use_utf8_text();
+  struct group_case {
+    const char* name;
+    std::vector<std::string> typed; // each a key; "\b" is Backspace, "\x1b[C" Right
+    std::string row;                // the message row before Enter
+    uint16_t cursor_column;
+    std::string answer;
+  };
+  const std::string acute = "\xCC\x81";
+  const std::string wide = "\xE4\xB8\xAD";
+  // clang-format off
+  const group_case cases[] = {
+      {"a mark after a letter", {"e", acute, "x"}, "edit: e" + acute + "x", 8, "e" + acute + "x"},
+      {"a mark after a wide character", {wide, acute, "x"}, "edit: " + wide + acute + "x", 9, wide + acute + "x"},
+      {"Backspace takes the letter with its mark", {"a", "e", acute, "\b"}, "edit: a", 7, "a"},
+      {"Backspace and Right bring the pair back", {"e", acute, "\b", "\x1b[C"}, "edit: e" + acute, 7, "e" + acute},
+      {"a mark with nothing before it", {acute, "x"}, "edit: \xEF\xBF\xBDx", 8, acute + "x"},
+  };
+  // clang-format on
+  for (const group_case& c : cases) {
+    rec->seen.clear();
+    for (const std::string& k : c.typed) {
+      if (k == "\b")
+        rec->push_key(key_backspace);
+      else if (k == "\x1b[C")
+        rec->push_key(key_right);
+      else if (k.size() == 1)
+        rec->push_key(key_code(k[0]));
+      else
+        rec->push_key_text(k);
+    }
+    rec->push_key(key_enter);
+    std::string answer;
+    EXPECT_TRUE(prompt_string("edit: ", answer)) << c.name;
+    EXPECT_EQ(answer, c.answer) << c.name;
+    const snapshot& last = rec->seen.at(c.typed.size());
+    EXPECT_EQ(last.message_row, c.row) << c.name;
+    EXPECT_EQ(last.cursor_column, c.cursor_column) << c.name;
+  }
+}
+
+// Sliding the view steps over whole characters of several bytes: the row
+// never starts inside one.
+TEST_F(prompt_test, a_long_answer_of_accented_letters_slides_by_whole_letters) {
+  use_utf8_text();
+  const std::string letter = "\xC3\xA9";
+  for (int k = 0; k < 100; ++k) rec->push_key_text(letter);
+  keys({key_enter});
+  std::string answer;
+  ASSERT_TRUE(prompt_string("search for: ", answer));
+  std::string shown;
+  for (int k = 0; k < 67; ++k) shown += letter;
+  EXPECT_EQ(before_key(100).message_row, "search for: " + shown);
+  EXPECT_EQ(before_key(100).cursor_column, 79);
 }
 
 TEST_F(prompt_test, character_question_skips_extended_keys) {

@@ -8,6 +8,7 @@
 #include "commands/editing_fixture.h"
 #include "display/prompt.h"
 #include "support/keys.h"
+#include "support/utf8_sample.h"
 #include "display/window.h"
 #include "terminal/terminal.h"
 
@@ -78,6 +79,33 @@ TEST_F(resize_test, a_prompt_and_its_answer_are_drawn_again_at_the_new_width) {
   EXPECT_EQ(screen->cursor_column, 15);
   EXPECT_EQ(screen->cursor_row, 2);
   EXPECT_EQ(screen->row_text(10), "line 6");
+}
+
+// Drawn again, an answer in UTF-8 is laid out by characters, not bytes: an
+// accented letter, a wide character and a letter with a combining mark take
+// 1, 2 and 1 columns; a narrower row slides by whole characters.
+TEST_F(resize_test, a_utf8_answer_is_drawn_again_in_its_own_columns) {
+  use_utf8_text();
+  show_line_at(5, 10);
+  const std::string answer_text = "\xC3\xA9\xE4\xB8\xAD" "e\xCC\x81";
+  screen->push_typed(answer_text);
+  screen->push_resize(30, 120);
+  std::string answer;
+  EXPECT_THROW(prompt_string("search for: ", answer), out_of_scripted_keys);
+  EXPECT_EQ(screen->row_text(2), "search for: " + answer_text);
+  EXPECT_EQ(screen->cursor_column, 16);
+
+  const std::string letter = "\xCE\xB1";
+  std::string long_text;
+  for (int k = 0; k < 150; ++k) long_text += letter;
+  screen->push_resize(25, 200);
+  screen->push_typed(long_text);
+  screen->push_resize(25, 80);
+  EXPECT_THROW(prompt_string("search for: ", answer), out_of_scripted_keys);
+  std::string shown;
+  for (int k = 0; k < 67; ++k) shown += letter;
+  EXPECT_EQ(screen->row_text(2), "search for: " + shown);
+  EXPECT_EQ(screen->cursor_column, 79);
 }
 
 TEST_F(resize_test, a_long_answer_slides_to_stay_on_a_narrower_row) {

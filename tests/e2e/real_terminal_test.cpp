@@ -271,6 +271,46 @@ int background_index(uint8_t attribute) {
   return ansi[(attribute >> 4) & 7] + ((attribute & 0x80) ? 8 : 0);
 }
 
+// A notice before the first screen (the name of a file being read) is shown
+// at once; the first screen, whose blanks are in another colour than the
+// editor's grey, then costs one clear in its own colour, and every cell
+// ends up as drawn, the notice's row included.
+TEST_F(real_terminal_screen, the_first_screen_is_cleared_once_in_its_own_colours) {
+  open_terminal(25, 80);
+  ASSERT_TRUE(terminal_init(0x0AFF));
+  terminal_set_attribute(0x4E);
+  terminal_move(2, 0);
+  terminal_put_string("reading file");
+  terminal_clear_to_eol();
+  terminal_flush_rows(2, 2);
+  pump();
+  EXPECT_EQ(row(2), "reading file");
+  EXPECT_EQ(cell(2, 40).bg.indexed.idx, background_index(0x4E));
+
+  terminal_set_attribute(0x1E);
+  terminal_clear_screen();
+  terminal_move(0, 0);
+  terminal_put_string("status");
+  terminal_move(24, 3);
+  terminal_put_string("last row");
+  const size_t before_screen = written_.size();
+  show();
+  size_t clears = 0;
+  for (size_t at = written_.find("\x1b[2J"); at != std::string::npos;
+       at = written_.find("\x1b[2J", at + 1))
+    ++clears;
+  EXPECT_EQ(clears, 1u) << "from the taking on";
+  EXPECT_LT(written_.size() - before_screen, 80u) << "the text and a clear, not the blanks";
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(row(r), r == 0 ? "status" : r == 24 ? "   last row" : "") << r;
+    for (int column = 0; column < 80; ++column) {
+      const VTermScreenCell shown = cell(r, column);
+      ASSERT_EQ(shown.fg.indexed.idx, foreground_index(0x1E)) << r << "," << column;
+      ASSERT_EQ(shown.bg.indexed.idx, background_index(0x1E)) << r << "," << column;
+    }
+  }
+}
+
 // Random writes, clears and scrolls, flushed in batches of random length: the
 // terminal always shows exactly what a grid given the same operations holds,
 // so the output model and the terminal never drift apart.
