@@ -1,6 +1,7 @@
 #include "terminal/cell_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
@@ -9,7 +10,7 @@
 
 cell_grid::cell_grid(uint16_t rows, uint16_t columns)
     : rows_(rows), columns_(columns), cells_(size_t(rows) * columns), storage_row_(rows),
-      change_begin_(rows, 0), change_end_(rows, 0) {
+      change_begin_(rows, 0), change_end_(rows, 0), changed_rows_((size_t(rows) + 63) / 64, 0) {
   std::iota(storage_row_.begin(), storage_row_.end(), uint16_t(0));
 }
 
@@ -25,6 +26,7 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
   if (change_end_[row] == 0) {
     change_begin_[row] = begin;
     change_end_[row] = end;
+    changed_rows_[row / 64] |= uint64_t(1) << (row % 64);
     return;
   }
   change_begin_[row] = std::min(change_begin_[row], begin);
@@ -149,6 +151,25 @@ void cell_grid::blank_row(uint16_t row, uint8_t attribute) {
   mark_changed(row);
 }
 
+uint16_t cell_grid::next_changed_row(uint32_t from) const {
+  for (size_t word = from / 64; word < changed_rows_.size(); ++word) {
+    uint64_t bits = changed_rows_[word];
+    if (word == from / 64) bits &= ~uint64_t(0) << (from % 64);
+    if (bits != 0) return uint16_t(word * 64 + size_t(std::countr_zero(bits)));
+  }
+  return rows_;
+}
+
+void cell_grid::note_changed_rows(uint16_t top, uint16_t bottom) {
+  for (uint32_t row = top; row <= bottom; ++row) {
+    const uint64_t bit = uint64_t(1) << (row % 64);
+    if (change_end_[row] > 0)
+      changed_rows_[row / 64] |= bit;
+    else
+      changed_rows_[row / 64] &= ~bit;
+  }
+}
+
 // The rows move with their change marks; the cells stay where they are.
 void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (rows_ == 0) return;
@@ -156,6 +177,7 @@ void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (top > bottom) return;
   for (auto* table : {&storage_row_, &change_begin_, &change_end_})
     std::rotate(table->begin() + top, table->begin() + bottom, table->begin() + bottom + 1);
+  note_changed_rows(top, bottom);
   blank_row(top, attribute);
 }
 
@@ -165,6 +187,7 @@ void cell_grid::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (top > bottom) return;
   for (auto* table : {&storage_row_, &change_begin_, &change_end_})
     std::rotate(table->begin() + top, table->begin() + top + 1, table->begin() + bottom + 1);
+  note_changed_rows(top, bottom);
   blank_row(bottom, attribute);
 }
 

@@ -105,6 +105,7 @@ void output_model::forget_terminal() {
   scrolls_.clear();
   just_cleared_ = false;
   row_unknown_.assign(rows(), true);
+  for (uint16_t row = 0; row < rows(); ++row) wanted_.mark_changed(row);
   shown_hash_.assign(rows(), 0);
   wanted_hash_.assign(rows(), 0);
   shown_hash_known_.assign(rows(), false);
@@ -202,7 +203,7 @@ void output_model::scroll_shown(const scroll_step& step) {
     if (caps_.background_erase)
       note_differences(uint16_t(row));
     else
-      row_unknown_[row] = true;
+      mark_unknown(uint16_t(row));
   }
 }
 
@@ -227,8 +228,14 @@ bool output_model::cell_differs(uint16_t row, uint16_t column) const {
   return row_unknown_[row] || !(wanted_.row_cells(row)[column] == shown_.row_cells(row)[column]);
 }
 
+// A row whose cells the terminal may show in any way is compared whole.
+void output_model::mark_unknown(uint16_t row) {
+  row_unknown_[row] = true;
+  wanted_.mark_changed(row);
+}
+
 // Rows that no write, clear or scroll changed since they were sent are not
-// looked at: they show what is wanted.
+// looked at: they show what is wanted. A row not known is marked changed.
 bool output_model::row_may_differ(uint16_t row) const {
   return row_unknown_[row] || wanted_.row_changed(row);
 }
@@ -286,8 +293,8 @@ bool output_model::has_wide_characters(uint16_t row, int from, int to) const {
 bool output_model::up_to_date() const {
   if (cursor_row_ != wanted_row_ || cursor_column_ != wanted_column_ || !scrolls_.empty())
     return false;
-  for (uint16_t row = 0; row < rows(); ++row)
-    if (row_may_differ(row) && row_differs(row)) return false;
+  for (uint16_t row = wanted_.next_changed_row(0); row < rows(); row = wanted_.next_changed_row(row + 1u))
+    if (row_differs(row)) return false;
   return true;
 }
 
@@ -356,12 +363,10 @@ row_summary summarize_row(const screen_cell* cells, uint16_t columns) {
 // out. Rows are matched whole, by a hash, and compared cell by cell after.
 void output_model::find_moved_rows() {
   if (!scrolling_possible()) return;
-  int top = -1, changing = 0;
-  for (uint16_t row = 0; row < rows(); ++row) {
-    if (!row_may_differ(row)) continue;
-    if (top < 0) top = row;
+  const int top = wanted_.next_changed_row(0) < rows() ? wanted_.next_changed_row(0) : -1;
+  int changing = 0;
+  for (uint16_t row = uint16_t(std::max(top, 0)); row < rows(); row = wanted_.next_changed_row(row + 1u))
     ++changing;
-  }
   const int bottom = rows() - 1;
   if (top < 0 || changing * 2 <= rows() || bottom - top < 4) return;
   for (int row = top; row <= bottom; ++row)
@@ -440,8 +445,8 @@ void output_model::find_moved_rows() {
 bool output_model::clear_all_pays() {
   if (caps_.clear_all.empty() || !caps_.background_erase || rows() == 0) return false;
   int changing = 0;
-  for (uint16_t row = 0; row < rows(); ++row)
-    if (row_may_differ(row) && row_differs(row)) ++changing;
+  for (uint16_t row = wanted_.next_changed_row(0); row < rows(); row = wanted_.next_changed_row(row + 1u))
+    if (row_differs(row)) ++changing;
   if (changing * 2 <= rows()) return false;
   const uint8_t attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
   size_t after_clear = 0, differing = 0;
@@ -627,9 +632,10 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
 // Typing or deleting inside a line moves the rest of it: when a few
 // characters inserted or deleted at the first change bring most of the row
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
-// Says whether it shifted: the cells from the span's start to the end of the
-// row may then differ.
-bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
+// Says how far cells may differ after the shift, 0 when it did not shift: a
+// shift right leaves the row as wanted past the cells it looked at, a shift
+// left brings blanks in at the end of the row.
+int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   const int width = columns();
   // Shifting could split a wide character in two; terminals shift only rows
   // inside the scroll region.
@@ -637,14 +643,14 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
       region_top_ == unknown || row < region_top_ || row > region_bottom_ ||
       width != device_columns_ || caps_.insert_characters.empty() ||
       caps_.delete_characters.empty())
-    return false;
+    return 0;
   int first = span.begin, before = 0;
   while (first < span.end && !differing(first)) ++first;
   for (int column = first; column < span.end; ++column) before += differing(column) ? 1 : 0;
   // A shift is kept only when it saves more than its sequence (four bytes at
   // least) and two: with this few cells differing it cannot.
   constexpr int fewest_worth_shifting = 7;
-  if (before < fewest_worth_shifting) return false;
+  if (before < fewest_worth_shifting) return 0;
   const screen_cell* wanted = wanted_.row_cells(row);
   screen_cell* shown = shown_.row_cells(row);
   // Where the terminal shows one cell to the end of the row (a cleared tail),
@@ -653,7 +659,7 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
-  if (uniform <= first || has_wide_characters(row, first, limit)) return false;
+  if (uniform <= first || has_wide_characters(row, first, limit)) return 0;
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
@@ -668,11 +674,11 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
       best_shift = shift;
     }
   }
-  if (best_shift == 0) return false;
+  if (best_shift == 0) return 0;
   std::string bytes = cheapest_move(row, uint16_t(first));
   bytes += format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
                   best_shift > 0 ? best_shift : -best_shift);
-  if (before - best_after <= int(bytes.size()) + 2) return false;
+  if (before - best_after <= int(bytes.size()) + 2) return 0;
   out += bytes;
   cursor_row_ = row;
   cursor_column_ = first;
@@ -684,15 +690,15 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
     std::copy(shown + first - best_shift, shown + width, shown + first);
     std::fill(shown + width + best_shift, shown + width, blank);
   }
-  return true;
+  return best_shift > 0 ? limit : width;
 }
 
 // Sends the cells of the row that differ; outside the span none do.
 void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const uint16_t width = columns();
   find_differences(row, span);
-  if (shift_row(out, row, span)) {
-    span.end = width;
+  if (const int shifted_end = shift_row(out, row, span)) {
+    span.end = uint16_t(shifted_end);
     find_differences(row, span);
   }
   const screen_cell* wanted = wanted_.row_cells(row);
@@ -867,6 +873,11 @@ void output_model::send_changed_row(std::string& out, uint16_t row) {
   wanted_.forget_changes(row);
 }
 
+void output_model::send_changed_rows(std::string& out) {
+  for (uint16_t row = wanted_.next_changed_row(0); row < rows(); row = wanted_.next_changed_row(row + 1u))
+    send_changed_row(out, row);
+}
+
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
   const uint8_t clear_attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
@@ -878,9 +889,9 @@ void output_model::encode(std::string& out) {
     output_model cleared = *this;
     std::string with_clear;
     cleared.clear_everything(with_clear, clear_attribute);
-    for (uint16_t row = 0; row < rows(); ++row) cleared.send_changed_row(with_clear, row);
+    cleared.send_changed_rows(with_clear);
     std::string without;
-    for (uint16_t row = 0; row < rows(); ++row) send_changed_row(without, row);
+    send_changed_rows(without);
     if (with_clear.size() < without.size()) {
       *this = std::move(cleared);
       out += with_clear;
@@ -888,7 +899,7 @@ void output_model::encode(std::string& out) {
       out += without;
     }
   } else {
-    for (uint16_t row = 0; row < rows(); ++row) send_changed_row(out, row);
+    send_changed_rows(out);
   }
   wanted_hash_known_.assign(rows(), false);
   move(out, wanted_row_, wanted_column_);

@@ -92,6 +92,7 @@ private:
   };
 
   bool cell_differs(uint16_t row, uint16_t column) const;
+  void mark_unknown(uint16_t row);
   bool row_may_differ(uint16_t row) const;
   void note_differences(uint16_t row);
   // The columns [begin, end) outside which the row shows what is wanted.
@@ -115,10 +116,11 @@ private:
   void send_scrolls(std::string& out);
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   void send_changed_row(std::string& out, uint16_t row);
+  void send_changed_rows(std::string& out);
   bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
   void send_row(std::string& out, uint16_t row, column_span span);
-  bool shift_row(std::string& out, uint16_t row, column_span span);
+  int shift_row(std::string& out, uint16_t row, column_span span);
   void send_row_shortest(std::string& out, uint16_t row, column_span span);
   bool clear_cannot_pay(uint16_t row, uint16_t first) const;
   void send_cell(std::string& out, uint16_t row, uint16_t column);
