@@ -1,6 +1,7 @@
 #include "terminal/cell_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
@@ -9,7 +10,7 @@
 
 cell_grid::cell_grid(uint16_t rows, uint16_t columns)
     : rows_(rows), columns_(columns), cells_(size_t(rows) * columns), storage_row_(rows),
-      change_begin_(rows, 0), change_end_(rows, 0) {
+      change_begin_(rows, 0), change_end_(rows, 0), changed_rows_((size_t(rows) + 63) / 64, 0) {
   std::iota(storage_row_.begin(), storage_row_.end(), uint16_t(0));
 }
 
@@ -25,6 +26,7 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
   if (change_end_[row] == 0) {
     change_begin_[row] = begin;
     change_end_[row] = end;
+    changed_rows_[row / 64] |= uint64_t(1) << (row % 64);
     return;
   }
   change_begin_[row] = std::min(change_begin_[row], begin);
@@ -32,32 +34,58 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
 }
 
 namespace {
-// Cells are compared a block at a time, all cells of a block at once (the
-// compiler does them side by side), then one by one in the block that ends
-// the run.
-constexpr size_t cell_block = 16;
+// Runs of cells are compared a block at a time with memcmp, which the C
+// library does many bytes at once, then in smaller blocks and one by one in
+// the block that ends the run. A run of cells all like one cell is a run in which each cell is
+// the same as the next: the block is compared with itself one cell on.
+constexpr size_t cell_block = 32, small_block = 8;
 
-bool block_like(const screen_cell* cells, uint64_t like) {
-  uint64_t differences = 0;
-  for (size_t k = 0; k < cell_block; ++k) differences |= cell_word(cells[k]) ^ like;
-  return differences == 0;
+bool same_as_next(const screen_cell* cells, size_t count) {
+  return std::memcmp(cells, cells + 1, count * sizeof(screen_cell)) == 0;
 }
 } // namespace
 
 size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like) {
-  const uint64_t word = cell_word(like);
-  size_t done = 0;
-  while (done + cell_block <= count && block_like(cells + done, word)) done += cell_block;
-  while (done < count && cell_word(cells[done]) == word) ++done;
+  if (count == 0 || !(cells[0] == like)) return 0;
+  size_t done = 1; // cells[done - 1] is like
+  while (done + cell_block <= count && same_as_next(cells + done - 1, cell_block))
+    done += cell_block;
+  while (done + small_block <= count && same_as_next(cells + done - 1, small_block))
+    done += small_block;
+  while (done < count && cells[done] == like) ++done;
   return done;
 }
 
 size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like) {
-  const uint64_t word = cell_word(like);
-  size_t done = 0;
-  while (done + cell_block <= count && block_like(cells + count - done - cell_block, word))
+  if (count == 0 || !(cells[count - 1] == like)) return 0;
+  size_t done = 1; // cells[count - done] is like
+  while (done + cell_block <= count && same_as_next(cells + count - done - cell_block, cell_block))
     done += cell_block;
-  while (done < count && cell_word(cells[count - done - 1]) == word) ++done;
+  while (done + small_block <= count && same_as_next(cells + count - done - small_block, small_block))
+    done += small_block;
+  while (done < count && cells[count - done - 1] == like) ++done;
+  return done;
+}
+
+size_t cells_alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + cell_block <= count && same_cells(a + done, b + done, cell_block))
+    done += cell_block;
+  while (done + small_block <= count && same_cells(a + done, b + done, small_block))
+    done += small_block;
+  while (done < count && a[done] == b[done]) ++done;
+  return done;
+}
+
+size_t cells_alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
+  size_t done = 0;
+  while (done + cell_block <= count &&
+         same_cells(a + count - done - cell_block, b + count - done - cell_block, cell_block))
+    done += cell_block;
+  while (done + small_block <= count &&
+         same_cells(a + count - done - small_block, b + count - done - small_block, small_block))
+    done += small_block;
+  while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
   return done;
 }
 
@@ -123,6 +151,25 @@ void cell_grid::blank_row(uint16_t row, uint8_t attribute) {
   mark_changed(row);
 }
 
+uint16_t cell_grid::next_changed_row(uint32_t from) const {
+  for (size_t word = from / 64; word < changed_rows_.size(); ++word) {
+    uint64_t bits = changed_rows_[word];
+    if (word == from / 64) bits &= ~uint64_t(0) << (from % 64);
+    if (bits != 0) return uint16_t(word * 64 + size_t(std::countr_zero(bits)));
+  }
+  return rows_;
+}
+
+void cell_grid::note_changed_rows(uint16_t top, uint16_t bottom) {
+  for (uint32_t row = top; row <= bottom; ++row) {
+    const uint64_t bit = uint64_t(1) << (row % 64);
+    if (change_end_[row] > 0)
+      changed_rows_[row / 64] |= bit;
+    else
+      changed_rows_[row / 64] &= ~bit;
+  }
+}
+
 // The rows move with their change marks; the cells stay where they are.
 void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (rows_ == 0) return;
@@ -130,6 +177,7 @@ void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (top > bottom) return;
   for (auto* table : {&storage_row_, &change_begin_, &change_end_})
     std::rotate(table->begin() + top, table->begin() + bottom, table->begin() + bottom + 1);
+  note_changed_rows(top, bottom);
   blank_row(top, attribute);
 }
 
@@ -139,6 +187,7 @@ void cell_grid::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
   if (top > bottom) return;
   for (auto* table : {&storage_row_, &change_begin_, &change_end_})
     std::rotate(table->begin() + top, table->begin() + top + 1, table->begin() + bottom + 1);
+  note_changed_rows(top, bottom);
   blank_row(bottom, attribute);
 }
 

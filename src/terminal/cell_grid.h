@@ -61,6 +61,9 @@ inline bool same_cells(const screen_cell* a, const screen_cell* b, size_t count)
 size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like);
 // How many of the cells, from the last back, are the cell given.
 size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like);
+// How many cells the two runs have alike from the first on, and from the last back.
+size_t cells_alike_at_start(const screen_cell* a, const screen_cell* b, size_t count);
+size_t cells_alike_at_end(const screen_cell* a, const screen_cell* b, size_t count);
 
 class cell_grid {
 public:
@@ -95,7 +98,13 @@ public:
   uint16_t change_end(uint16_t row) const { return change_end_[row]; }
   void mark_changed(uint16_t row) { note_change(row, 0, columns_); }
   void mark_changed(uint16_t row, uint16_t begin, uint16_t end) { note_change(row, begin, end); }
-  void forget_changes(uint16_t row) { change_begin_[row] = change_end_[row] = 0; }
+  void forget_changes(uint16_t row) {
+    change_begin_[row] = change_end_[row] = 0;
+    changed_rows_[row / 64] &= ~(uint64_t(1) << (row % 64));
+  }
+  // The first changed row from this one on, rows() when there is none: the
+  // changed rows are found without a look at the others.
+  uint16_t next_changed_row(uint32_t from) const;
   // Characters (bytes as themselves, Unicode characters in UTF-8), trailing blanks cut.
   std::string row_text(uint16_t row) const;
 
@@ -106,9 +115,11 @@ private:
   void blank_row(uint16_t row, uint8_t attribute);
   bool set_cell(screen_cell& cell, screen_cell value);
   void note_change(uint16_t row, uint16_t begin, uint16_t end);
+  void note_changed_rows(uint16_t top, uint16_t bottom); // the bits after the marks moved
 
   uint16_t rows_, columns_;
   std::vector<screen_cell> cells_;
   std::vector<uint16_t> storage_row_; // where each screen row's cells are in cells_
   std::vector<uint16_t> change_begin_, change_end_; // by screen row; end 0: unchanged
+  std::vector<uint64_t> changed_rows_; // a bit for each screen row whose end is not 0
 };

@@ -199,13 +199,12 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
                                              int64_t idle_ms,
                                              const std::function<void()>& on_idle) {
   if (!termkey_) return std::nullopt;
-  sigset_t let_in;
-  sigprocmask(SIG_SETMASK, nullptr, &let_in);
-  sigdelset(&let_in, SIGWINCH);
-  sigdelset(&let_in, SIGHUP);
-  sigdelset(&let_in, SIGTERM);
-  sigdelset(&let_in, SIGTSTP);
-  sigdelset(&let_in, SIGCONT);
+  if (!let_in_known_) {
+    sigprocmask(SIG_SETMASK, nullptr, &let_in_);
+    for (int signal_number : {SIGWINCH, SIGHUP, SIGTERM, SIGTSTP, SIGCONT})
+      sigdelset(&let_in_, signal_number);
+    let_in_known_ = true;
+  }
   int64_t idle_at = idle_ms >= 0 && on_idle ? steady_ms() + idle_ms : -1;
   TermKeyKey key;
   for (;;) {
@@ -223,8 +222,8 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     const bool unfinished = result == TERMKEY_RES_AGAIN;
     if (!unfinished && before_waiting) {
       // More bytes already came: they are read before anything is shown.
-      if (poll(&input, 1, 0) > 0) {
-        termkey_advisereadable(termkey_);
+      if (input_ready()) {
+        read_input();
         continue;
       }
       before_waiting();
@@ -232,7 +231,8 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     const bool idle_timer = !unfinished && idle_at >= 0;
     if (unfinished) delay = span_of(termkey_get_waittime(termkey_));
     if (idle_timer) delay = span_of(std::max<int64_t>(0, idle_at - steady_ms()));
-    const int ready = ppoll(&input, 1, unfinished || idle_timer ? &delay : nullptr, &let_in);
+    const int ready = ppoll(&input, 1, unfinished || idle_timer ? &delay : nullptr, &let_in_);
+    none_waiting_ = false;
     if (ready < 0) {
       if (errno != EINTR) return std::nullopt;
       if (on_signal && on_signal()) return terminal_resized;
@@ -248,7 +248,7 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
         return code_of(key);
       continue;
     }
-    termkey_advisereadable(termkey_);
+    read_input();
   }
 }
 
@@ -258,13 +258,28 @@ void key_decoder::suspend() {
 
 void key_decoder::resume() {
   if (termkey_) termkey_start(termkey_);
+  none_waiting_ = false;
+  let_in_known_ = false;
+}
+
+// Each key is a wait, a read and, after it, one look for keys behind it;
+// the looks that follow it until the next read or wait cost no system call.
+bool key_decoder::input_ready() {
+  if (none_waiting_) return false;
+  struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
+  none_waiting_ = poll(&input, 1, 0) <= 0;
+  return !none_waiting_;
+}
+
+void key_decoder::read_input() {
+  none_waiting_ = false;
+  termkey_advisereadable(termkey_);
 }
 
 bool key_decoder::keys_waiting() {
   if (!termkey_) return false;
   if (termkey_get_buffer_remaining(termkey_) < termkey_get_buffer_size(termkey_)) return true;
-  struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
-  return poll(&input, 1, 0) > 0;
+  return input_ready();
 }
 
 void key_decoder::push_bytes(std::string_view bytes) {

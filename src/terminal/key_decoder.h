@@ -1,5 +1,6 @@
 #pragma once
 // Turns the bytes a terminal sends into PC key codes, through libtermkey.
+#include <signal.h>
 #include <termkey.h>
 
 #include <functional>
@@ -37,7 +38,9 @@ public:
                                    const std::function<void()>& before_waiting = {},
                                    int64_t idle_ms = -1,
                                    const std::function<void()>& on_idle = {});
-  // A key, or part of one, has arrived and not been read yet.
+  // A key, or part of one, has arrived and not been read yet. A look that
+  // found none stands until the decoder next reads or waits: a key that comes
+  // meanwhile is seen a little later, as if it had come then.
   bool keys_waiting();
 
   // Between the brackets a terminal puts around pasted text.
@@ -58,8 +61,15 @@ private:
   void start();
   bool paste_bracket(const TermKeyKey& key);
   key_code code_of(const TermKeyKey& key);
+  bool input_ready();
+  void read_input();
   TermKey* termkey_ = nullptr;
   bool utf8_ = false;
+  bool none_waiting_ = false; // the last look found no input, and none was read since
+  // The signals let in while waiting: those blocked at the first wait, but
+  // for the terminal's own (the mask is the same at every wait).
+  sigset_t let_in_ = {};
+  bool let_in_known_ = false;
   bool pasting_ = false;
   std::string typed_text_;
 };

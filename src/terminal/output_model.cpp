@@ -37,32 +37,6 @@ void keep_shorter(std::string& best, const std::string& candidate, bool usable) 
   if (usable && candidate.size() < best.size()) best = candidate;
 }
 
-// How many cells from the start, and from the end, the two runs have alike:
-// a block of cells at a time, all of a block at once, then one by one.
-constexpr size_t compare_block = 16;
-
-bool blocks_alike(const screen_cell* a, const screen_cell* b) {
-  uint64_t differences = 0;
-  for (size_t k = 0; k < compare_block; ++k) differences |= cell_word(a[k]) ^ cell_word(b[k]);
-  return differences == 0;
-}
-
-size_t alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
-  size_t done = 0;
-  while (done + compare_block <= count && blocks_alike(a + done, b + done)) done += compare_block;
-  while (done < count && a[done] == b[done]) ++done;
-  return done;
-}
-
-size_t alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
-  size_t done = 0;
-  while (done + compare_block <= count &&
-         blocks_alike(a + count - done - compare_block, b + count - done - compare_block))
-    done += compare_block;
-  while (done < count && a[count - done - 1] == b[count - done - 1]) ++done;
-  return done;
-}
-
 } // namespace
 
 // A capability formatted with its parameters, remembered: the same few moves
@@ -76,6 +50,7 @@ const std::string& output_model::format(const std::string& capability, long firs
                                reinterpret_cast<const char*>(&caps_));
   const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
                        (uint64_t(second) & 0xFFFFFF);
+  if (!formatted_) formatted_ = std::make_shared<formatted_table>();
   formatted_capability& entry =
       (*formatted_)[(key * 0x9E3779B97F4A7C15ull) >> (64 - formatted_table_bits)];
   if (entry.key != key) {
@@ -131,6 +106,7 @@ void output_model::forget_terminal() {
   scrolls_.clear();
   just_cleared_ = false;
   row_unknown_.assign(rows(), true);
+  for (uint16_t row = 0; row < rows(); ++row) wanted_.mark_changed(row);
   shown_hash_.assign(rows(), 0);
   wanted_hash_.assign(rows(), 0);
   shown_hash_known_.assign(rows(), false);
@@ -228,7 +204,7 @@ void output_model::scroll_shown(const scroll_step& step) {
     if (caps_.background_erase)
       note_differences(uint16_t(row));
     else
-      row_unknown_[row] = true;
+      mark_unknown(uint16_t(row));
   }
 }
 
@@ -237,9 +213,9 @@ void output_model::scroll_shown(const scroll_step& step) {
 void output_model::note_differences(uint16_t row) {
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  const int begin = int(alike_at_start(wanted, shown, columns()));
+  const int begin = int(cells_alike_at_start(wanted, shown, columns()));
   const int end =
-      columns() - int(alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
+      columns() - int(cells_alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
   wanted_.forget_changes(row);
   wanted_.mark_changed(row, uint16_t(begin), uint16_t(end));
 }
@@ -253,8 +229,14 @@ bool output_model::cell_differs(uint16_t row, uint16_t column) const {
   return row_unknown_[row] || !(wanted_.row_cells(row)[column] == shown_.row_cells(row)[column]);
 }
 
+// A row whose cells the terminal may show in any way is compared whole.
+void output_model::mark_unknown(uint16_t row) {
+  row_unknown_[row] = true;
+  wanted_.mark_changed(row);
+}
+
 // Rows that no write, clear or scroll changed since they were sent are not
-// looked at: they show what is wanted.
+// looked at: they show what is wanted. A row not known is marked changed.
 bool output_model::row_may_differ(uint16_t row) const {
   return row_unknown_[row] || wanted_.row_changed(row);
 }
@@ -312,8 +294,8 @@ bool output_model::has_wide_characters(uint16_t row, int from, int to) const {
 bool output_model::up_to_date() const {
   if (cursor_row_ != wanted_row_ || cursor_column_ != wanted_column_ || !scrolls_.empty())
     return false;
-  for (uint16_t row = 0; row < rows(); ++row)
-    if (row_may_differ(row) && row_differs(row)) return false;
+  for (uint16_t row = wanted_.next_changed_row(0); row < rows(); row = wanted_.next_changed_row(row + 1u))
+    if (row_differs(row)) return false;
   return true;
 }
 
@@ -382,12 +364,10 @@ row_summary summarize_row(const screen_cell* cells, uint16_t columns) {
 // out. Rows are matched whole, by a hash, and compared cell by cell after.
 void output_model::find_moved_rows() {
   if (!scrolling_possible()) return;
-  int top = -1, changing = 0;
-  for (uint16_t row = 0; row < rows(); ++row) {
-    if (!row_may_differ(row)) continue;
-    if (top < 0) top = row;
+  const int top = wanted_.next_changed_row(0) < rows() ? wanted_.next_changed_row(0) : -1;
+  int changing = 0;
+  for (uint16_t row = uint16_t(std::max(top, 0)); row < rows(); row = wanted_.next_changed_row(row + 1u))
     ++changing;
-  }
   const int bottom = rows() - 1;
   if (top < 0 || changing * 2 <= rows() || bottom - top < 4) return;
   for (int row = top; row <= bottom; ++row)
@@ -466,8 +446,8 @@ void output_model::find_moved_rows() {
 bool output_model::clear_all_pays() {
   if (caps_.clear_all.empty() || !caps_.background_erase || rows() == 0) return false;
   int changing = 0;
-  for (uint16_t row = 0; row < rows(); ++row)
-    if (row_may_differ(row) && row_differs(row)) ++changing;
+  for (uint16_t row = wanted_.next_changed_row(0); row < rows(); row = wanted_.next_changed_row(row + 1u))
+    if (row_differs(row)) ++changing;
   if (changing * 2 <= rows()) return false;
   const uint8_t attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
   size_t after_clear = 0, differing = 0;
@@ -601,6 +581,23 @@ std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   return best;
 }
 
+// No move right along a row is shorter than this: each way of making one
+// with its smallest parameter, or an address.
+size_t output_model::shortest_right_move() const {
+  if (shortest_right_move_ != 0) return shortest_right_move_;
+  size_t shortest = shortest_address();
+  auto consider = [&](const std::string& move) {
+    if (!move.empty()) shortest = std::min(shortest, move.size());
+  };
+  consider(caps_.cursor_right);
+  consider(format(caps_.cursor_right_n, 1));
+  consider(format(caps_.column_address, 1));
+  if (!caps_.carriage_return.empty() && !caps_.cursor_right.empty())
+    consider(caps_.carriage_return + caps_.cursor_right);
+  shortest_right_move_ = std::max<size_t>(1, shortest);
+  return shortest_right_move_;
+}
+
 // The length of the shortest address: the one of the top left corner.
 size_t output_model::shortest_address() const {
   if (shortest_address_ == 0) shortest_address_ = std::max<size_t>(1, format(caps_.cursor_address, 0, 0).size());
@@ -636,9 +633,10 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
 // Typing or deleting inside a line moves the rest of it: when a few
 // characters inserted or deleted at the first change bring most of the row
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
-// Says whether it shifted: the cells from the span's start to the end of the
-// row may then differ.
-bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
+// Says how far cells may differ after the shift, 0 when it did not shift: a
+// shift right leaves the row as wanted past the cells it looked at, a shift
+// left brings blanks in at the end of the row.
+int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   const int width = columns();
   // Shifting could split a wide character in two; terminals shift only rows
   // inside the scroll region.
@@ -646,14 +644,14 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
       region_top_ == unknown || row < region_top_ || row > region_bottom_ ||
       width != device_columns_ || caps_.insert_characters.empty() ||
       caps_.delete_characters.empty())
-    return false;
+    return 0;
   int first = span.begin, before = 0;
   while (first < span.end && !differing(first)) ++first;
   for (int column = first; column < span.end; ++column) before += differing(column) ? 1 : 0;
   // A shift is kept only when it saves more than its sequence (four bytes at
   // least) and two: with this few cells differing it cannot.
   constexpr int fewest_worth_shifting = 7;
-  if (before < fewest_worth_shifting) return false;
+  if (before < fewest_worth_shifting) return 0;
   const screen_cell* wanted = wanted_.row_cells(row);
   screen_cell* shown = shown_.row_cells(row);
   // Where the terminal shows one cell to the end of the row (a cleared tail),
@@ -662,7 +660,7 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
-  if (uniform <= first || has_wide_characters(row, first, limit)) return false;
+  if (uniform <= first || has_wide_characters(row, first, limit)) return 0;
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
@@ -677,11 +675,11 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
       best_shift = shift;
     }
   }
-  if (best_shift == 0) return false;
+  if (best_shift == 0) return 0;
   std::string bytes = cheapest_move(row, uint16_t(first));
   bytes += format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
                   best_shift > 0 ? best_shift : -best_shift);
-  if (before - best_after <= int(bytes.size()) + 2) return false;
+  if (before - best_after <= int(bytes.size()) + 2) return 0;
   out += bytes;
   cursor_row_ = row;
   cursor_column_ = first;
@@ -693,15 +691,15 @@ bool output_model::shift_row(std::string& out, uint16_t row, column_span span) {
     std::copy(shown + first - best_shift, shown + width, shown + first);
     std::fill(shown + width + best_shift, shown + width, blank);
   }
-  return true;
+  return best_shift > 0 ? limit : width;
 }
 
 // Sends the cells of the row that differ; outside the span none do.
 void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const uint16_t width = columns();
   find_differences(row, span);
-  if (shift_row(out, row, span)) {
-    span.end = width;
+  if (const int shifted_end = shift_row(out, row, span)) {
+    span.end = uint16_t(shifted_end);
     find_differences(row, span);
   }
   const screen_cell* wanted = wanted_.row_cells(row);
@@ -735,15 +733,24 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
     bool step_known = false;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
-      step = cheapest_move(row, uint16_t(column));
-      step_known = true;
-      size_t gap_bytes = 0;
-      bool same_attribute = true;
-      for (int k = cursor_column_; k < column && same_attribute && gap_bytes <= step.size(); ++k) {
-        gap_bytes += glyph_bytes(wanted[k]);
-        same_attribute = wanted[k].attribute == attribute_;
+      // Cells that take no more bytes than the shortest move there is are
+      // rewritten without the move being worked out.
+      auto gap_fits = [&](size_t room) {
+        size_t gap_bytes = 0;
+        bool same_attribute = true;
+        for (int k = cursor_column_; k < column && same_attribute && gap_bytes <= room; ++k) {
+          gap_bytes += glyph_bytes(wanted[k]);
+          same_attribute = wanted[k].attribute == attribute_;
+        }
+        return same_attribute && gap_bytes <= room;
+      };
+      bool rewrite = gap_fits(shortest_right_move());
+      if (!rewrite) {
+        step = cheapest_move(row, uint16_t(column));
+        step_known = true;
+        rewrite = gap_fits(step.size());
       }
-      if (same_attribute && gap_bytes <= step.size()) {
+      if (rewrite) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
         step_known = false;
       }
@@ -796,6 +803,17 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
   send_row(plain, row, span);
+  // Cleared, the row takes the clear and a byte at least for each cell from
+  // the first that differs that is not blank: no shorter, the plain way stands.
+  const screen_cell* wanted = wanted_.row_cells(row);
+  const size_t blank_tail = cells_like_at_end(wanted + first, size_t(width - first), {' ', last.attribute});
+  size_t least_cleared = caps_.clear_eol.size();
+  for (size_t column = first; column < width - blank_tail && least_cleared < plain.size(); ++column)
+    least_cleared += is_blank(wanted[column], last.attribute) ? 0 : 1;
+  if (least_cleared >= plain.size()) {
+    out += plain;
+    return;
+  }
 
   std::vector<screen_cell> shown_plain(shown, shown + width);
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
@@ -813,8 +831,6 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   shown_.clear(row, uint16_t(first), row, uint16_t(width - 1), last.attribute);
   row_unknown_[row] = false;
   // Cleared, the row differs no further than its last cell that is not blank.
-  const size_t blank_tail =
-      cells_like_at_end(wanted_.row_cells(row) + first, size_t(width - first), {' ', last.attribute});
   send_row(cleared, row, {uint16_t(first), uint16_t(width - blank_tail)});
   if (cleared.size() < plain.size()) {
     out += cleared;
@@ -858,6 +874,11 @@ void output_model::send_changed_row(std::string& out, uint16_t row) {
   wanted_.forget_changes(row);
 }
 
+void output_model::send_changed_rows(std::string& out) {
+  for (uint16_t row = wanted_.next_changed_row(0); row < rows(); row = wanted_.next_changed_row(row + 1u))
+    send_changed_row(out, row);
+}
+
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
   const uint8_t clear_attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
@@ -869,9 +890,9 @@ void output_model::encode(std::string& out) {
     output_model cleared = *this;
     std::string with_clear;
     cleared.clear_everything(with_clear, clear_attribute);
-    for (uint16_t row = 0; row < rows(); ++row) cleared.send_changed_row(with_clear, row);
+    cleared.send_changed_rows(with_clear);
     std::string without;
-    for (uint16_t row = 0; row < rows(); ++row) send_changed_row(without, row);
+    send_changed_rows(without);
     if (with_clear.size() < without.size()) {
       *this = std::move(cleared);
       out += with_clear;
@@ -879,7 +900,7 @@ void output_model::encode(std::string& out) {
       out += without;
     }
   } else {
-    for (uint16_t row = 0; row < rows(); ++row) send_changed_row(out, row);
+    send_changed_rows(out);
   }
   wanted_hash_known_.assign(rows(), false);
   move(out, wanted_row_, wanted_column_);

@@ -33,8 +33,9 @@ class output_model {
 public:
   void set_capabilities(const output_capabilities& caps) {
     caps_ = caps;
-    formatted_ = std::make_shared<formatted_table>();
+    formatted_.reset();
     shortest_address_ = 0;
+    shortest_right_move_ = 0;
   }
   // The editor's area, inside a device of the given size. What the terminal
   // shows becomes unknown.
@@ -91,6 +92,7 @@ private:
   };
 
   bool cell_differs(uint16_t row, uint16_t column) const;
+  void mark_unknown(uint16_t row);
   bool row_may_differ(uint16_t row) const;
   void note_differences(uint16_t row);
   // The columns [begin, end) outside which the row shows what is wanted.
@@ -114,16 +116,18 @@ private:
   void send_scrolls(std::string& out);
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   void send_changed_row(std::string& out, uint16_t row);
+  void send_changed_rows(std::string& out);
   bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
   void send_row(std::string& out, uint16_t row, column_span span);
-  bool shift_row(std::string& out, uint16_t row, column_span span);
+  int shift_row(std::string& out, uint16_t row, column_span span);
   void send_row_shortest(std::string& out, uint16_t row, column_span span);
   bool clear_cannot_pay(uint16_t row, uint16_t first) const;
   void send_cell(std::string& out, uint16_t row, uint16_t column);
   void move(std::string& out, uint16_t row, uint16_t column);
   std::string cheapest_move(uint16_t row, uint16_t column) const;
   size_t shortest_address() const;
+  size_t shortest_right_move() const;
   std::string horizontal_move(int from, uint16_t to) const;
   std::string vertical_move(int from, uint16_t to) const;
   void use_attribute(std::string& out, uint8_t attribute);
@@ -131,15 +135,17 @@ private:
   const std::string& format(const std::string& capability, long first, long second = 0) const;
 
   output_capabilities caps_;
-  // Formatted capabilities by member of caps_ and parameters; shared by copies.
+  // Formatted capabilities by member of caps_ and parameters; shared by copies,
+  // made with the first one (a table of some 160 KB, not worth making before).
   struct formatted_capability {
     uint64_t key = ~uint64_t(0); // no capability's
     std::string text;
   };
   static constexpr int formatted_table_bits = 12;
   using formatted_table = std::array<formatted_capability, size_t(1) << formatted_table_bits>;
-  std::shared_ptr<formatted_table> formatted_ = std::make_shared<formatted_table>();
+  mutable std::shared_ptr<formatted_table> formatted_;
   mutable size_t shortest_address_ = 0; // 0: not worked out yet
+  mutable size_t shortest_right_move_ = 0; // 0: not worked out yet
   std::vector<uint8_t> differing_; // by column, for find_differences
   column_span difference_span_ = {0, 0};
   std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried

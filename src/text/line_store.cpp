@@ -1,5 +1,9 @@
 #include "text/line_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,9 +24,26 @@ line_block::~line_block() {
   std::free(bytes_);
 }
 
+// Each fresh page of a block written costs a page fault of its own, which is
+// much of reading a large file; a stretch of pages made present ahead of the
+// lines costs one system call. Where the kernel cannot, the pages fault in.
+void line_block::make_present(std::size_t through) {
+  constexpr std::size_t stretch = 256 * 1024;
+  if (through <= present_) return;
+  const std::size_t end = std::min(capacity_, std::max(through, present_ + stretch));
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(bytes_ + present_) + page - 1) & ~(page - 1);
+  const uintptr_t to = uintptr_t(bytes_ + end) & ~(page - 1);
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+  present_ = end;
+}
+
 bool line_block::add(std::string_view text) {
   if (text.size() > capacity_ - used_ || starts_.size() > most_lines) return false;
   starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
+  if (used_ + text.size() > present_) make_present(used_ + text.size());
   std::memcpy(bytes_ + used_, text.data(), text.size());
   used_ += text.size();
   return true;

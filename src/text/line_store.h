@@ -43,8 +43,11 @@ public:
   }
 
 private:
+  void make_present(std::size_t through);
+
   char* bytes_ = nullptr;
   std::size_t used_ = 0;
+  std::size_t present_ = 0; // the bytes before this are in memory already
   std::size_t capacity_ = 0;
   std::vector<uint32_t> starts_{0}; // line k is bytes starts_[k] .. starts_[k + 1]
   uint64_t refs_ = 0;
