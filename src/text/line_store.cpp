@@ -15,9 +15,16 @@ constexpr std::size_t largest_block = 1024 * 1024;
 constexpr std::size_t most_lines = 64 * 1024;
 } // namespace
 
+// The table of starts is made about as large as the lines of program text
+// that fill the block need, once: grown by doubling, and made to fit at the
+// end, it would be written over three times, and every fresh page written
+// costs more than the copy.
+constexpr std::size_t usual_line_bytes = 24;
+
 line_block::line_block(std::size_t capacity) : capacity_(capacity) {
   bytes_ = static_cast<char*>(std::malloc(capacity ? capacity : 1));
   if (!bytes_) throw std::bad_alloc();
+  starts_.reserve(std::min(most_lines, capacity / usual_line_bytes) + 2);
 }
 
 line_block::~line_block() {
@@ -50,7 +57,7 @@ bool line_block::add(std::string_view text) {
 }
 
 void line_block::finish() {
-  starts_.shrink_to_fit();
+  if (starts_.capacity() - starts_.size() > starts_.size()) starts_.shrink_to_fit();
   if (used_ == capacity_) return;
   if (void* smaller = std::realloc(bytes_, used_ ? used_ : 1)) {
     bytes_ = static_cast<char*>(smaller);
