@@ -10,16 +10,12 @@
 
 namespace {
 constexpr std::size_t largest_block = 1024 * 1024;
-// Lines of a block at most, so that its table of starts stays small when the
-// lines are very short.
-constexpr std::size_t most_lines = 64 * 1024;
-} // namespace
-
 // The table of starts is made about as large as the lines of program text
 // that fill the block need, once: grown by doubling, and made to fit at the
 // end, it would be written over three times, and every fresh page written
 // costs more than the copy.
 constexpr std::size_t usual_line_bytes = 24;
+} // namespace
 
 line_block::line_block(std::size_t capacity) : capacity_(capacity) {
   bytes_ = static_cast<char*>(std::malloc(capacity ? capacity : 1));
@@ -47,15 +43,6 @@ void line_block::make_present(std::size_t through) {
   present_ = end;
 }
 
-bool line_block::add(std::string_view text) {
-  if (text.size() > capacity_ - used_ || starts_.size() > most_lines) return false;
-  starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
-  if (used_ + text.size() > present_) make_present(used_ + text.size());
-  std::memcpy(bytes_ + used_, text.data(), text.size());
-  used_ += text.size();
-  return true;
-}
-
 void line_block::finish() {
   if (starts_.capacity() - starts_.size() > starts_.size()) starts_.shrink_to_fit();
   if (used_ == capacity_) return;
@@ -69,18 +56,15 @@ line_block_filler::~line_block_filler() {
   finish();
 }
 
-std::pair<line_block*, uint32_t> line_block_filler::add(std::string_view text) {
-  if (!block_ || !block_->add(text)) {
-    std::size_t capacity = next_capacity_;
-    while (capacity < text.size()) capacity *= 2;
-    auto fresh = std::make_unique<line_block>(capacity);
-    fresh->add(text);
-    finish();
-    block_ = fresh.release();
-    block_->acquire();
-    if (next_capacity_ < largest_block) next_capacity_ *= 2;
-  }
-  return {block_, block_->line_count() - 1};
+void line_block_filler::add_to_new_block(std::string_view text) {
+  std::size_t capacity = next_capacity_;
+  while (capacity < text.size()) capacity *= 2;
+  auto fresh = std::make_unique<line_block>(capacity);
+  fresh->add(text);
+  finish();
+  block_ = fresh.release();
+  block_->acquire();
+  if (next_capacity_ < largest_block) next_capacity_ *= 2;
 }
 
 void line_block_filler::finish() {
