@@ -24,9 +24,10 @@ uint16_t screen_rows();
 uint16_t screen_columns();
 
 void redraw();             // after every key: window, status lines, cursor
-// The update after a key: redraw, or while more keys wait only the window's
-// rows worked out, drawn by the redraw after the last of them (or before any
-// output goes to the terminal meanwhile).
+// The update after a key: redraw, or while more keys wait only where the
+// window's rows are anchored (the cursor's node and row) noted, the rows
+// drawn by the redraw after the last of them (or before any output goes to
+// the terminal meanwhile).
 void redraw_after_key();
 void draw_held_window(); // the held drawing done now, the cursor left where it is
 // After the screen changed size: the cursor line kept within the window,

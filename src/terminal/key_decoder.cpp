@@ -1,6 +1,7 @@
 #include "terminal/key_decoder.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,8 +131,18 @@ int decoder_flags(bool utf8) {
 }
 } // namespace
 
+namespace {
+const char* terminal_type() {
+  const char* type = std::getenv("TERM");
+  return type ? type : "";
+}
+} // namespace
+
+// libtermkey is handed the bytes read, not the descriptor: with the descriptor
+// it would also write the keypad mode there as it starts and stops, which the
+// editor sends itself with the rest of taking and giving back the terminal.
 key_decoder::key_decoder(int fd, bool utf8)
-    : termkey_(termkey_new(fd, decoder_flags(utf8))), utf8_(utf8) {
+    : termkey_(termkey_new_abstract(terminal_type(), decoder_flags(utf8))), utf8_(utf8), fd_(fd) {
   start();
 }
 
@@ -213,17 +224,16 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
       if (paste_bracket(key)) continue;
       return code_of(key);
     }
-    if (result == TERMKEY_RES_EOF) return std::nullopt;
     if (result == TERMKEY_RES_ERROR && errno != EINTR) return std::nullopt;
     // NONE: nothing buffered; AGAIN: a sequence that may still go on, until
     // the escape delay has passed.
-    struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
+    struct pollfd input = {fd_, POLLIN, 0};
     struct timespec delay = {};
     const bool unfinished = result == TERMKEY_RES_AGAIN;
     if (!unfinished && before_waiting) {
       // More bytes already came: they are read before anything is shown.
       if (input_ready()) {
-        read_input();
+        if (!read_input()) return std::nullopt;
         continue;
       }
       before_waiting();
@@ -248,7 +258,7 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
         return code_of(key);
       continue;
     }
-    read_input();
+    if (!read_input()) return std::nullopt;
   }
 }
 
@@ -266,14 +276,23 @@ void key_decoder::resume() {
 // the looks that follow it until the next read or wait cost no system call.
 bool key_decoder::input_ready() {
   if (none_waiting_) return false;
-  struct pollfd input = {termkey_get_fd(termkey_), POLLIN, 0};
+  struct pollfd input = {fd_, POLLIN, 0};
   none_waiting_ = poll(&input, 1, 0) <= 0;
   return !none_waiting_;
 }
 
-void key_decoder::read_input() {
+// False when the terminal is gone (the end of its input, or an error).
+bool key_decoder::read_input() {
   none_waiting_ = false;
-  termkey_advisereadable(termkey_);
+  char bytes[256];
+  const std::size_t room = std::min(sizeof bytes, termkey_get_buffer_remaining(termkey_));
+  if (room == 0) return true; // the keys buffered go first
+  const ssize_t got = read(fd_, bytes, room);
+  if (got > 0) {
+    termkey_push_bytes(termkey_, bytes, std::size_t(got));
+    return true;
+  }
+  return got < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
 bool key_decoder::keys_waiting() {

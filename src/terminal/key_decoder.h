@@ -48,7 +48,7 @@ public:
   // The UTF-8 bytes of the last key_text.
   const std::string& typed_text() const { return typed_text_; }
 
-  // Around a stop for job control: the keypad mode libtermkey set goes and comes back.
+  // Around a stop for job control.
   void suspend();
   void resume();
 
@@ -62,9 +62,10 @@ private:
   bool paste_bracket(const TermKeyKey& key);
   key_code code_of(const TermKeyKey& key);
   bool input_ready();
-  void read_input();
+  bool read_input();
   TermKey* termkey_ = nullptr;
   bool utf8_ = false;
+  int fd_ = -1; // read for the keys; -1: bytes are pushed by hand
   bool none_waiting_ = false; // the last look found no input, and none was read since
   // The signals let in while waiting: those blocked at the first wait, but
   // for the terminal's own (the mask is the same at every wait).

@@ -50,6 +50,7 @@ const std::string& output_model::format(const std::string& capability, long firs
                                reinterpret_cast<const char*>(&caps_));
   const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
                        (uint64_t(second) & 0xFFFFFF);
+  if (!formatted_) formatted_ = std::make_shared<formatted_table>();
   formatted_capability& entry =
       (*formatted_)[(key * 0x9E3779B97F4A7C15ull) >> (64 - formatted_table_bits)];
   if (entry.key != key) {

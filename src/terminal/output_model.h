@@ -34,7 +34,7 @@ class output_model {
 public:
   void set_capabilities(const output_capabilities& caps) {
     caps_ = caps;
-    formatted_ = std::make_shared<formatted_table>();
+    formatted_.reset();
     shortest_address_ = 0;
     shortest_right_move_ = 0;
   }
@@ -153,14 +153,15 @@ private:
   const std::string& format(const std::string& capability, long first, long second = 0) const;
 
   output_capabilities caps_;
-  // Formatted capabilities by member of caps_ and parameters; shared by copies.
+  // Formatted capabilities by member of caps_ and parameters; shared by copies,
+  // made with the first one (a table of some 160 KB, not worth making before).
   struct formatted_capability {
     uint64_t key = ~uint64_t(0); // no capability's
     std::string text;
   };
   static constexpr int formatted_table_bits = 12;
   using formatted_table = std::array<formatted_capability, size_t(1) << formatted_table_bits>;
-  std::shared_ptr<formatted_table> formatted_ = std::make_shared<formatted_table>();
+  mutable std::shared_ptr<formatted_table> formatted_;
   mutable size_t shortest_address_ = 0; // 0: not worked out yet
   mutable size_t shortest_right_move_ = 0; // 0: not worked out yet
   std::vector<uint8_t> differing_; // by column, for find_differences

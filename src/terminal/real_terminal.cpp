@@ -14,8 +14,8 @@
 //   bel    the bell (BEL)                      sgr0   attributes off (CSI 0 m)
 //   clear  clear the whole terminal (CSI H CSI 2 J), in the background colour in force
 //          where the terminal has bce
-//   rmkx   keypad back to normal mode (CSI ?1 l ESC >), for the fatal-signal restore;
-//          libtermkey itself sends smkx/rmkx when it starts and stops.
+//   smkx/rmkx  keypad (cursor keys) in application mode and back (CSI ?1 h ESC =,
+//          CSI ?1 l ESC >): the key sequences of terminfo are those of that mode
 // Sent as they stand, since terminfo has no entry for them:
 //   CSI fg;bg m    colours of a PC attribute: fg 30-37 or bright 90-97, bg 40-47 or
 //                  bright 100-107 (the blink bit shows as a bright background); only
@@ -34,6 +34,7 @@
 #include "terminal/real_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -363,6 +364,7 @@ bool real_terminal::probe() {
   caps_.attributes_off = capability("sgr0");
   if (caps_.attributes_off.empty()) caps_.attributes_off = "\x1b[0m";
   caps_.clear_all = capability("clear");
+  caps_.keypad_on = capability("smkx");
   caps_.keypad_off = capability("rmkx");
   xterm_compatible_ = terminfo_flag("XT");
   utf8_ = locale_is_utf8();
@@ -449,6 +451,22 @@ void real_terminal::take_over() {
   arm_job_control();
   taken_over_ = true;
   send_take_over_bytes();
+}
+
+bool real_terminal::input_ready() const {
+  struct pollfd input = {input_fd_, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
+}
+
+// libtermkey reads the terminal's terminfo entry again and builds its tables
+// of key sequences as it starts, which neither shows nor sends anything: it
+// starts with the first key read, after what is drawn has gone out (unless
+// keys wait already, which are read first, as ever).
+void real_terminal::start_key_decoder() {
+  if (!input_ready()) {
+    if (void (*draw_held)() = std::exchange(terminal().before_output, nullptr)) draw_held();
+    flush();
+  }
   keys_ = std::make_unique<key_decoder>(input_fd_, utf8_);
 }
 
@@ -467,6 +485,7 @@ void real_terminal::enter_raw_mode() {
 void real_terminal::send_take_over_bytes() {
   sent_shape_ = -2;
   emit(caps_.enter_alternate);
+  emit(caps_.keypad_on);
   emit(bracketed_paste_on);
   if (xterm_compatible_) emit(meta_sends_escape_on);
   // The alternate screen starts blank in the terminal's own colours: a clear
@@ -518,7 +537,7 @@ void real_terminal::give_back() {
   else
     output_.clear();
   bells_ = 0;
-  keys_.reset(); // libtermkey sends rmkx as it stops
+  keys_.reset();
   write_all(restore_bytes());
   // Draining output a terminal no longer reads would never end.
   tcsetattr(input_fd_, session_end_signal ? TCSANOW : TCSADRAIN, &saved_termios_);
@@ -636,6 +655,7 @@ void real_terminal::forget_shown() {
 }
 
 key_code real_terminal::read_key() {
+  if (!keys_ && taken_over_) start_key_decoder();
   for (;;) {
     if (session_end_signal) terminal_session_ended();
     // Output held back while keys were waiting goes out once none are left,

@@ -37,20 +37,22 @@ public:
   bool pasting() const override { return keys_ && keys_->pasting(); }
   std::string failure_reason() const override { return failure_; }
   std::string typed_text() const override { return keys_ ? keys_->typed_text() : std::string(); }
-  bool keys_waiting() override { return keys_ && keys_->keys_waiting(); }
+  bool keys_waiting() override { return keys_ ? keys_->keys_waiting() : input_ready(); }
   void show_too_small() override;
   void forget_shown() override;
 
 private:
   struct capabilities {
     std::string scroll_region, enter_alternate, leave_alternate, cursor_hidden, cursor_normal,
-        cursor_style, cursor_style_reset, bell, attributes_off, clear_all, keypad_off;
+        cursor_style, cursor_style_reset, bell, attributes_off, clear_all, keypad_on, keypad_off;
   };
 
   bool probe();
   void enter_raw_mode();
   void send_take_over_bytes();
   void send_pending_clear();
+  bool input_ready() const;
+  void start_key_decoder();
   void handle_job_control();
   void read_device_size();
   void note_too_small();

@@ -55,20 +55,72 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
   return *open_folds.back()->fold_record();
 }
 
+// Packed lines that follow one another in a block and go into one fold are
+// put into it together, a run at a time, rather than line by line. Anything
+// else put into a fold puts the lines gathered so far there first, and so
+// does the end of the file; what is still gathered when an error ends the
+// read goes in as it ends, when memory allows.
+class gathered_lines {
+public:
+  gathered_lines() = default;
+  gathered_lines(const gathered_lines&) = delete;
+  gathered_lines& operator=(const gathered_lines&) = delete;
+  ~gathered_lines() {
+    try {
+      put();
+    } catch (const std::bad_alloc&) {
+      drop(); // out of memory already: the read says so
+    }
+  }
+
+  void add(fold& f, line_block& block, uint32_t k) {
+    if (into_ == &f && block_ == &block && first_ + count_ == k) {
+      ++count_;
+      return;
+    }
+    put();
+    block.acquire(); // the filler may let the block go before the lines are put
+    into_ = &f;
+    block_ = &block;
+    first_ = k;
+    count_ = 1;
+  }
+  // The lines gathered go into their fold.
+  void put() {
+    if (!into_) return;
+    append_block_lines(*into_, *block_, first_, count_);
+    drop();
+  }
+
+private:
+  void drop() {
+    if (block_) block_->release();
+    into_ = nullptr;
+    block_ = nullptr;
+  }
+
+  fold* into_ = nullptr;
+  line_block* block_ = nullptr;
+  uint32_t first_ = 0, count_ = 0;
+};
+
 // A text line read goes into the fold packed in the line store, as part of a
 // run, where nothing records the fold's inserts; a line too long to pack, or
 // one for a fold whose inserts are recorded, becomes a node of its own.
-void append_text_line(fold& f, folded_file_state& s, bool recorded, line_block_filler& blocks) {
+void append_text_line(fold& f, folded_file_state& s, bool recorded, line_block_filler& blocks,
+                      gathered_lines& gathered) {
   if (!s.long_line.empty()) {
+    gathered.put();
     append_to_fold(f, make_text_node(std::move(s.long_line)), recorded);
     return;
   }
   if (recorded) {
+    gathered.put();
     append_to_fold(f, make_text_node(s.line_view), recorded);
     return;
   }
   const auto [block, k] = blocks.add(s.line_view);
-  append_block_line(f, *block, k);
+  gathered.add(f, *block, k);
 }
 
 // Reads every node of the file into the fold, before its current node, until
@@ -81,9 +133,13 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
   std::vector<node_ptr> open_folds;
   std::vector<uint64_t> start_lines; // of the open folds, for the message when one never ends
   const bool recorded = inserts_recorded(target); // the same for every line of the read
+  gathered_lines gathered; // put before the open folds go
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
+      s.status = read_status::out_of_memory; // while the last lines gathered go in
+      gathered.put();
+      s.status = read_status::clean_end;
       if (s.file.failed()) {
         s.status = read_status::cannot_open; // a read error, not the end
       } else if (!open_folds.empty()) {
@@ -97,9 +153,10 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
     fold& into = open_folds.empty() ? target : innermost(open_folds);
     const bool into_recorded = open_folds.empty() && recorded;
     if (!is_marker_line(s)) {
-      append_text_line(into, s, into_recorded, blocks);
+      append_text_line(into, s, into_recorded, blocks, gathered);
       continue;
     }
+    gathered.put();
     const std::string_view after_start = line_read(s).substr(s.comment_start.size());
     const char letter = after_start.empty() ? '\0' : after_start[0];
     switch (letter) {

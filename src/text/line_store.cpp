@@ -1,35 +1,50 @@
 #include "text/line_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 constexpr std::size_t largest_block = 1024 * 1024;
-// Lines of a block at most, so that its table of starts stays small when the
-// lines are very short.
-constexpr std::size_t most_lines = 64 * 1024;
+// The table of starts is made about as large as the lines of program text
+// that fill the block need, once: grown by doubling, and made to fit at the
+// end, it would be written over three times, and every fresh page written
+// costs more than the copy.
+constexpr std::size_t usual_line_bytes = 24;
 } // namespace
 
 line_block::line_block(std::size_t capacity) : capacity_(capacity) {
   bytes_ = static_cast<char*>(std::malloc(capacity ? capacity : 1));
   if (!bytes_) throw std::bad_alloc();
+  starts_.reserve(std::min(most_lines, capacity / usual_line_bytes) + 2);
 }
 
 line_block::~line_block() {
   std::free(bytes_);
 }
 
-bool line_block::add(std::string_view text) {
-  if (text.size() > capacity_ - used_ || starts_.size() > most_lines) return false;
-  starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
-  std::memcpy(bytes_ + used_, text.data(), text.size());
-  used_ += text.size();
-  return true;
+// Each fresh page of a block written costs a page fault of its own, which is
+// much of reading a large file; a stretch of pages made present ahead of the
+// lines costs one system call. Where the kernel cannot, the pages fault in.
+void line_block::make_present(std::size_t through) {
+  constexpr std::size_t stretch = 256 * 1024;
+  if (through <= present_) return;
+  const std::size_t end = std::min(capacity_, std::max(through, present_ + stretch));
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(bytes_ + present_) + page - 1) & ~(page - 1);
+  const uintptr_t to = uintptr_t(bytes_ + end) & ~(page - 1);
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+  present_ = end;
 }
 
 void line_block::finish() {
-  starts_.shrink_to_fit();
+  if (starts_.capacity() - starts_.size() > starts_.size()) starts_.shrink_to_fit();
   if (used_ == capacity_) return;
   if (void* smaller = std::realloc(bytes_, used_ ? used_ : 1)) {
     bytes_ = static_cast<char*>(smaller);
@@ -41,18 +56,15 @@ line_block_filler::~line_block_filler() {
   finish();
 }
 
-std::pair<line_block*, uint32_t> line_block_filler::add(std::string_view text) {
-  if (!block_ || !block_->add(text)) {
-    std::size_t capacity = next_capacity_;
-    while (capacity < text.size()) capacity *= 2;
-    auto fresh = std::make_unique<line_block>(capacity);
-    fresh->add(text);
-    finish();
-    block_ = fresh.release();
-    block_->acquire();
-    if (next_capacity_ < largest_block) next_capacity_ *= 2;
-  }
-  return {block_, block_->line_count() - 1};
+void line_block_filler::add_to_new_block(std::string_view text) {
+  std::size_t capacity = next_capacity_;
+  while (capacity < text.size()) capacity *= 2;
+  auto fresh = std::make_unique<line_block>(capacity);
+  fresh->add(text);
+  finish();
+  block_ = fresh.release();
+  block_->acquire();
+  if (next_capacity_ < largest_block) next_capacity_ *= 2;
 }
 
 void line_block_filler::finish() {

@@ -9,6 +9,7 @@
 // runs that refer to it share it, and the last one to go frees it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,15 @@ public:
   }
 
   // Filling: false when the line does not fit (the block is then full).
-  bool add(std::string_view text);
+  // Inline: it is a step of reading every line of a file.
+  bool add(std::string_view text) {
+    if (text.size() > capacity_ - used_ || starts_.size() > most_lines) return false;
+    starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
+    if (used_ + text.size() > present_) make_present(used_ + text.size());
+    std::memcpy(bytes_ + used_, text.data(), text.size());
+    used_ += text.size();
+    return true;
+  }
   // Gives back the room no line took; nothing is added after.
   void finish();
 
@@ -43,8 +52,15 @@ public:
   }
 
 private:
+  // Lines of a block at most, so that its table of starts stays small when
+  // the lines are very short.
+  static constexpr std::size_t most_lines = 64 * 1024;
+
+  void make_present(std::size_t through);
+
   char* bytes_ = nullptr;
   std::size_t used_ = 0;
+  std::size_t present_ = 0; // the bytes before this are in memory already
   std::size_t capacity_ = 0;
   std::vector<uint32_t> starts_{0}; // line k is bytes starts_[k] .. starts_[k + 1]
   uint64_t refs_ = 0;
@@ -61,10 +77,15 @@ public:
 
   // Packs the line, beginning a new block when the one being filled is full;
   // the block that holds it and the line's number there. Throws std::bad_alloc.
-  std::pair<line_block*, uint32_t> add(std::string_view text);
+  std::pair<line_block*, uint32_t> add(std::string_view text) {
+    if (!block_ || !block_->add(text)) add_to_new_block(text);
+    return {block_, block_->line_count() - 1};
+  }
   void finish(); // the block being filled is done
 
 private:
+  void add_to_new_block(std::string_view text);
+
   line_block* block_ = nullptr; // holds a reference
   std::size_t next_capacity_ = 16 * 1024;
 };

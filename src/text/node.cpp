@@ -661,16 +661,17 @@ void append_run(fold& f, node_ptr&& run) {
   count_lines_passed(f, lines);
 }
 
-void append_block_line(fold& f, line_block& block, uint32_t k) {
+void append_block_lines(fold& f, line_block& block, uint32_t first, uint32_t count) {
+  if (count == 0) return;
   note_layout_change();
   node* before = f.current->prev.raw();
   if (before && before->is_run() && &node_access::block(*before) == &block &&
-      node_access::run_end(*before) == k) {
-    ++node_access::count(*before);
-    count_lines_passed(f, 1);
+      node_access::run_end(*before) == first) {
+    node_access::count(*before) += count;
+    count_lines_passed(f, count);
     return;
   }
-  append_run(f, node_access::make_run(block, k, 1));
+  append_run(f, node_access::make_run(block, first, count));
 }
 
 uint64_t move_children(node& source_fold_node, fold& destination) {

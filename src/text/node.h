@@ -201,11 +201,11 @@ uint64_t node_span(const node& n);  // the indices it takes in its list: a run's
 // into any other each line goes as a node of its own, so that the history and
 // the recovery journal see every line they are told of.
 bool fold_takes_runs(const fold& f);
-// Line k of the block goes before the fold's current node, and the cursor
-// steps past it: it lengthens the run just before the cursor when that run
-// ends at the line before in the same block, else it starts a run (or, in a
-// fold that takes no runs, becomes a node of its own).
-void append_block_line(fold& f, line_block& block, uint32_t k);
+// Lines first .. first + count - 1 of the block go before the fold's current
+// node, and the cursor steps past them: they lengthen the run just before the
+// cursor when that run ends at the line before in the same block, else they
+// start a run (or, in a fold that takes no runs, become nodes of their own).
+void append_block_lines(fold& f, line_block& block, uint32_t first, uint32_t count);
 // The line at offset k of the run, opened as a text node of its own between
 // what is left of the run before and after it; f is the fold whose list holds
 // the run.

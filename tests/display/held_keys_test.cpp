@@ -4,6 +4,7 @@
 // row, whatever the size of the screen.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,37 @@ std::vector<key_script> scripts() {
     all.push_back(s);
   }
   return all;
+}
+
+// Keys drawn at random from the bound ones, in short runs of one key, so
+// that moves, edits, folds opened and entered, undo and redo meet in every
+// order; the same seed gives the same script.
+key_script random_script(const char* name, uint32_t seed, int runs) {
+  static const char* const keys[] = {"Down", "Up", "PgDn", "PgUp", "Home", "End", "'ab", "^M",
+                                     "^Y",   "F5", "F6",   "F7",   "F8",   "F9",  "F10"};
+  static const int longest_run[] = {40, 20, 4, 2, 1, 1, 3, 6, 5, 1, 1, 1, 1, 3, 2};
+  std::mt19937 random(seed);
+  key_script s{name, {}};
+  for (int k = 0; k < runs; ++k) {
+    const std::size_t which = random() % std::size(keys);
+    add(s.keys, keys[which], 1 + int(random() % uint32_t(longest_run[which])));
+  }
+  return s;
+}
+
+TEST_F(held_keys_test, keys_at_random_typed_ahead_leave_the_screen_keys_one_at_a_time_leave) {
+  for (const screen_size size : {screen_size{25, 80}, screen_size{120, 400}}) {
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+      const key_script s = random_script("random keys", seed, 150);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " at " + std::to_string(size.columns) + "x" +
+                   std::to_string(size.rows));
+      const screen_picture held = run_held(size, s.keys);
+      const screen_picture paced = run_one_at_a_time(size, s.keys);
+      EXPECT_EQ(held, paced) << "typed ahead:\n"
+                             << describe(held) << "one at a time:\n"
+                             << describe(paced);
+    }
+  }
 }
 
 TEST_F(held_keys_test, keys_typed_ahead_leave_the_screen_keys_one_at_a_time_leave) {
