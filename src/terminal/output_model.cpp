@@ -434,8 +434,10 @@ void output_model::find_moved_rows() {
     wanted_hash_[r] = wanted.hash;
     wanted_hash_known_[r] = true;
   }
-  constexpr int largest_move = 40;
-  const int reach = std::min(largest_move, (bottom - top) / 2);
+  // Any move the rows allow is weighed: a file whose lines repeat every few
+  // lines has moves that bring most rows into place besides the true one,
+  // which may be most of a large screen.
+  const int reach = bottom - top;
   // For each move, the rows of text it brings into place (shown rows of the
   // same hash that far off), less the rows of text in place already among
   // those it keeps on the screen.
