@@ -308,23 +308,68 @@ void output_model::apply_scroll(cell_grid& grid, const scroll_step& step) const 
   }
 }
 
-// The scrolls the model of the terminal has made already go out first.
+// The scrolls the model of the terminal has made already go out first. A
+// scroll is made with line insertions or deletions at its top row, or with
+// line feeds at the bottom of a scroll region of its rows (reverse feeds at
+// the top), which also leave the cursor where it is known. Feeds are chosen
+// when they are shorter once the region is set: a window scrolled a line at
+// a time scrolls the same rows again, and the region stays set.
 void output_model::send_scrolls(std::string& out) {
   std::vector<scroll_step> steps;
   steps.swap(scrolls_);
   for (const scroll_step& step : steps) {
-    if (region_top_ != 0 || region_bottom_ != step.bottom) {
-      out += format(caps_.scroll_region, 0, step.bottom);
-      region_top_ = 0;
-      region_bottom_ = step.bottom;
-      cursor_row_ = cursor_column_ = unknown;
-    }
-    move(out, step.top, 0);
-    use_attribute(out, step.attribute); // the lines that come in take its background
     const int count = std::min<int>(step.count, step.bottom - step.top + 1);
-    out += format(step.down ? caps_.insert_lines : caps_.delete_lines, count);
+    const std::string& feed = step.down ? caps_.scroll_reverse : caps_.scroll_forward;
+    const wire_state before = wire();
+    std::string by_lines;
+    scroll_by_lines(by_lines, step, count);
+    if (feed.empty() || caps_.scroll_region.empty()) {
+      out += by_lines;
+      continue;
+    }
+    const wire_state after_lines = wire();
+    set_wire(before);
+    region_top_ = step.top; // as if set already
+    region_bottom_ = step.bottom;
+    std::string with_region_set;
+    scroll_by_feeds(with_region_set, step, count, feed);
+    set_wire(before);
+    if (with_region_set.size() < by_lines.size()) {
+      scroll_by_feeds(out, step, count, feed);
+    } else {
+      set_wire(after_lines);
+      out += by_lines;
+    }
+  }
+}
+
+// Lines inserted or deleted reach from the cursor's row to the bottom of the
+// region: one whose bottom is the scroll's and whose top is not below it.
+void output_model::scroll_by_lines(std::string& out, const scroll_step& step, int count) {
+  if (region_top_ == unknown || region_top_ > step.top || region_bottom_ != step.bottom) {
+    out += format(caps_.scroll_region, 0, step.bottom);
+    region_top_ = 0;
+    region_bottom_ = step.bottom;
     cursor_row_ = cursor_column_ = unknown;
   }
+  move(out, step.top, 0);
+  use_attribute(out, step.attribute); // the lines that come in take its background
+  out += format(step.down ? caps_.insert_lines : caps_.delete_lines, count);
+  cursor_row_ = cursor_column_ = unknown;
+}
+
+void output_model::scroll_by_feeds(std::string& out, const scroll_step& step, int count,
+                                   const std::string& feed) {
+  if (region_top_ != step.top || region_bottom_ != step.bottom) {
+    out += format(caps_.scroll_region, step.top, step.bottom);
+    region_top_ = step.top;
+    region_bottom_ = step.bottom;
+    cursor_row_ = cursor_column_ = unknown;
+  }
+  const uint16_t column = cursor_column_ >= 0 ? uint16_t(cursor_column_) : 0;
+  move(out, step.down ? step.top : step.bottom, column);
+  use_attribute(out, step.attribute);
+  for (int k = 0; k < count; ++k) out += feed;
 }
 
 namespace {
@@ -389,8 +434,10 @@ void output_model::find_moved_rows() {
     wanted_hash_[r] = wanted.hash;
     wanted_hash_known_[r] = true;
   }
-  constexpr int largest_move = 40;
-  const int reach = std::min(largest_move, (bottom - top) / 2);
+  // Any move the rows allow is weighed: a file whose lines repeat every few
+  // lines has moves that bring most rows into place besides the true one,
+  // which may be most of a large screen.
+  const int reach = bottom - top;
   // For each move, the rows of text it brings into place (shown rows of the
   // same hash that far off), less the rows of text in place already among
   // those it keeps on the screen.

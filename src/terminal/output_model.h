@@ -20,6 +20,7 @@ struct output_capabilities {
   std::string cursor_right, cursor_right_n, cursor_left, cursor_left_n;
   std::string cursor_up, cursor_up_n, cursor_down, cursor_down_n;
   std::string clear_eol, clear_all, insert_lines, delete_lines, scroll_region;
+  std::string scroll_forward, scroll_reverse; // ind, ri: at the region's bottom, top, they scroll it
   std::string insert_characters, delete_characters; // ich, dch: the rest of the row shifts
   bool background_erase = false; // bce: a clear takes the background colour in force
   bool utf8 = false;             // glyphs are sent as UTF-8
@@ -114,6 +115,23 @@ private:
   bool merge_scroll(const scroll_step& step);
   void find_moved_rows();
   void send_scrolls(std::string& out);
+  void scroll_by_lines(std::string& out, const scroll_step& step, int count);
+  void scroll_by_feeds(std::string& out, const scroll_step& step, int count, const std::string& feed);
+  // Where the terminal's cursor, colours and scroll region are, for trying
+  // two ways of sending the same thing.
+  struct wire_state {
+    int cursor_row, cursor_column, attribute, region_top, region_bottom;
+  };
+  wire_state wire() const {
+    return {cursor_row_, cursor_column_, attribute_, region_top_, region_bottom_};
+  }
+  void set_wire(const wire_state& state) {
+    cursor_row_ = state.cursor_row;
+    cursor_column_ = state.cursor_column;
+    attribute_ = state.attribute;
+    region_top_ = state.region_top;
+    region_bottom_ = state.region_bottom;
+  }
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   void send_changed_row(std::string& out, uint16_t row);
   void send_changed_rows(std::string& out);

@@ -9,6 +9,7 @@
 //   el     clear to end of line (CSI K)        il/dl  insert / delete n lines (CSI n L, CSI n M)
 //   ich/dch insert / delete n characters, the rest of the row shifting (CSI n @, CSI n P)
 //   csr    scroll region (CSI top;bottom r)    smcup/rmcup alternate screen (CSI ?1049 h/l)
+//   ind/ri line feed / reverse index (LF, ESC M): at the region's bottom / top, they scroll it
 //   civis  hide the cursor (CSI ?25 l)         cnorm  normal cursor (CSI ?12 l CSI ?25 h)
 //   bel    the bell (BEL)                      sgr0   attributes off (CSI 0 m)
 //   clear  clear the whole terminal (CSI H CSI 2 J), in the background colour in force
@@ -298,6 +299,8 @@ output_capabilities output_capabilities_of_terminal(bool utf8) {
   caps.insert_lines = capability("il");
   caps.delete_lines = capability("dl");
   caps.scroll_region = capability("csr");
+  caps.scroll_forward = capability("ind");
+  caps.scroll_reverse = capability("ri");
   caps.insert_characters = capability("ich");
   caps.delete_characters = capability("dch");
   caps.background_erase = terminfo_flag("bce");

@@ -484,6 +484,57 @@ TEST_F(real_terminal_screen, screens_moved_by_some_lines_stay_exact) {
   }
 }
 
+// A window below three fixed rows scrolled a line at a time, up and down, as
+// Down and Up at its edges do: the fixed rows stay, the row that comes in has
+// the window's colours to its end, and once the scroll region is set a scroll
+// costs a few bytes beyond the new row's text.
+TEST_F(real_terminal_screen, a_window_scrolled_a_line_at_a_time_keeps_the_rows_above_it) {
+  open_terminal(25, 80);
+  ASSERT_TRUE(terminal_init(0x0AFF));
+  const uint16_t window_top = 3, bottom = 24;
+  auto line = [](int n) { return "line " + std::to_string(n) + " of the window"; };
+  for (uint16_t r = 0; r < window_top; ++r) {
+    terminal_set_attribute(0x4E);
+    terminal_move(r, 0);
+    terminal_put_string("fixed " + std::to_string(r));
+    terminal_clear_to_eol();
+  }
+  int first = 100;
+  terminal_set_attribute(0x17);
+  for (uint16_t r = window_top; r <= bottom; ++r) {
+    terminal_move(r, 0);
+    terminal_put_string(line(first + r - window_top));
+    terminal_clear_to_eol();
+  }
+  show();
+  const int steps[] = {1, 1, 1, 1, 1, -1, -1, -1, 1, 1};
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    const bool down = steps[k] > 0; // Down at the bottom: the rows move up
+    first += steps[k];
+    const uint16_t new_row = down ? bottom : window_top;
+    terminal_set_attribute(0x17);
+    terminal_move(window_top, 0);
+    if (down)
+      terminal_delete_line();
+    else
+      terminal_insert_line();
+    terminal_move(new_row, 0);
+    terminal_put_string(line(first + new_row - window_top));
+    terminal_move(down ? bottom - 1 : window_top + 1, 4);
+    written_.clear();
+    show();
+    for (uint16_t r = 0; r < window_top; ++r) ASSERT_EQ(row(r), "fixed " + std::to_string(r)) << k;
+    for (uint16_t r = window_top; r <= bottom; ++r)
+      ASSERT_EQ(row(r), line(first + r - window_top)) << "row " << r << " after scroll " << k;
+    EXPECT_EQ(cell(new_row, 79).bg.indexed.idx, 4) << k;
+    EXPECT_EQ(cursor().row, down ? bottom - 1 : window_top + 1);
+    EXPECT_EQ(cursor().col, 4);
+    if (k > 0 && steps[k] == steps[k - 1]) {
+      EXPECT_LE(written_.size(), line(first + new_row - window_top).size() + 12) << k << ": " << written_;
+    }
+  }
+}
+
 TEST_F(real_terminal_screen, a_change_of_one_cell_sends_a_few_bytes) {
   open_terminal(25, 80);
   ASSERT_TRUE(terminal_init(0x0AFF));
