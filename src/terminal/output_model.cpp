@@ -669,7 +669,10 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
     return;
   }
   use_attribute(out, cell.attribute);
-  append_cell_glyph(out, cell.character, caps_.utf8);
+  if (cell.character >= 0x20 && cell.character < 0x7F) // printable ASCII: itself
+    out += char(cell.character);
+  else
+    append_cell_glyph(out, cell.character, caps_.utf8);
   shown_.row_cells(row)[column] = cell;
   int next = column + 1;
   if (next < columns() && wanted[next].character == wide_right_half) {
@@ -812,7 +815,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
       out += step;
       cursor_row_ = row;
       cursor_column_ = column;
-    } else {
+    } else if (cursor_row_ != row || cursor_column_ != column) { // not just after the last cell
       move(out, row, uint16_t(column));
     }
     send_cell(out, row, uint16_t(column));
