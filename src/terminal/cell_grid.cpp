@@ -36,9 +36,12 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
 namespace {
 // Runs of cells are compared a block at a time with memcmp, which the C
 // library does many bytes at once, then in smaller blocks and one by one in
-// the block that ends the run. A run of cells all like one cell is a run in which each cell is
-// the same as the next: the block is compared with itself one cell on.
-constexpr size_t cell_block = 32, small_block = 8;
+// the block that ends the run. A run of cells all like one cell is a run in
+// which each cell is the same as the next: the block is compared with itself
+// one cell on. A long run is first compared whole: memcmp stops at the first
+// difference, so that costs little when the run ends early, and is all it
+// takes when it does not (the blank rest of a row, a row that is in place).
+constexpr size_t cell_block = 32, small_block = 8, whole_run = 2 * cell_block;
 
 bool same_as_next(const screen_cell* cells, size_t count) {
   return std::memcmp(cells, cells + 1, count * sizeof(screen_cell)) == 0;
@@ -47,6 +50,7 @@ bool same_as_next(const screen_cell* cells, size_t count) {
 
 size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell like) {
   if (count == 0 || !(cells[0] == like)) return 0;
+  if (count >= whole_run && same_as_next(cells, count - 1)) return count;
   size_t done = 1; // cells[done - 1] is like
   while (done + cell_block <= count && same_as_next(cells + done - 1, cell_block))
     done += cell_block;
@@ -58,6 +62,7 @@ size_t cells_like_at_start(const screen_cell* cells, size_t count, screen_cell l
 
 size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell like) {
   if (count == 0 || !(cells[count - 1] == like)) return 0;
+  if (count >= whole_run && same_as_next(cells, count - 1)) return count;
   size_t done = 1; // cells[count - done] is like
   while (done + cell_block <= count && same_as_next(cells + count - done - cell_block, cell_block))
     done += cell_block;
@@ -68,6 +73,7 @@ size_t cells_like_at_end(const screen_cell* cells, size_t count, screen_cell lik
 }
 
 size_t cells_alike_at_start(const screen_cell* a, const screen_cell* b, size_t count) {
+  if (count >= whole_run && same_cells(a, b, count)) return count;
   size_t done = 0;
   while (done + cell_block <= count && same_cells(a + done, b + done, cell_block))
     done += cell_block;
@@ -78,6 +84,7 @@ size_t cells_alike_at_start(const screen_cell* a, const screen_cell* b, size_t c
 }
 
 size_t cells_alike_at_end(const screen_cell* a, const screen_cell* b, size_t count) {
+  if (count >= whole_run && same_cells(a, b, count)) return count;
   size_t done = 0;
   while (done + cell_block <= count &&
          same_cells(a + count - done - cell_block, b + count - done - cell_block, cell_block))

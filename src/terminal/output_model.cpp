@@ -382,13 +382,13 @@ struct row_summary {
   bool blank;
 };
 
-row_summary summarize_row(const screen_cell* cells, uint16_t columns) {
+// end: where the row's tail of cells like its last one starts.
+row_summary summarize_row(const screen_cell* cells, uint16_t columns, int end) {
   constexpr uint64_t prime = 1099511628211ull;
   auto word = [](const screen_cell& cell) {
     return uint64_t(cell.character) | uint64_t(cell.attribute) << 32;
   };
   const screen_cell tail = cells[columns - 1];
-  const int end = columns - int(cells_like_at_end(cells, columns, tail));
   uint64_t hash = 14695981039346656037ull;
   bool blank = tail.character == ' ';
   for (int column = 0; column < end; ++column) {
@@ -422,11 +422,13 @@ void output_model::find_moved_rows() {
   std::vector<bool> has_text(height);
   for (int row = top; row <= bottom; ++row) {
     const uint16_t r = uint16_t(row);
-    const row_summary wanted = summarize_row(wanted_.row_cells(r), columns());
+    const row_summary wanted = summarize_row(wanted_.row_cells(r), columns(), wanted_tail_start(r));
     wanted_hash[row - top] = wanted.hash;
     has_text[row - top] = !wanted.blank;
     if (!shown_hash_known_[r]) {
-      shown_hash_[r] = summarize_row(shown_.row_cells(r), columns()).hash;
+      const screen_cell* shown = shown_.row_cells(r);
+      const int end = columns() - int(cells_like_at_end(shown, columns(), shown[columns() - 1]));
+      shown_hash_[r] = summarize_row(shown, columns(), end).hash;
       shown_hash_known_[r] = true;
     }
     shown_hash[row - top] = shown_hash_[r];
@@ -500,7 +502,7 @@ bool output_model::clear_all_pays() {
   size_t after_clear = 0, differing = 0;
   for (uint16_t row = 0; row < rows(); ++row) {
     const screen_cell* wanted = wanted_.row_cells(row);
-    const size_t text_end = columns() - cells_like_at_end(wanted, columns(), {' ', attribute});
+    const size_t text_end = columns() - wanted_blank_tail(row, 0, attribute);
     for (size_t column = 0; column < text_end; ++column)
       after_clear += is_blank(wanted[column], attribute) ? 0 : 1;
     if (!row_may_differ(row)) continue;
@@ -667,7 +669,10 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
     return;
   }
   use_attribute(out, cell.attribute);
-  append_cell_glyph(out, cell.character, caps_.utf8);
+  if (cell.character >= 0x20 && cell.character < 0x7F) // printable ASCII: itself
+    out += char(cell.character);
+  else
+    append_cell_glyph(out, cell.character, caps_.utf8);
   shown_.row_cells(row)[column] = cell;
   int next = column + 1;
   if (next < columns() && wanted[next].character == wide_right_half) {
@@ -764,7 +769,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   const uint8_t tail_attribute = wanted[width - 1].attribute;
   int tail = width;
   if (wanted[width - 1].character == ' ')
-    tail -= int(cells_like_at_end(wanted + first, size_t(width - first), {' ', tail_attribute}));
+    tail -= int(wanted_blank_tail(row, uint16_t(first), tail_attribute));
   int clear_from = width;
   if (tail <= last && caps_.background_erase && !caps_.clear_eol.empty()) {
     const int start = std::max(tail, first);
@@ -810,7 +815,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
       out += step;
       cursor_row_ = row;
       cursor_column_ = column;
-    } else {
+    } else if (cursor_row_ != row || cursor_column_ != column) { // not just after the last cell
       move(out, row, uint16_t(column));
     }
     send_cell(out, row, uint16_t(column));
@@ -853,7 +858,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   // Cleared, the row takes the clear and a byte at least for each cell from
   // the first that differs that is not blank: no shorter, the plain way stands.
   const screen_cell* wanted = wanted_.row_cells(row);
-  const size_t blank_tail = cells_like_at_end(wanted + first, size_t(width - first), {' ', last.attribute});
+  const size_t blank_tail = wanted_blank_tail(row, uint16_t(first), last.attribute);
   size_t least_cleared = caps_.clear_eol.size();
   for (size_t column = first; column < width - blank_tail && least_cleared < plain.size(); ++column)
     least_cleared += is_blank(wanted[column], last.attribute) ? 0 : 1;
@@ -911,8 +916,7 @@ void output_model::send_changed_row(std::string& out, uint16_t row) {
   if (!row_may_differ(row)) return;
   column_span span = differing_span(row);
   if (just_cleared_) {
-    const size_t blank_tail =
-        cells_like_at_end(wanted_.row_cells(row), columns(), {' ', cleared_attribute_});
+    const size_t blank_tail = wanted_blank_tail(row, 0, cleared_attribute_);
     span.end = std::min<uint16_t>(span.end, uint16_t(columns() - blank_tail));
   }
   if (span.begin < span.end) send_row_shortest(out, row, span);
@@ -926,8 +930,27 @@ void output_model::send_changed_rows(std::string& out) {
     send_changed_row(out, row);
 }
 
+// The wanted cells do not change while an update is worked out: where each
+// row's tail of cells like its last one starts is found once an update.
+int output_model::wanted_tail_start(uint16_t row) {
+  int& start = wanted_tail_[row];
+  if (start < 0) {
+    const screen_cell* cells = wanted_.row_cells(row);
+    start = columns() - int(cells_like_at_end(cells, columns(), cells[columns() - 1]));
+  }
+  return start;
+}
+
+// How many of the wanted row's cells from the given column on, counted from
+// the end, are blanks in the attribute.
+size_t output_model::wanted_blank_tail(uint16_t row, uint16_t from, uint8_t attribute) {
+  if (!(wanted_.row_cells(row)[columns() - 1] == screen_cell{' ', attribute})) return 0;
+  return size_t(columns() - std::max<int>(from, wanted_tail_start(row)));
+}
+
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
+  wanted_tail_.assign(rows(), -1);
   const uint8_t clear_attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
   const bool cleared_alike = just_cleared_ && cleared_attribute_ == clear_attribute;
   if (!just_cleared_) find_moved_rows();
@@ -959,6 +982,7 @@ void output_model::encode_rows(std::string& out, uint16_t top, uint16_t bottom) 
     encode(out);
     return;
   }
+  wanted_tail_.assign(rows(), -1);
   for (uint32_t row = top; row <= bottom && row < rows(); ++row)
     send_changed_row(out, uint16_t(row));
   move(out, wanted_row_, wanted_column_);

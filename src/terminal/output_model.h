@@ -135,6 +135,8 @@ private:
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   void send_changed_row(std::string& out, uint16_t row);
   void send_changed_rows(std::string& out);
+  int wanted_tail_start(uint16_t row);
+  size_t wanted_blank_tail(uint16_t row, uint16_t from, uint8_t attribute);
   bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
   void send_row(std::string& out, uint16_t row, column_span span);
@@ -169,6 +171,7 @@ private:
   std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
   cell_grid wanted_{0, 0}, shown_{0, 0};
   std::vector<bool> row_unknown_; // the terminal's row is not known at all
+  std::vector<int> wanted_tail_; // by row, during an update: see wanted_tail_start; -1 not known
   // Row hashes of moved rows: the terminal's rows', and the wanted rows' of
   // the update under way, which the rows show once sent.
   std::vector<uint64_t> shown_hash_, wanted_hash_;
