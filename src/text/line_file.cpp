@@ -183,23 +183,11 @@ bool line_file::read_line(std::string& line, line_text& long_line, std::size_t l
   return true;
 }
 
-bool line_file::read_line(std::string_view& view, std::string& line, line_text& long_line,
-                          std::size_t long_size) {
-  const char* start = buffer_.get() + begin_;
-  const void* found = begin_ < end_ ? std::memchr(start, '\n', end_ - begin_) : nullptr;
-  const std::size_t length =
-      found ? std::size_t(static_cast<const char*>(found) - start) : std::size_t(-1);
-  if (!found || length > long_size) {
-    const bool read = read_line(line, long_line, long_size);
-    view = line;
-    return read;
-  }
-  line.clear();
-  if (!long_line.empty()) long_line = line_text();
-  begin_ += length + 1;
-  view = std::string_view(start, length);
-  if (ends_ == line_end_style::crlf && view.ends_with('\r')) view.remove_suffix(1);
-  return true;
+bool line_file::read_line_copied(std::string_view& view, std::string& line,
+                                 line_text& long_line, std::size_t long_size) {
+  const bool read = read_line(line, long_line, long_size);
+  view = line;
+  return read;
 }
 
 void line_file::write(std::string_view bytes) {

@@ -7,6 +7,7 @@
 // CR LF; in any other file a CR is an ordinary character of its line.
 // Ctrl-Z and NUL are ordinary bytes.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,8 +50,21 @@ public:
   // The same, with `view` set to the line read: a line that lies whole in the
   // read buffer is not copied at all, and `view` then points into the buffer
   // until the next read; otherwise it is `line` (or `long_line`, as above).
+  // Inline: it is a step of reading every line of a file.
   bool read_line(std::string_view& view, std::string& line, line_text& long_line,
-                 std::size_t long_size);
+                 std::size_t long_size) {
+    const char* start = buffer_.get() + begin_;
+    const void* found = begin_ < end_ ? std::memchr(start, '\n', end_ - begin_) : nullptr;
+    if (!found) return read_line_copied(view, line, long_line, long_size);
+    const std::size_t length = std::size_t(static_cast<const char*>(found) - start);
+    if (length > long_size) return read_line_copied(view, line, long_line, long_size);
+    line.clear();
+    if (!long_line.empty()) long_line = line_text();
+    begin_ += length + 1;
+    view = std::string_view(start, length);
+    if (ends_ == line_end_style::crlf && view.ends_with('\r')) view.remove_suffix(1);
+    return true;
+  }
   // The last line read had no line end (the file did not end with one).
   bool last_line_unterminated() const { return unterminated_; }
 
@@ -75,6 +89,9 @@ private:
   bool start_writing(int fd, line_end_style ends);
   bool fill();
   void flush();
+  // A line that does not lie whole in the read buffer, or a long one.
+  bool read_line_copied(std::string_view& view, std::string& line, line_text& long_line,
+                        std::size_t long_size);
   line_end_style scan_line_ends();
   void fail(int error);
   void put_pending_line_end();
