@@ -867,7 +867,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
 
-  std::vector<screen_cell> shown_plain(shown, shown + width);
+  plain_cells_.assign(shown, shown + width);
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
   std::copy(saved_cells_.begin(), saved_cells_.end(), shown_.row_cells(row));
   row_unknown_[row] = unknown_before;
@@ -888,7 +888,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     out += cleared;
     return;
   }
-  std::copy(shown_plain.begin(), shown_plain.end(), shown_.row_cells(row));
+  std::copy(plain_cells_.begin(), plain_cells_.end(), shown_.row_cells(row));
   row_unknown_[row] = false;
   cursor_row_ = plain_row;
   cursor_column_ = plain_column;
@@ -907,7 +907,8 @@ bool output_model::clear_cannot_pay(uint16_t row, uint16_t first) const {
   const screen_cell* wanted = wanted_.row_cells(row);
   if (row_unknown_[row] || wanted[first].character == wide_right_half) return false;
   const screen_cell blank = {' ', wanted[width - 1].attribute};
-  return cells_like_at_end(shown_.row_cells(row) + first, size_t(width - first), blank) ==
+  // Counted from the first cell on, a row with text stops at once.
+  return cells_like_at_start(shown_.row_cells(row) + first, size_t(width - first), blank) ==
          size_t(width - first);
 }
 

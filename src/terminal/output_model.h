@@ -169,6 +169,7 @@ private:
   std::vector<uint8_t> differing_; // by column, for find_differences
   column_span difference_span_ = {0, 0};
   std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
+  std::vector<screen_cell> plain_cells_; // and as the first way left them
   cell_grid wanted_{0, 0}, shown_{0, 0};
   std::vector<bool> row_unknown_; // the terminal's row is not known at all
   std::vector<int> wanted_tail_; // by row, during an update: see wanted_tail_start; -1 not known
