@@ -496,7 +496,7 @@ void real_terminal::send_take_over_bytes() {
   model_.forget_terminal();
   reset_region();
   clear_pending_ = true;
-  write_all(output_);
+  if (!session_end_signal) write_all(output_);
   output_.clear();
 }
 

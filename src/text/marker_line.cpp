@@ -46,6 +46,16 @@ void decode_marker_fields(std::string_view after_letter, marker_fields& fields) 
   std::size_t at = 0;
   bool name_ended = false; // a decoded NUL ends the name; the rest is decoded and dropped
   while (at < after_letter.size() && after_letter[at] != ':') {
+    // The plain bytes up to the next escape, NUL or the end of the name, at once.
+    std::size_t plain_end = at;
+    while (plain_end < after_letter.size() && after_letter[plain_end] != ':' &&
+           after_letter[plain_end] != '\\' && after_letter[plain_end] != '\0')
+      ++plain_end;
+    if (plain_end > at) {
+      if (!name_ended) fields.name.append(after_letter.substr(at, plain_end - at));
+      at = plain_end;
+      continue;
+    }
     char byte = after_letter[at++];
     if (byte == '\\') {
       byte = char(uint8_t(read_digits(after_letter, at, false)));

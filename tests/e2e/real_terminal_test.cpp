@@ -658,6 +658,29 @@ TEST_F(real_terminal_screen, keys_arrive_as_pc_codes_and_unknown_characters_beep
   EXPECT_EQ(terminal_read_key(), key_shift_f(1));
 }
 
+// The keypad's application mode, in which terminfo lists the keys, is set
+// with the taking of the terminal, before anything is drawn, and reset with
+// the giving back; the key decoder, started with the first key read, writes
+// nothing of its own.
+TEST_F(real_terminal_screen, the_keypad_mode_goes_with_taking_and_giving_back) {
+  open_terminal(25, 80);
+  ASSERT_TRUE(terminal_init(0x0AFF));
+  terminal_move(0, 0);
+  terminal_put_string("first");
+  show();
+  const size_t keypad_on = written_.find("\x1b[?1h\x1b=");
+  ASSERT_NE(keypad_on, std::string::npos);
+  EXPECT_LT(keypad_on, written_.find("first"));
+  written_.clear();
+  type("x");
+  EXPECT_EQ(terminal_read_key(), 'x');
+  pump();
+  EXPECT_EQ(written_.find("\x1b[?1h"), std::string::npos) << "sent again by the decoder";
+  terminal_restore();
+  pump();
+  EXPECT_NE(written_.find("\x1b[?1l\x1b>"), std::string::npos);
+}
+
 TEST_F(real_terminal_screen, raw_mode_while_taken_and_the_settings_back_after) {
   open_terminal(25, 80);
   struct termios before = {};
