@@ -108,6 +108,7 @@ struct display_state {
   // The glyphs of the row being drawn, kept so that drawing a row allocates
   // nothing once the buffer has grown to the screen's width.
   std::u32string row_glyphs;
+  std::string row_heading; // the text of the fold or virtual fold row being drawn
   // Large texts measured lately, the least lately used giving way.
   std::array<measured_text, 8> measured_texts;
   uint64_t measures = 0;

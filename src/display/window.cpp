@@ -202,10 +202,9 @@ int row_in_rows_from(const window_anchor& from, const node* n) {
 // what was measured of the line, not by walking it from its start.
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset);
 
-// The row's text of a fold, a virtual fold or an end marker; a text line's
-// row is its own text, read where it is.
-std::string heading_row_text(const node& n) {
-  std::string text;
+// The row's text of a fold, a virtual fold or an end marker, made in the
+// buffer given; a text line's row is its own text, read where it is.
+std::string_view heading_row_text(const node& n, std::string& text) {
   if (n.is(node_kind::fold)) {
     text = n.fold_record()->open ? "{{{ " : "... ";
   } else if (n.is(node_kind::virtual_fold)) {
@@ -600,7 +599,8 @@ std::string_view row_bytes(line_text_view text, std::size_t from, uint16_t width
 }
 
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
-  if (!n.is(node_kind::text_line)) return draw_text(heading_row_text(n), start, width, offset);
+  if (!n.is(node_kind::text_line))
+    return draw_text(heading_row_text(n, display().row_heading), start, width, offset);
   const line_text_view text = node_text_ref(n);
   if (start >= offset) return draw_text(row_bytes(text, 0, width), start, width, offset);
   const column_point from = point_at_column(text, start, offset);
@@ -703,6 +703,18 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       column += run;
       written += run;
       i += run;
+      continue;
+    }
+    if (text[i] == '\t') {
+      // A tab is a group of its own, in either mode: blanks to the last
+      // column before the tab stop, then the tab's glyph.
+      const uint64_t w = tab_stop - column % tab_stop;
+      if (written + w > width) break;
+      out.append(std::size_t(w - 1), U' ');
+      out.push_back(d.tab_end_glyph);
+      column += w;
+      written += w;
+      ++i;
       continue;
     }
     const text_character c = character_at(text, i);

@@ -136,6 +136,20 @@ TEST_F(window_test, tab_across_the_offset_shows_its_last_columns) {
   EXPECT_EQ(glyph(4, 4), 'b');
 }
 
+TEST_F(window_test, tab_across_the_right_edge_stays_in_its_row) {
+  set_visible_mode(1);
+  node* n = append_line(top(), std::string(97, 'a') + "\tz"); // the tab: columns 97 to 103
+  append_line(top(), std::string(100, 'c'));
+  top().cursor_column = 80;
+  settle();
+  ASSERT_EQ(ed().display.horizontal_offset, 20);
+  n->set_text(line_text(std::string(97, 'b') + "\tz"));
+  n->set_changed(true);
+  redraw(); // only the changed row is drawn: the row below keeps what it shows
+  EXPECT_EQ(row(4), std::string(77, 'b'));
+  EXPECT_EQ(row(5), std::string(80, 'c'));
+}
+
 TEST_F(window_test, visible_mode_glyphs_for_tab_and_space) {
   append_line(top(), "a\tb c");
   set_visible_mode(1);
