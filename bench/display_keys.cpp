@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "interpreter/handlers.h"
 #include "commands/character_edit.h"
@@ -24,24 +25,37 @@ namespace {
 
 constexpr uint16_t rows = 25;
 
+// Line k of a file of the texts given over and over: one text numbered k, or
+// the texts' `#` numbered by the round, so that no two pages look alike.
+std::string line_of(const std::vector<std::string>& texts, int k) {
+  if (texts.size() == 1) return texts[0] + std::to_string(k);
+  std::string line = texts[std::size_t(k) % texts.size()];
+  if (const std::size_t at = line.find('#'); at != std::string::npos)
+    line.replace(at, 1, std::to_string(std::size_t(k) / texts.size()));
+  return line;
+}
+
 // An editor on the real terminal layer writing into a pseudo-terminal whose
 // other side the benchmark reads.
 class captured_editor {
 public:
-  explicit captured_editor(int lines, const std::string& text) {
+  captured_editor(int lines, const std::string& text) : captured_editor(lines, {text}, rows, 80) {}
+  // The lines are the texts given, one after another over and over.
+  captured_editor(int lines, const std::vector<std::string>& texts, uint16_t screen_rows,
+                  uint16_t screen_columns) {
     editor_reset();
-    winsize size{rows, 80, 0, 0};
+    winsize size{screen_rows, screen_columns, 0, 0};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     setenv("TERM", "xterm", 1);
     use_real_terminal_on(slave_, slave_);
-    if (!terminal_init(0x0A19)) std::abort();
+    if (!terminal_init(screen_rows == rows ? 0x0A19 : 0x0AFF)) std::abort();
     language* lang = make_language("plain", "", "", "", "", 0, 8);
     buffer* b = make_buffer("bench.txt", -1, lang);
     ed().text.current_buffer = b;
     fold& f = *b->current_fold;
     for (int k = 0; k < lines; ++k) {
-      insert_node(f, make_text_node(text + std::to_string(k)));
+      insert_node(f, make_text_node(line_of(texts, k)));
       b->line = uint16_t(b->line + step_forward(f));
     }
     b->line = uint16_t(b->line + rewind_fold(f));
@@ -173,8 +187,41 @@ void bm_page_down_utf8(benchmark::State& state) {
   unsetenv("LC_ALL");
 }
 
+// Pages of ordinary C, every row of each new, at the screen size given: what
+// the window spends drawing a row shows against the small screen.
+const std::vector<std::string> c_lines = {
+    "/* checksum_#: the running checksum of block #, folded into 32 bits. */",
+    "static unsigned long checksum_#(const unsigned char *data, size_t length,",
+    "                                    unsigned long seed)",
+    "{",
+    "    unsigned long sum = seed ^ 0x5bd1e995UL; /* start from the seed, mixed once */",
+    "    size_t index; /* the byte being added, from the first one to length - 1 */",
+    "",
+    "\tfor (index = 0; index < length; ++index) {",
+    "\t\tsum = (sum << 5) + sum + (unsigned long)data[index]; /* sum * 33 + byte */",
+    "\t\tif (sum & 0x80000000UL)",
+    "            sum ^= 0x#UL; /* keep it within 31 bits */",
+    "    }",
+    "    if (length == 0 || data == NULL) /* nothing to add up: the seed stands for it */",
+    "        return seed + #UL;",
+    "    return sum; /* the caller folds it into its own running total */",
+    "}",
+};
+
+void bm_page_down_c(benchmark::State& state) {
+  const auto columns = uint16_t(state.range(0)), screen_rows = uint16_t(state.range(1));
+  captured_editor editor(60000, c_lines, screen_rows, columns);
+  measure(
+      state, editor, page_down, [] { return current_fold().cursor_index >= 59000; },
+      [] {
+        fold& f = current_fold();
+        current_buffer().line = uint16_t(current_buffer().line + rewind_fold(f));
+      });
+}
+
 } // namespace
 
+BENCHMARK(bm_page_down_c)->Args({80, 25})->Args({400, 120});
 BENCHMARK(bm_move_within_line);
 BENCHMARK(bm_move_down_inside_window);
 BENCHMARK(bm_move_down_past_bottom);

@@ -105,6 +105,9 @@ struct display_state {
   std::string message_text;                // what put_message last showed
   std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;
+  // The glyphs of the row being drawn, kept so that drawing a row allocates
+  // nothing once the buffer has grown to the screen's width.
+  std::u32string row_glyphs;
   // Large texts measured lately, the least lately used giving way.
   std::array<measured_text, 8> measured_texts;
   uint64_t measures = 0;

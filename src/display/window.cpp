@@ -3,6 +3,7 @@
 #include "display/window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -611,13 +612,66 @@ uint16_t draw_text(std::string_view text, uint64_t start, uint16_t width, uint64
   return draw_text_from(text, start, {0, start}, width, offset);
 }
 
+namespace {
+// Whether all eight bytes of a word are printable ASCII (0x20 to 0x7E): none
+// below 0x20 and none above 0x7E, tested on the whole word at once.
+bool all_printable(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101u, high_bits = 0x8080808080808080u;
+  const uint64_t below_space = (word - ones * 0x20) & ~word & high_bits;
+  const uint64_t above_tilde = ((word + ones * (0x7F - 0x7E)) | word) & high_bits;
+  return (below_space | above_tilde) == 0;
+}
+
+// How many bytes from `at` on, at most `limit`, are printable ASCII each a
+// cell of its own: the last of them is left out when a byte of 0x80 or more
+// follows it, as a mark may join it.
+std::size_t printable_run(std::string_view text, std::size_t at, std::size_t limit) {
+  const std::size_t end = std::min(text.size(), at + limit);
+  std::size_t k = at;
+  for (uint64_t word; k + 8 <= end; k += 8) {
+    std::memcpy(&word, text.data() + k, 8);
+    if (!all_printable(word)) break;
+  }
+  while (k < end && uint8_t(text[k]) >= 0x20 && uint8_t(text[k]) < 0x7F) ++k;
+  if (k > at && k < text.size() && uint8_t(text[k]) >= 0x80) --k;
+  return k - at;
+}
+
+// Appends a run of printable ASCII, a space as the space glyph.
+void append_printable(std::u32string& out, std::string_view run, glyph space) {
+  const std::size_t at = out.size();
+  out.resize(at + run.size());
+  glyph* cells = out.data() + at;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(run.data());
+  std::size_t k = 0;
+  if (space == ' ') {
+    // Eight at a step, each byte widened to its glyph.
+    for (; k + 8 <= run.size(); k += 8) {
+      cells[k] = bytes[k];
+      cells[k + 1] = bytes[k + 1];
+      cells[k + 2] = bytes[k + 2];
+      cells[k + 3] = bytes[k + 3];
+      cells[k + 4] = bytes[k + 4];
+      cells[k + 5] = bytes[k + 5];
+      cells[k + 6] = bytes[k + 6];
+      cells[k + 7] = bytes[k + 7];
+    }
+    for (; k < run.size(); ++k) cells[k] = bytes[k];
+    return;
+  }
+  for (; k < run.size(); ++k) cells[k] = bytes[k] == ' ' ? space : bytes[k];
+}
+} // namespace
+
 uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from, uint16_t width,
                         uint64_t offset) {
   if (start >= offset + width) {
     terminal_clear_to_eol();
     return 0;
   }
-  std::u32string out;
+  display_state& d = display();
+  std::u32string& out = d.row_glyphs;
+  out.clear();
   uint64_t column = from.column;
   uint64_t written = 0;
   std::size_t i = from.byte;
@@ -640,18 +694,15 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       i += cell_group_length(text, i);
     }
   }
-  const glyph space = display().space_glyph;
-  out.reserve(width);
+  const glyph space = d.space_glyph;
   for (; i < text.size();) {
-    // Printable ASCII with no mark after it (the most of most text): a cell
-    // of its own, itself, a space as the space glyph.
-    const auto byte = uint8_t(text[i]);
-    if (byte >= 0x20 && byte < 0x7F && (i + 1 == text.size() || uint8_t(text[i + 1]) < 0x80)) {
-      if (written + 1 > width) break;
-      out.push_back(byte == ' ' ? space : glyph(byte));
-      ++column;
-      ++written;
-      ++i;
+    // Printable ASCII with no mark after it (the most of most text) goes a
+    // run at a time.
+    if (const std::size_t run = printable_run(text, i, std::size_t(width - written)); run > 0) {
+      append_printable(out, text.substr(i, run), space);
+      column += run;
+      written += run;
+      i += run;
       continue;
     }
     const text_character c = character_at(text, i);

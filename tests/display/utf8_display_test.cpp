@@ -112,6 +112,36 @@ TEST_F(utf8_display, marks_are_drawn_and_stepped_over_with_their_character) {
   }
 }
 
+// Plain ASCII is drawn a run at a time: a mark after a run, or after the last
+// column that fits, still joins the letter before it.
+TEST_F(utf8_display, a_mark_after_a_run_of_ascii_joins_its_last_letter) {
+  const std::string acute = "\xCC\x81";
+  const struct {
+    std::string line;
+    uint16_t column;
+    ::glyph before, at, after;
+    const char* what;
+  } cases[] = {
+      {"abcdefghijklmnop" + acute + "q", 15, 'o', cell_group_glyph(U"p\u0301"), 'q',
+       "after sixteen letters"},
+      {std::string(78, 'x') + "e" + acute + "zz", 78, 'x', cell_group_glyph(U"e\u0301"), 'z',
+       "in the next to last column"},
+      {std::string(79, 'x') + "e" + acute + "zz", 79, 'x', cell_group_glyph(U"e\u0301"), 0,
+       "in the last column"},
+  };
+  append_line(top(), "");
+  settle();
+  for (const auto& c : cases) {
+    top().current->set_text(line_text(c.line));
+    full_redraw();
+    EXPECT_EQ(cell(uint16_t(c.column - 1)), c.before) << c.what;
+    EXPECT_EQ(cell(c.column), c.at) << c.what;
+    if (c.after) {
+      EXPECT_EQ(cell(uint16_t(c.column + 1)), c.after) << c.what;
+    }
+  }
+}
+
 TEST_F(utf8_display, vertical_moves_keep_the_display_column) {
   append_line(top(), "\xE4\xB8\xAD\xE6\x96\x87xyz"); // two wide characters, then xyz
   append_line(top(), "abcdef");
