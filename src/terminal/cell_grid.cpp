@@ -115,7 +115,17 @@ void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, u
   };
   if (cells[column].character == wide_right_half && column > 0)
     set(column - 1u, {' ', cells[column - 1].attribute});
-  for (size_t i = 0; i < count; ++i) set(column + i, {glyphs[i], attribute});
+  // The glyphs' cells alike at either end stay as they are; those between
+  // are written.
+  screen_cell* run = cells + column;
+  size_t begin = 0, end = count;
+  while (begin < end && run[begin] == screen_cell{glyphs[begin], attribute}) ++begin;
+  while (end > begin && run[end - 1] == screen_cell{glyphs[end - 1], attribute}) --end;
+  for (size_t i = begin; i < end; ++i) run[i] = {glyphs[i], attribute};
+  if (begin < end) {
+    first = std::min(first, column + begin);
+    last = std::max(last, column + end - 1);
+  }
   const size_t after = column + count;
   if (after < columns_ && cells[after].character == wide_right_half)
     set(after, {' ', cells[after].attribute});

@@ -134,6 +134,7 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
   std::vector<uint64_t> start_lines; // of the open folds, for the message when one never ends
   const bool recorded = inserts_recorded(target); // the same for every line of the read
   gathered_lines gathered; // put before the open folds go
+  fold* into_fold = &target; // the innermost open fold, else the target
   for (;;) {
     s.status = read_status::clean_end;
     if (!next_line(s)) {
@@ -150,7 +151,7 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
     }
     s.status = read_status::out_of_memory;
     // A fold still being read is in no tree yet: nothing records its lines.
-    fold& into = open_folds.empty() ? target : innermost(open_folds);
+    fold& into = *into_fold;
     const bool into_recorded = open_folds.empty() && recorded;
     if (!is_marker_line(s)) {
       append_text_line(into, s, into_recorded, blocks, gathered);
@@ -171,10 +172,8 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
       open_folds.pop_back();
       start_lines.pop_back();
       s.marker_indent -= ended->fold_record()->indent;
-      if (open_folds.empty())
-        append_to_fold(target, std::move(ended), recorded);
-      else
-        append_to_fold(innermost(open_folds), std::move(ended), false);
+      into_fold = open_folds.empty() ? &target : &innermost(open_folds);
+      append_to_fold(*into_fold, std::move(ended), open_folds.empty() && recorded);
       break;
     }
     case 'S':
@@ -182,6 +181,7 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
       decode_marker_fields(after_start.substr(1), s.fields);
       const uint64_t indent = relative_indent(s.fields.indent, s.marker_indent);
       open_folds.push_back(make_fold_node(s.fields.name, indent, letter == 'S'));
+      into_fold = &innermost(open_folds);
       start_lines.push_back(s.file_line);
       s.marker_indent += indent;
       break;
