@@ -233,10 +233,10 @@ bool same_attributes(const screen_line& a, const screen_line& b) {
 
 // Distance (1 to 3) from the row to the first later row of the table showing
 // the node, when that row also has the given attributes; otherwise -1.
-int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& table, int row) {
-  int rows = screen_rows();
+int find_line_ahead(const screen_line& wanted, const std::vector<screen_line>& table, int row,
+                    int rows) {
   for (int k = 1; k <= look_ahead && row + k < rows; ++k) {
-    const screen_line& there = table[row + k];
+    const screen_line& there = table[std::size_t(row + k)];
     if (same_node(there, wanted)) return same_attributes(there, wanted) ? k : -1;
   }
   return -1;
@@ -322,8 +322,8 @@ void update_window() {
       ++r;
       continue;
     }
-    int down = find_line_ahead(shown, d.wanted_lines, r);
-    int up = find_line_ahead(wanted, d.shown_lines, r);
+    int down = find_line_ahead(shown, d.wanted_lines, r, rows);
+    int up = find_line_ahead(wanted, d.shown_lines, r, rows);
     if (down < 0 && up < 0) {
       draw_screen_line(uint16_t(r));
       ++r;
@@ -571,14 +571,20 @@ namespace {
 // cut by an edge shows its remaining column as a placeholder.
 void append_columns(std::u32string& out, const text_character& character, uint64_t column,
                     std::size_t from, std::size_t to) {
-  std::u32string expansion;
-  expand_character(expansion, character, column);
-  to = std::min(to, expansion.size());
-  if (from >= to) return;
-  std::u32string part = expansion.substr(from, to - from);
-  const bool wide = expansion.size() == 2 && expansion[1] == wide_right_half;
-  if (wide && part.size() == 1) part[0] = placeholder_glyph();
-  out += part;
+  // The whole expansion goes on the end of out, and what lies outside the
+  // columns wanted is taken off again.
+  const std::size_t at = out.size();
+  expand_character(out, character, column);
+  const std::size_t size = out.size() - at;
+  to = std::min(to, size);
+  if (from >= to) {
+    out.resize(at);
+    return;
+  }
+  const bool wide = size == 2 && out[at + 1] == wide_right_half;
+  out.resize(at + to);
+  out.erase(at, from);
+  if (wide && to - from == 1) out[at] = placeholder_glyph();
 }
 } // namespace
 
