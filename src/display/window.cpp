@@ -669,6 +669,28 @@ void append_printable(std::u32string& out, std::string_view run, glyph space) {
 }
 } // namespace
 
+namespace {
+// The character at `at` is a cell group by itself: no zero-width mark follows
+// it (one that does may join it, as cell_group_length decides).
+bool alone_in_group(std::string_view text, std::size_t at, const text_character& c) {
+  const std::size_t next = at + c.length;
+  return next >= text.size() || uint8_t(text[next]) < 0x80 ||
+         !is_zero_width_mark(character_at(text, next));
+}
+
+// expand_character for a character of a group by itself whose width is known.
+void expand_alone(std::u32string& out, const text_character& c, uint64_t column, uint64_t w) {
+  if (!c.decoded) {
+    expand_character(out, c, column);
+  } else if (!is_printable_character(c)) {
+    out.push_back(placeholder_glyph());
+  } else {
+    out.push_back(unicode_glyph(c.code));
+    if (w == 2) out.push_back(wide_right_half);
+  }
+}
+} // namespace
+
 uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from, uint16_t width,
                         uint64_t offset) {
   if (start >= offset + width) {
@@ -726,8 +748,11 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
     const text_character c = character_at(text, i);
     const uint64_t w = display_width(c, column);
     if (written + w > width) break;
-    const std::size_t group = cell_group_length(text, i);
-    expand_group(out, text, i, group, column);
+    const std::size_t group = alone_in_group(text, i, c) ? c.length : cell_group_length(text, i);
+    if (group == c.length)
+      expand_alone(out, c, column, w);
+    else
+      expand_group(out, text, i, group, column);
     column += w;
     written += w;
     i += group;
