@@ -6,6 +6,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "base/base_state.h"
@@ -51,13 +52,32 @@ locale_t width_locale() {
   return locale;
 }
 
-int wide_character_width(char32_t code) {
+int width_from_locale(char32_t code) {
   locale_t locale = width_locale();
   if (!locale) return code < 0x7F && code >= 0x20 ? 1 : -1;
   locale_t previous = uselocale(locale);
   int width = wcwidth(wchar_t(code));
   uselocale(previous);
   return width;
+}
+
+// A character's width is asked for several times a character drawn, and a
+// switch of locale for each costs more than the rest of drawing it: the
+// widths found lately are kept, each code point in one slot of its own.
+int wide_character_width(char32_t code) {
+  struct known_width {
+    char32_t code;
+    int width;
+  };
+  constexpr std::size_t slots = 1024;
+  static std::array<known_width, slots> known = [] {
+    std::array<known_width, slots> table;
+    table.fill({char32_t(-1), 0}); // no code point is that large
+    return table;
+  }();
+  known_width& slot = known[(code ^ (code >> 10)) % slots];
+  if (slot.code != code) slot = {code, width_from_locale(code)};
+  return slot.width;
 }
 
 // Folding through the upper-case form joins the forms a lower-case mapping
