@@ -670,14 +670,6 @@ void append_printable(std::u32string& out, std::string_view run, glyph space) {
 } // namespace
 
 namespace {
-// The character at `at` is a cell group by itself: no zero-width mark follows
-// it (one that does may join it, as cell_group_length decides).
-bool alone_in_group(std::string_view text, std::size_t at, const text_character& c) {
-  const std::size_t next = at + c.length;
-  return next >= text.size() || uint8_t(text[next]) < 0x80 ||
-         !is_zero_width_mark(character_at(text, next));
-}
-
 // expand_character for a character of a group by itself whose width is known.
 void expand_alone(std::u32string& out, const text_character& c, uint64_t column, uint64_t w) {
   if (!c.decoded) {
@@ -723,6 +715,8 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
     }
   }
   const glyph space = d.space_glyph;
+  text_character ahead; // the character at ahead_at, read already
+  std::size_t ahead_at = std::string_view::npos;
   for (; i < text.size();) {
     // Printable ASCII with no mark after it (the most of most text) goes a
     // run at a time.
@@ -745,10 +739,21 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       ++i;
       continue;
     }
-    const text_character c = character_at(text, i);
+    const text_character c = ahead_at == i ? ahead : character_at(text, i);
     const uint64_t w = display_width(c, column);
     if (written + w > width) break;
-    const std::size_t group = alone_in_group(text, i, c) ? c.length : cell_group_length(text, i);
+    // A character is a cell group by itself unless a zero-width mark follows
+    // it (one that does may join it, as cell_group_length decides); the
+    // character after it, when read to tell, is read no second time.
+    bool alone = true;
+    ahead_at = std::string_view::npos;
+    const std::size_t after = i + c.length;
+    if (after < text.size() && uint8_t(text[after]) >= 0x80) {
+      ahead = character_at(text, after);
+      ahead_at = after;
+      alone = !is_zero_width_mark(ahead);
+    }
+    const std::size_t group = alone ? c.length : cell_group_length(text, i);
     if (group == c.length)
       expand_alone(out, c, column, w);
     else
