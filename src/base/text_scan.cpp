@@ -26,16 +26,17 @@ std::optional<std::size_t> read_quoted_string(std::string_view text, std::size_t
   out.clear();
   if (position >= text.size() || text[position] != '"') return std::nullopt;
   ++position;
-  while (position < text.size()) {
-    char c = text[position++];
-    if (c == '"') return position;
-    if (c == '\\') {
-      if (position >= text.size()) return std::nullopt;
-      c = text[position++];
-    }
-    out.push_back(c);
+  // The runs between escapes are taken whole.
+  while (true) {
+    std::size_t stop = position;
+    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\') ++stop;
+    out.append(text.substr(position, stop - position));
+    if (stop == text.size()) return std::nullopt;
+    if (text[stop] == '"') return stop + 1;
+    if (stop + 1 == text.size()) return std::nullopt;
+    out.push_back(text[stop + 1]);
+    position = stop + 2;
   }
-  return std::nullopt;
 }
 
 std::size_t append_text(std::string& out, std::string_view text) {

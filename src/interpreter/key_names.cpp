@@ -1,10 +1,11 @@
 #include "interpreter/key_names.h"
 
+#include <algorithm>
 #include <string>
 
 // "\xE0" is the code page 437 alpha that names the Alt keys.
 // clang-format off
-const std::array<key_name, key_name_count> key_name_table = {{
+constexpr std::array<key_name, key_name_count> key_name_table = {{
     {"^A", 0x0001}, // 0
     {"^B", 0x0002}, // 1
     {"^C", 0x0003}, // 2
@@ -149,10 +150,23 @@ namespace {
 constexpr std::string_view alt_byte = "\xE0";
 constexpr std::string_view alt_utf8 = "\xCE\xB1";
 
+// The table's places in the order of their names, worked out when compiling:
+// the start-up configuration looks up over a hundred names.
+constexpr std::array<uint8_t, key_name_count> places_by_name() {
+  std::array<uint8_t, key_name_count> places{};
+  for (int i = 0; i < key_name_count; ++i) places[size_t(i)] = uint8_t(i);
+  std::sort(places.begin(), places.end(), [](uint8_t a, uint8_t b) {
+    return key_name_table[a].name < key_name_table[b].name;
+  });
+  return places;
+}
+constexpr std::array<uint8_t, key_name_count> key_places_by_name = places_by_name();
+
 int find_key_by_exact_name(std::string_view name) {
-  for (int i = 0; i < key_name_count; ++i)
-    if (key_name_table[i].name == name) return i;
-  return -1;
+  const auto found = std::lower_bound(
+      key_places_by_name.begin(), key_places_by_name.end(), name,
+      [](uint8_t place, std::string_view wanted) { return key_name_table[place].name < wanted; });
+  return found != key_places_by_name.end() && key_name_table[*found].name == name ? *found : -1;
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "terminal/output_model.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "terminal/code_page_437.h"
 #include "terminal/terminfo.h"
@@ -33,7 +35,7 @@ std::string repeated(const std::string& step, int times) {
   return out;
 }
 
-void keep_shorter(std::string& best, const std::string& candidate, bool usable) {
+void keep_shorter(std::string& best, std::string_view candidate, bool usable) {
   if (usable && candidate.size() < best.size()) best = candidate;
 }
 
@@ -43,21 +45,32 @@ void keep_shorter(std::string& best, const std::string& candidate, bool usable) 
 // are asked for over and over, and formatting them is much of an update. The
 // capability is always a member of caps_, named by its place there; the
 // remembered ones are in a table by a hash of that and the parameters, a new
-// one taking the place of the one there before.
-const std::string& output_model::format(const std::string& capability, long first,
-                                        long second) const {
+// one taking the place of the one there before. What is returned stands until
+// the next call.
+std::string_view output_model::format(const std::string& capability, long first,
+                                      long second) const {
   const auto member = uint64_t(reinterpret_cast<const char*>(&capability) -
                                reinterpret_cast<const char*>(&caps_));
   const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
                        (uint64_t(second) & 0xFFFFFF);
-  if (!formatted_) formatted_ = std::make_shared<formatted_table>();
-  formatted_capability& entry =
-      (*formatted_)[(key * 0x9E3779B97F4A7C15ull) >> (64 - formatted_table_bits)];
-  if (entry.key != key) {
-    entry.key = key;
-    entry.text = terminfo_format(capability, first, second);
+  if (!formatted_) {
+    void* table = std::calloc(formatted_table_size, sizeof(formatted_capability));
+    if (!table) throw std::bad_alloc();
+    formatted_ = std::shared_ptr<formatted_capability[]>(
+        static_cast<formatted_capability*>(table), [](formatted_capability* t) { std::free(t); });
   }
-  return entry.text;
+  formatted_capability& entry =
+      formatted_[(key * 0x9E3779B97F4A7C15ull) >> (64 - formatted_table_bits)];
+  if (entry.stored_key == key + 1) return {entry.text, entry.size};
+  std::string text = terminfo_format(capability, first, second);
+  if (text.size() > sizeof entry.text) {
+    formatted_long_ = std::move(text);
+    return formatted_long_;
+  }
+  entry.stored_key = key + 1;
+  entry.size = uint8_t(text.size());
+  std::copy(text.begin(), text.end(), entry.text);
+  return {entry.text, entry.size};
 }
 
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
@@ -579,7 +592,7 @@ size_t output_model::glyph_bytes(const screen_cell& cell) const {
 std::string output_model::horizontal_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  std::string best = format(caps_.column_address, to);
+  std::string best(format(caps_.column_address, to));
   if (best.empty()) best = std::string(64, 'x'); // longer than any address
   if (distance > 0) {
     keep_shorter(best, distance == 1 ? caps_.cursor_right : std::string(),
@@ -608,7 +621,7 @@ std::string output_model::horizontal_move(int from, uint16_t to) const {
 std::string output_model::vertical_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  std::string best = format(caps_.row_address, to);
+  std::string best(format(caps_.row_address, to));
   if (best.empty()) best = std::string(64, 'x');
   if (distance > 0) {
     const bool feed_is_safe =
@@ -637,7 +650,7 @@ std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   const bool relative_usable = !relative.empty();
   if (relative_usable && relative.size() < shortest_address() && (row != 0 || column != 0))
     return relative;
-  std::string best = format(caps_.cursor_address, row, column);
+  std::string best(format(caps_.cursor_address, row, column));
   if (row == 0 && column == 0) keep_shorter(best, caps_.cursor_home, !caps_.cursor_home.empty());
   keep_shorter(best, relative, relative_usable);
   return best;
@@ -648,7 +661,7 @@ std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
 size_t output_model::shortest_right_move() const {
   if (shortest_right_move_ != 0) return shortest_right_move_;
   size_t shortest = shortest_address();
-  auto consider = [&](const std::string& move) {
+  auto consider = [&](std::string_view move) {
     if (!move.empty()) shortest = std::min(shortest, move.size());
   };
   consider(caps_.cursor_right);

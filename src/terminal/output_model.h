@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/cell_grid.h"
@@ -152,18 +153,22 @@ private:
   std::string vertical_move(int from, uint16_t to) const;
   void use_attribute(std::string& out, uint8_t attribute);
   size_t glyph_bytes(const screen_cell& cell) const;
-  const std::string& format(const std::string& capability, long first, long second = 0) const;
+  std::string_view format(const std::string& capability, long first, long second = 0) const;
 
   output_capabilities caps_;
   // Formatted capabilities by member of caps_ and parameters; shared by copies,
-  // made with the first one (a table of some 160 KB, not worth making before).
+  // made with the first one. Its slots are plain bytes, all zero while unused,
+  // so that the table comes from calloc's untouched pages, each page taken only
+  // when a slot in it is first filled, and is freed without a destructor a slot.
   struct formatted_capability {
-    uint64_t key = ~uint64_t(0); // no capability's
-    std::string text;
+    uint64_t stored_key; // the key plus one; 0: unused
+    uint8_t size;
+    char text[23];
   };
   static constexpr int formatted_table_bits = 12;
-  using formatted_table = std::array<formatted_capability, size_t(1) << formatted_table_bits>;
-  mutable std::shared_ptr<formatted_table> formatted_;
+  static constexpr size_t formatted_table_size = size_t(1) << formatted_table_bits;
+  mutable std::shared_ptr<formatted_capability[]> formatted_;
+  mutable std::string formatted_long_; // one too long for a slot, until the next such
   mutable size_t shortest_address_ = 0; // 0: not worked out yet
   mutable size_t shortest_right_move_ = 0; // 0: not worked out yet
   std::vector<uint8_t> differing_; // by column, for find_differences
