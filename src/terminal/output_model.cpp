@@ -494,11 +494,24 @@ void output_model::find_moved_rows() {
          !has_text[first_brought] || wanted_hash[first_brought] != shown_hash[first_brought - best_move])
     ++first_brought;
   const int scroll_top = top + first_brought - std::max(best_move, 0);
+  // It ends below the last row it brings into place (lines deleted: as many
+  // rows lower as go out) when a row of text below that is in place already
+  // (the line after typing that pushed the rest up): the region set for it
+  // costs less than that row written again.
+  int last_brought = height - 1;
+  while (last_brought - best_move < 0 || last_brought - best_move >= height ||
+         !has_text[last_brought] || wanted_hash[last_brought] != shown_hash[last_brought - best_move])
+    --last_brought;
+  int scroll_bottom = top + last_brought + std::max(-best_move, 0);
+  bool kept_in_place = false;
+  for (int row = scroll_bottom + 1; row <= bottom && !kept_in_place; ++row)
+    kept_in_place = has_text[row - top] && wanted_hash[row - top] == shown_hash[row - top];
+  if (!kept_in_place) scroll_bottom = bottom;
   const uint8_t attribute = wanted_.row_cells(uint16_t(bottom))[columns() - 1].attribute;
-  const scroll_step step = {best_move > 0, uint16_t(scroll_top), uint16_t(bottom), attribute,
+  const scroll_step step = {best_move > 0, uint16_t(scroll_top), uint16_t(scroll_bottom), attribute,
                             uint16_t(best_move > 0 ? best_move : -best_move)};
   scroll_shown(step);
-  for (int row = scroll_top; row <= bottom; ++row) note_differences(uint16_t(row));
+  for (int row = scroll_top; row <= scroll_bottom; ++row) note_differences(uint16_t(row));
   scrolls_.push_back(step);
 }
 

@@ -484,6 +484,63 @@ TEST_F(real_terminal_screen, screens_moved_by_some_lines_stay_exact) {
   }
 }
 
+// Many lines typed at once: the rows below the typing move down by many
+// lines, or the rows above it move up while the last row, below the typing,
+// stays where it is. The screen stays exact, and a row already in place
+// below the moved rows is not sent again.
+TEST_F(real_terminal_screen, rows_moved_by_many_lines_around_typing_stay_exact) {
+  struct move_case {
+    uint16_t rows, columns;
+    bool above_move_up; // else the rows below the cursor move down
+  };
+  auto line = [](int n) {
+    return std::string(size_t(n % 4) * 2, ' ') + "sum = f" + std::to_string(n) + "(sum); /* kept */";
+  };
+  auto typed = [](int n) { return "the quick brown fox " + std::to_string(n); };
+  for (const move_case& c : {move_case{25, 80, true}, move_case{25, 80, false},
+                             move_case{120, 400, true}, move_case{120, 400, false}}) {
+    start_again();
+    open_terminal(c.rows, c.columns);
+    ASSERT_TRUE(terminal_init(0x0AFF));
+    const int window_top = 1, bottom = c.rows - 1, count = c.rows / 2;
+    const int cursor = c.above_move_up ? bottom - 1 : window_top + 3;
+    // Before: file lines 0.. from the window's top; after: count lines typed
+    // at the cursor's row.
+    std::vector<std::string> before(size_t(c.rows)), after(size_t(c.rows));
+    before[0] = after[0] = "status";
+    for (int r = window_top; r <= bottom; ++r) before[size_t(r)] = line(r - window_top);
+    for (int r = window_top; r <= bottom; ++r) {
+      // The line of the text, typed lines among them, that the row shows once typed.
+      const int line_number = r - window_top + (c.above_move_up ? count : 0);
+      const int first_typed = cursor - window_top;
+      if (line_number < first_typed)
+        after[size_t(r)] = line(line_number);
+      else if (line_number < first_typed + count)
+        after[size_t(r)] = typed(line_number - first_typed);
+      else
+        after[size_t(r)] = line(line_number - count);
+    }
+    for (const auto* screen : {&before, &after}) {
+      terminal_set_attribute(7);
+      for (int r = 0; r < c.rows; ++r) {
+        terminal_move(uint16_t(r), 0);
+        terminal_put_string((*screen)[size_t(r)]);
+        terminal_clear_to_eol();
+      }
+      terminal_move(uint16_t(c.above_move_up ? bottom - 1 : cursor + count), 0);
+      written_.clear();
+      show();
+      for (int r = 0; r < c.rows; ++r)
+        ASSERT_EQ(row(r), (*screen)[size_t(r)]) << c.columns << "x" << c.rows << " row " << r;
+    }
+    if (c.above_move_up) {
+      const std::string kept_text = "f" + std::to_string(bottom - window_top) + "(sum)";
+      EXPECT_EQ(written_.find(kept_text), std::string::npos)
+          << c.columns << "x" << c.rows << ": " << written_;
+    }
+  }
+}
+
 // A window below three fixed rows scrolled a line at a time, up and down, as
 // Down and Up at its edges do: the fixed rows stay, the row that comes in has
 // the window's colours to its end, and once the scroll region is set a scroll
