@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "interpreter/handlers.h"
 
@@ -17,7 +16,7 @@ constexpr argument_type as_fold_entry_mode = argument_type::fold_entry_mode;
 } // namespace
 
 // clang-format off
-const std::array<command_descriptor, command_count> command_table = {{
+constexpr std::array<command_descriptor, command_count> command_table = {{
   {"character_left", character_left, 0, {}},
   {"character_right", character_right, 0, {}},
   {"character_insert", character_insert, 1, {{{as_character, "character to insert: "}}}},
@@ -129,29 +128,29 @@ const std::array<command_descriptor, command_count> command_table = {{
 
 namespace {
 
-struct named_command {
-  std::string_view name;
-  const command_descriptor* command;
-};
-
-// The commands in the order of their names, for a binary search: the start-up
-// configuration alone looks up over a hundred.
-std::vector<named_command> commands_by_name() {
-  std::vector<named_command> sorted;
-  sorted.reserve(command_table.size());
-  for (const command_descriptor& command : command_table)
-    sorted.push_back({command.name, &command});
-  std::sort(sorted.begin(), sorted.end(),
-            [](const named_command& a, const named_command& b) { return a.name < b.name; });
-  return sorted;
+// The table's places in the order of the commands' names, worked out when
+// compiling, for a binary search: the start-up configuration alone looks up
+// over a hundred.
+static_assert(command_count <= 256, "a place is a byte");
+constexpr std::array<uint8_t, command_count> places_by_name() {
+  std::array<uint8_t, command_count> places{};
+  for (int i = 0; i < command_count; ++i) places[size_t(i)] = uint8_t(i);
+  std::sort(places.begin(), places.end(), [](uint8_t a, uint8_t b) {
+    return std::string_view(command_table[a].name) < std::string_view(command_table[b].name);
+  });
+  return places;
 }
+constexpr std::array<uint8_t, command_count> command_places_by_name = places_by_name();
 
 } // namespace
 
 const command_descriptor* find_command(std::string_view name) {
-  static const std::vector<named_command> sorted = commands_by_name();
   const auto found = std::lower_bound(
-      sorted.begin(), sorted.end(), name,
-      [](const named_command& entry, std::string_view wanted) { return entry.name < wanted; });
-  return found != sorted.end() && found->name == name ? found->command : nullptr;
+      command_places_by_name.begin(), command_places_by_name.end(), name,
+      [](uint8_t place, std::string_view wanted) {
+        return std::string_view(command_table[place].name) < wanted;
+      });
+  return found != command_places_by_name.end() && command_table[*found].name == name
+             ? &command_table[*found]
+             : nullptr;
 }

@@ -152,6 +152,7 @@ constexpr std::string_view alt_utf8 = "\xCE\xB1";
 
 // The table's places in the order of their names, worked out when compiling:
 // the start-up configuration looks up over a hundred names.
+static_assert(key_name_count <= 256, "a place is a byte");
 constexpr std::array<uint8_t, key_name_count> places_by_name() {
   std::array<uint8_t, key_name_count> places{};
   for (int i = 0; i < key_name_count; ++i) places[size_t(i)] = uint8_t(i);
