@@ -653,6 +653,13 @@ std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
   std::string best(format(caps_.cursor_address, row, column));
   if (row == 0 && column == 0) keep_shorter(best, caps_.cursor_home, !caps_.cursor_home.empty());
   keep_shorter(best, relative, relative_usable);
+  // To a row's start from wherever the cursor is (after a scroll, say): the
+  // row's address and a carriage return may be shorter than a full address.
+  if (column == 0 && !caps_.row_address.empty() && !caps_.carriage_return.empty()) {
+    const std::string_view to_row = format(caps_.row_address, row);
+    if (to_row.size() + caps_.carriage_return.size() < best.size())
+      best = std::string(to_row) + caps_.carriage_return;
+  }
   return best;
 }
 
