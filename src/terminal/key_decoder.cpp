@@ -241,6 +241,7 @@ std::optional<key_code> key_decoder::wait_key(const std::function<bool()>& on_si
     const bool idle_timer = !unfinished && idle_at >= 0;
     if (unfinished) delay = span_of(termkey_get_waittime(termkey_));
     if (idle_timer) delay = span_of(std::max<int64_t>(0, idle_at - steady_ms()));
+    if (!unfinished) read_since_wait_ = 0; // a piece that broke off a sequence is no wait
     const int ready = ppoll(&input, 1, unfinished || idle_timer ? &delay : nullptr, &let_in_);
     none_waiting_ = false;
     if (ready < 0) {
@@ -272,12 +273,25 @@ void key_decoder::resume() {
   let_in_known_ = false;
 }
 
+namespace {
+// Keys typed ahead in bulk (a paste, a script) reach the descriptor in pieces,
+// the writer's next piece a moment after the last was read. Once this much has
+// been read without a wait, an empty input is given a little while to fill
+// again before it counts as empty, so that the screen held back goes out once
+// for the whole run and not once a piece. A slow typist never reads so much
+// between two waits; the signals of the terminal stay blocked meanwhile.
+constexpr std::size_t bulk_input_bytes = 1024;
+constexpr int bulk_pause_ms = 10;
+} // namespace
+
 // Each key is a wait, a read and, after it, one look for keys behind it;
 // the looks that follow it until the next read or wait cost no system call.
 bool key_decoder::input_ready() {
   if (none_waiting_) return false;
   struct pollfd input = {fd_, POLLIN, 0};
-  none_waiting_ = poll(&input, 1, 0) <= 0;
+  const int pause = read_since_wait_ >= bulk_input_bytes ? bulk_pause_ms : 0;
+  none_waiting_ = poll(&input, 1, pause) <= 0;
+  if (none_waiting_) read_since_wait_ = 0; // the run has ended: one pause
   return !none_waiting_;
 }
 
@@ -290,6 +304,7 @@ bool key_decoder::read_input() {
   const ssize_t got = read(fd_, bytes, room);
   if (got > 0) {
     termkey_push_bytes(termkey_, bytes, std::size_t(got));
+    read_since_wait_ += std::size_t(got);
     return true;
   }
   return got < 0 && (errno == EINTR || errno == EAGAIN);

@@ -67,6 +67,7 @@ private:
   bool utf8_ = false;
   int fd_ = -1; // read for the keys; -1: bytes are pushed by hand
   bool none_waiting_ = false; // the last look found no input, and none was read since
+  std::size_t read_since_wait_ = 0; // bytes read since the last wait for input
   // The signals let in while waiting: those blocked at the first wait, but
   // for the terminal's own (the mask is the same at every wait).
   sigset_t let_in_ = {};
