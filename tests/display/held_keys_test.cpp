@@ -43,6 +43,14 @@ struct screen_picture {
   bool operator==(const screen_picture&) const = default;
 };
 
+std::string describe(const screen_picture& p) {
+  std::string out = "cursor " + std::to_string(p.cursor_row) + "," +
+                    std::to_string(p.cursor_column) + " window row " +
+                    std::to_string(p.window_row) + " line " + std::to_string(p.line) + "\n";
+  for (const std::string& r : p.rows) out += r.substr(0, 60) + "\n";
+  return out;
+}
+
 class held_keys_test : public display_test {
 protected:
   // A fresh editor on a screen of that size, the text of the fixture in the
@@ -93,6 +101,14 @@ protected:
       screen->push_key(key_code_of(step));
   }
 
+  void expect_same_screen_at_any_pace(screen_size size, const script& keys) {
+    const screen_picture held = run_held(size, keys);
+    const screen_picture paced = run_one_at_a_time(size, keys);
+    EXPECT_EQ(held, paced) << "typed ahead:\n"
+                           << describe(held) << "one at a time:\n"
+                           << describe(paced);
+  }
+
   screen_picture picture() const {
     screen_picture p{{}, screen->cursor_row, screen->cursor_column, current_fold().window_row,
                      buf->line};
@@ -122,110 +138,101 @@ protected:
   }
 };
 
-std::string describe(const screen_picture& p) {
-  std::string out = "cursor " + std::to_string(p.cursor_row) + "," +
-                    std::to_string(p.cursor_column) + " window row " +
-                    std::to_string(p.window_row) + " line " + std::to_string(p.line) + "\n";
-  for (const std::string& r : p.rows) out += r.substr(0, 60) + "\n";
-  return out;
-}
+// Each script a table of runs: a key (or text after a quote) and how many times.
+struct key_run {
+  const char* step;
+  int times;
+};
+struct script_case {
+  const char* name;
+  std::vector<key_run> runs;
+};
 
 std::vector<key_script> scripts() {
+  // clang-format off
+  const script_case cases[] = {
+      {"Downs past the bottom, then back up", {
+          {"Down", 150},
+          {"Up", 30},
+      }},
+      {"pages to the end and back", {
+          {"PgDn", 25},
+          {"Up", 3},
+          {"PgUp", 2},
+          {"Down", 2},
+      }},
+      {"the end of the file by Downs", {
+          {"PgDn", 3},
+          {"Down", 400},
+          {"Up", 1},
+      }},
+      {"through open folds, closing and opening one", {
+          {"Down", 61},
+          {"F6", 1},
+          {"Down", 3},
+          {"Up", 4},
+          {"F5", 1},
+          {"Down", 45},
+          {"Up", 12},
+      }},
+      {"long lines shift the window sideways", {
+          {"Down", 60},
+          {"End", 1},
+          {"Down", 1},
+          {"Up", 1},
+          {"Home", 1},
+          {"PgDn", 3},
+          {"Down", 180},
+          {"End", 1},
+      }},
+      {"typing and splitting lines at the bottom", {
+          {"Down", 20},
+          {"End", 1},
+          {"'abc", 1},
+          {"Enter", 30},
+          {"'xyz", 1},
+          {"Up", 5},
+      }},
+      {"deleting lines, then moving", {
+          {"Down", 23},
+          {"^Y", 40},
+          {"Up", 2},
+          {"Down", 3},
+      }},
+      {"undoing and redoing on the screen", {
+          {"Down", 30},
+          {"^Y", 3},
+          {"F9", 1}, // a deleted line comes back just above the cursor
+          {"Down", 2},
+          {"F9", 2},
+          {"F10", 3},
+          {"Up", 1},
+      }},
+      {"undoing and redoing far from the screen", {
+          {"Down", 30},
+          {"^Y", 3},
+          {"Down", 150},
+          {"F6", 1},
+          {"F9", 1}, // back to the deleted lines: the cursor jumps there
+          {"Down", 2},
+          {"F10", 1},
+          {"Up", 2},
+          {"F9", 2},
+      }},
+      {"into a fold and out again", {
+          {"Down", 61},
+          {"F7", 1},
+          {"Down", 12},
+          {"F8", 1},
+          {"Down", 5},
+      }},
+  };
+  // clang-format on
   std::vector<key_script> all;
-  {
-    key_script s{"Downs past the bottom, then back up", {}};
-    add(s.keys, "Down", 150);
-    add(s.keys, "Up", 30);
-    all.push_back(s);
-  }
-  {
-    key_script s{"pages to the end and back", {}};
-    add(s.keys, "PgDn", 25);
-    add(s.keys, "Up", 3);
-    add(s.keys, "PgUp", 2);
-    add(s.keys, "Down", 2);
-    all.push_back(s);
-  }
-  {
-    key_script s{"the end of the file by Downs", {}};
-    add(s.keys, "PgDn", 3);
-    add(s.keys, "Down", 400);
-    add(s.keys, "Up");
-    all.push_back(s);
-  }
-  {
-    key_script s{"through open folds, closing and opening one", {}};
-    add(s.keys, "Down", 61);
-    add(s.keys, "F6");
-    add(s.keys, "Down", 3);
-    add(s.keys, "Up", 4);
-    add(s.keys, "F5");
-    add(s.keys, "Down", 45);
-    add(s.keys, "Up", 12);
-    all.push_back(s);
-  }
-  {
-    key_script s{"long lines shift the window sideways", {}};
-    add(s.keys, "Down", 60);
-    add(s.keys, "End");
-    add(s.keys, "Down");
-    add(s.keys, "Up");
-    add(s.keys, "Home");
-    add(s.keys, "PgDn", 3);
-    add(s.keys, "Down", 180);
-    add(s.keys, "End");
-    all.push_back(s);
-  }
-  {
-    key_script s{"typing and splitting lines at the bottom", {}};
-    add(s.keys, "Down", 20);
-    add(s.keys, "End");
-    add(s.keys, "'abc");
-    add(s.keys, "Enter", 30);
-    add(s.keys, "'xyz");
-    add(s.keys, "Up", 5);
-    all.push_back(s);
-  }
-  {
-    key_script s{"deleting lines, then moving", {}};
-    add(s.keys, "Down", 23);
-    add(s.keys, "^Y", 40);
-    add(s.keys, "Up", 2);
-    add(s.keys, "Down", 3);
-    all.push_back(s);
-  }
-  {
-    key_script s{"undoing and redoing on the screen", {}};
-    add(s.keys, "Down", 30);
-    add(s.keys, "^Y", 3);
-    add(s.keys, "F9", 1); // a deleted line comes back just above the cursor
-    add(s.keys, "Down", 2);
-    add(s.keys, "F9", 2);
-    add(s.keys, "F10", 3);
-    add(s.keys, "Up", 1);
-    all.push_back(s);
-  }
-  {
-    key_script s{"undoing and redoing far from the screen", {}};
-    add(s.keys, "Down", 30);
-    add(s.keys, "^Y", 3);
-    add(s.keys, "Down", 150);
-    add(s.keys, "F6", 1);
-    add(s.keys, "F9", 1); // back to the deleted lines: the cursor jumps there
-    add(s.keys, "Down", 2);
-    add(s.keys, "F10", 1);
-    add(s.keys, "Up", 2);
-    add(s.keys, "F9", 2);
-    all.push_back(s);
-  }
-  {
-    key_script s{"into a fold and out again", {}};
-    add(s.keys, "Down", 61);
-    add(s.keys, "F7");
-    add(s.keys, "Down", 12);
-    add(s.keys, "F8");
-    add(s.keys, "Down", 5);
-    all.push_back(s);
+  for (const script_case& c : cases) {
+    key_script s{c.name, {}};
+    for (const key_run& r : c.runs) add(s.keys, r.step, r.times);
+    all.push_back(std::move(s));
   }
   return all;
 }
@@ -252,11 +259,7 @@ TEST_F(held_keys_test, keys_at_random_typed_ahead_leave_the_screen_keys_one_at_a
       const key_script s = random_script("random keys", seed, 150);
       SCOPED_TRACE("seed " + std::to_string(seed) + " at " + std::to_string(size.columns) + "x" +
                    std::to_string(size.rows));
-      const screen_picture held = run_held(size, s.keys);
-      const screen_picture paced = run_one_at_a_time(size, s.keys);
-      EXPECT_EQ(held, paced) << "typed ahead:\n"
-                             << describe(held) << "one at a time:\n"
-                             << describe(paced);
+      expect_same_screen_at_any_pace(size, s.keys);
     }
   }
 }
@@ -266,11 +269,7 @@ TEST_F(held_keys_test, keys_typed_ahead_leave_the_screen_keys_one_at_a_time_leav
     for (const key_script& s : scripts()) {
       SCOPED_TRACE(std::string(s.name) + " at " + std::to_string(size.columns) + "x" +
                    std::to_string(size.rows));
-      const screen_picture held = run_held(size, s.keys);
-      const screen_picture paced = run_one_at_a_time(size, s.keys);
-      EXPECT_EQ(held, paced) << "typed ahead:\n"
-                             << describe(held) << "one at a time:\n"
-                             << describe(paced);
+      expect_same_screen_at_any_pace(size, s.keys);
     }
   }
 }
