@@ -105,8 +105,10 @@ struct display_state {
   std::string message_text;                // what put_message last showed
   std::function<void()> redraw_question;   // the question now on the message line, drawn again
   status_memory status;
-  // The glyphs of the row being drawn, kept so that drawing a row allocates
-  // nothing once the buffer has grown to the screen's width.
+  // The cells of the row being drawn, kept so that drawing a row allocates
+  // nothing once the buffers have grown to the screen's width: bytes while
+  // every cell is a code page 437 glyph, glyphs from the first that is not.
+  std::string row_bytes;
   std::u32string row_glyphs;
   std::string row_heading; // the text of the fold or virtual fold row being drawn
   // Large texts measured lately, the least lately used giving way.

@@ -224,7 +224,7 @@ uint16_t row_attribute(const node& n, bool marked) {
 
 // Both rows show the same node (or nothing), and neither is to be drawn again.
 bool same_node(const screen_line& a, const screen_line& b) {
-  return !a.stale && !b.stale && !a.unpainted && !b.unpainted && a.shown == b.shown;
+  return a.shown == b.shown && !a.stale && !b.stale && !a.unpainted && !b.unpainted;
 }
 
 bool same_attributes(const screen_line& a, const screen_line& b) {
@@ -667,6 +667,44 @@ void append_printable(std::u32string& out, std::string_view run, glyph space) {
   }
   for (; k < run.size(); ++k) cells[k] = bytes[k] == ' ' ? space : bytes[k];
 }
+
+// The same where every cell so far is a byte, a space glyph of one byte.
+void append_printable(std::string& out, std::string_view run, char space) {
+  const std::size_t at = out.size();
+  out += run;
+  if (space != ' ') std::replace(out.begin() + std::ptrdiff_t(at), out.end(), ' ', space);
+}
+
+bool is_byte_glyph(glyph g) {
+  return g <= 0xFF;
+}
+
+// The cells of a row as it is drawn: bytes while every cell is a code page
+// 437 glyph (the text of most rows), which the terminal takes as they are,
+// and glyphs from the first cell that is not. Sent bytes first.
+class row_output {
+public:
+  explicit row_output(display_state& d) : bytes_(d.row_bytes), glyphs_(d.row_glyphs) {
+    bytes_.clear();
+    glyphs_.clear();
+  }
+  bool in_bytes() const { return in_bytes_; }
+  std::string& bytes() { return bytes_; } // while in_bytes()
+  std::u32string& glyphs() {
+    in_bytes_ = false;
+    return glyphs_;
+  }
+  std::size_t size() const { return bytes_.size() + glyphs_.size(); }
+  void send() const {
+    if (!bytes_.empty()) terminal_put_string(bytes_);
+    if (!glyphs_.empty()) terminal_put_glyphs(glyphs_);
+  }
+
+private:
+  std::string& bytes_;
+  std::u32string& glyphs_;
+  bool in_bytes_ = true;
+};
 } // namespace
 
 namespace {
@@ -690,14 +728,22 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
     return 0;
   }
   display_state& d = display();
-  std::u32string& out = d.row_glyphs;
-  out.clear();
+  if (start == offset && from.byte == 0 && d.space_glyph == ' ') {
+    // A row of printable ASCII alone, up to its end or the width, goes to
+    // the terminal from the text itself.
+    const std::size_t run = printable_run(text, 0, width);
+    if (run == text.size() || run == width) {
+      if (run > 0) terminal_put_string(text.substr(0, run));
+      return uint16_t(run);
+    }
+  }
+  row_output out(d);
   uint64_t column = from.column;
   uint64_t written = 0;
   std::size_t i = from.byte;
   if (start > offset) {
     written = start - offset;
-    out.append(std::size_t(written), U' ');
+    out.bytes().append(std::size_t(written), ' ');
   } else if (start < offset) {
     for (; i < text.size(); i += cell_group_length(text, i)) {
       const uint64_t w = display_width_at(text, i, column);
@@ -708,20 +754,24 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       // A tab or a wide character begins left of the offset and ends right of it.
       const text_character c = character_at(text, i);
       const uint64_t w = display_width(c, column);
-      append_columns(out, c, column, std::size_t(offset - column), std::size_t(w));
+      append_columns(out.glyphs(), c, column, std::size_t(offset - column), std::size_t(w));
       written = out.size();
       column += w;
       i += cell_group_length(text, i);
     }
   }
-  const glyph space = d.space_glyph;
+  const glyph space = d.space_glyph, tab_end = d.tab_end_glyph;
+  const bool byte_blanks = is_byte_glyph(space) && is_byte_glyph(tab_end);
   text_character ahead; // the character at ahead_at, read already
   std::size_t ahead_at = std::string_view::npos;
   for (; i < text.size();) {
     // Printable ASCII with no mark after it (the most of most text) goes a
     // run at a time.
     if (const std::size_t run = printable_run(text, i, std::size_t(width - written)); run > 0) {
-      append_printable(out, text.substr(i, run), space);
+      if (out.in_bytes() && byte_blanks)
+        append_printable(out.bytes(), text.substr(i, run), char(space));
+      else
+        append_printable(out.glyphs(), text.substr(i, run), space);
       column += run;
       written += run;
       i += run;
@@ -732,8 +782,13 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       // column before the tab stop, then the tab's glyph.
       const uint64_t w = tab_stop - column % tab_stop;
       if (written + w > width) break;
-      out.append(std::size_t(w - 1), U' ');
-      out.push_back(d.tab_end_glyph);
+      if (out.in_bytes() && byte_blanks) {
+        out.bytes().append(std::size_t(w - 1), ' ');
+        out.bytes().push_back(char(tab_end));
+      } else {
+        out.glyphs().append(std::size_t(w - 1), U' ');
+        out.glyphs().push_back(tab_end);
+      }
       column += w;
       written += w;
       ++i;
@@ -755,18 +810,18 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
     }
     const std::size_t group = alone ? c.length : cell_group_length(text, i);
     if (group == c.length)
-      expand_alone(out, c, column, w);
+      expand_alone(out.glyphs(), c, column, w);
     else
-      expand_group(out, text, i, group, column);
+      expand_group(out.glyphs(), text, i, group, column);
     column += w;
     written += w;
     i += group;
   }
   if (i < text.size()) {
-    append_columns(out, character_at(text, i), column, 0, std::size_t(width - written));
+    append_columns(out.glyphs(), character_at(text, i), column, 0, std::size_t(width - written));
     written = width;
   }
-  terminal_put_glyphs(out);
+  out.send();
   return uint16_t(written);
 }
 

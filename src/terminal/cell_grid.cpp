@@ -167,9 +167,14 @@ glyph_string byte_glyphs(std::string_view bytes) {
   return glyphs;
 }
 
-void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute) {
-  if (!contains(row, column) || glyphs.empty()) return;
-  size_t count = std::min<size_t>(glyphs.size(), columns_ - column);
+// The cells of codes[i] are written from (row, column) on, each code the
+// glyph it is; the cells alike at either end of the run stay as they are and
+// only those between are written, compared as whole cells.
+template <typename Code>
+void cell_grid::put_codes(uint16_t row, uint16_t column, const Code* codes, size_t size,
+                          uint8_t attribute) {
+  if (!contains(row, column) || size == 0) return;
+  const size_t count = std::min<size_t>(size, columns_ - column);
   screen_cell* cells = row_start(row);
   const screen_cell last_before = cells[columns_ - 1];
   size_t first = columns_, last = 0; // the cells that changed, first to last
@@ -180,13 +185,19 @@ void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, u
   };
   if (cells[column].character == wide_right_half && column > 0)
     set(column - 1u, {' ', cells[column - 1].attribute});
-  // The glyphs' cells alike at either end stay as they are; those between
-  // are written.
+  // A cell is the word of its glyph and attribute (cell_word), made here
+  // from the two parts and compared and stored whole.
+  static_assert(std::bit_cast<uint64_t>(screen_cell{0x41, 7}) == (uint64_t(7) << 32 | 0x41));
+  const uint64_t attribute_part = uint64_t(attribute) << 32;
+  auto word_of = [attribute_part](Code code) { return attribute_part | glyph(code); };
   screen_cell* run = cells + column;
   size_t begin = 0, end = count;
-  while (begin < end && run[begin] == screen_cell{glyphs[begin], attribute}) ++begin;
-  while (end > begin && run[end - 1] == screen_cell{glyphs[end - 1], attribute}) --end;
-  for (size_t i = begin; i < end; ++i) run[i] = {glyphs[i], attribute};
+  while (begin < end && cell_word(run[begin]) == word_of(codes[begin])) ++begin;
+  while (end > begin && cell_word(run[end - 1]) == word_of(codes[end - 1])) --end;
+  for (size_t i = begin; i < end; ++i) {
+    const uint64_t word = word_of(codes[i]);
+    std::memcpy(static_cast<void*>(run + i), &word, sizeof word);
+  }
   if (begin < end) {
     first = std::min(first, column + begin);
     last = std::max(last, column + end - 1);
@@ -197,6 +208,15 @@ void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, u
   if (first > last) return;
   note_written(row, first, last + 1, last_before);
   note_change(row, uint16_t(first), uint16_t(last + 1));
+}
+
+void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute) {
+  put_codes(row, column, glyphs.data(), glyphs.size(), attribute);
+}
+
+void cell_grid::put_bytes(uint16_t row, uint16_t column, std::string_view bytes,
+                          uint8_t attribute) {
+  put_codes(row, column, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), attribute);
 }
 
 void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,

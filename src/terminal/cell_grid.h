@@ -78,6 +78,8 @@ public:
   // Writes the glyphs from (row, column) on, cut at the right edge. A wide
   // character partly overwritten loses its other half too, as on a terminal.
   void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
+  // The same for bytes, each the glyph of its value (code page 437).
+  void put_bytes(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute);
   // Blanks the rectangle, both corners included, with the attribute.
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   // Rows top to bottom, all columns, move down (scroll_down) or up (scroll_up)
@@ -140,6 +142,8 @@ private:
   screen_cell* row_start(uint16_t row) {
     return cells_.data() + size_t(storage_row_[row]) * columns_;
   }
+  template <typename Code>
+  void put_codes(uint16_t row, uint16_t column, const Code* codes, size_t size, uint8_t attribute);
   void blank_row(uint16_t row, uint8_t attribute);
   bool set_cell(screen_cell& cell, screen_cell value);
   void note_written(uint16_t row, size_t begin, size_t end, screen_cell last_before);

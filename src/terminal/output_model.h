@@ -52,6 +52,9 @@ public:
   bool clear_terminal(std::string& out);
 
   void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
+  void put_bytes(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
+    wanted_.put_bytes(row, column, bytes, attribute);
+  }
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
   void place_cursor(uint16_t row, uint16_t column);

@@ -73,6 +73,11 @@ void put_on_row(std::u32string_view glyphs) {
                           terminal().current_attribute);
 }
 
+void put_bytes_on_row(const terminal_state& t, std::string_view bytes) {
+  if (terminal_platform* p = t.platform.get())
+    p->put_bytes(t.terminal_row, t.terminal_column, bytes, t.current_attribute);
+}
+
 int64_t now_ms() {
   if (terminal().clock_ms) return terminal().clock_ms();
   using namespace std::chrono;
@@ -123,6 +128,11 @@ void follow_resize() {
 }
 
 } // namespace
+
+void terminal_platform::put_bytes(uint16_t row, uint16_t column, std::string_view bytes,
+                                  uint8_t attribute) {
+  put_cells(row, column, byte_glyphs(bytes), attribute);
+}
 
 bool terminal_init(uint16_t terminal_mode_request) {
   terminal_state& t = terminal();
@@ -229,7 +239,22 @@ void terminal_put_char(uint8_t ch) {
 // Characters past the right edge continue on the next row; the cursor ends
 // after the last one.
 void terminal_put_string(std::string_view s) {
-  terminal_put_glyphs(byte_glyphs(s));
+  terminal_state& t = terminal();
+  while (!s.empty()) {
+    if (t.terminal_column >= t.screen_columns) {
+      t.terminal_column = uint16_t(t.terminal_column % t.screen_columns);
+      ++t.terminal_row;
+    }
+    const std::string_view piece = s.substr(0, std::size_t(t.screen_columns - t.terminal_column));
+    put_bytes_on_row(t, piece);
+    t.terminal_column = uint16_t(t.terminal_column + piece.size());
+    s.remove_prefix(piece.size());
+  }
+  if (t.terminal_column >= t.screen_columns) {
+    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
+    ++t.terminal_row;
+  }
+  if (terminal_platform* p = t.platform.get()) p->place_cursor(t.terminal_row, t.terminal_column);
 }
 
 void terminal_put_glyphs(std::u32string_view s) {

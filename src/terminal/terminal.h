@@ -38,6 +38,10 @@ public:
   // Writes the glyphs, one a cell, on one row; they never pass its end.
   virtual void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                          uint8_t attribute) = 0;
+  // The same for bytes, each the code page 437 glyph of its value (printable
+  // ASCII as itself), written without being widened to glyphs first.
+  virtual void put_bytes(uint16_t row, uint16_t column, std::string_view bytes,
+                         uint8_t attribute);
   virtual void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                uint8_t attribute) = 0;
   // Rows top to bottom of the editor's columns move down (an inserted line at

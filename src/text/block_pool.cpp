@@ -72,3 +72,8 @@ block_pool& text_pool() {
   static block_pool* pool = new block_pool(16, 256);
   return *pool;
 }
+
+block_pool& record_pool() {
+  static block_pool* pool = new block_pool(16, record_pool_largest);
+  return *pool;
+}

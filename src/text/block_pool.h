@@ -45,3 +45,6 @@ private:
 // node freed while the program ends still has its pool.
 block_pool& node_pool();
 block_pool& text_pool();
+// The records of folds and virtual folds, pieces of at most this size.
+constexpr std::size_t record_pool_largest = 256;
+block_pool& record_pool();

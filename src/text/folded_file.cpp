@@ -56,7 +56,8 @@ fold& innermost(const std::vector<node_ptr>& open_folds) {
 }
 
 // Packed lines that follow one another in a block and go into one fold are
-// put into it together, a run at a time, rather than line by line. Anything
+// put into it together, a run at a time, rather than line by line. Only lines
+// for a fold whose inserts nothing records are gathered. Anything
 // else put into a fold puts the lines gathered so far there first, and so
 // does the end of the file; what is still gathered when an error ends the
 // read goes in as it ends, when memory allows.
@@ -88,7 +89,7 @@ public:
   // The lines gathered go into their fold.
   void put() {
     if (!into_) return;
-    append_block_lines(*into_, *block_, first_, count_);
+    append_block_lines_unrecorded(*into_, *block_, first_, count_);
     drop();
   }
 

@@ -24,6 +24,16 @@ uint64_t read_digits(std::string_view text, std::size_t& position, bool saturati
   return value;
 }
 
+// The bytes that end a run of plain bytes in an escaped name: a table look
+// per byte, rather than three compares.
+struct name_stops {
+  bool stops[256] = {};
+  constexpr name_stops() {
+    stops[uint8_t(':')] = stops[uint8_t('\\')] = stops[0] = true;
+  }
+};
+constexpr name_stops name_stop_bytes;
+
 } // namespace
 
 void append_escaped_name(std::string& line, std::string_view name) {
@@ -48,8 +58,8 @@ void decode_marker_fields(std::string_view after_letter, marker_fields& fields) 
   while (at < after_letter.size() && after_letter[at] != ':') {
     // The plain bytes up to the next escape, NUL or the end of the name, at once.
     std::size_t plain_end = at;
-    while (plain_end < after_letter.size() && after_letter[plain_end] != ':' &&
-           after_letter[plain_end] != '\\' && after_letter[plain_end] != '\0')
+    while (plain_end < after_letter.size() &&
+           !name_stop_bytes.stops[static_cast<unsigned char>(after_letter[plain_end])])
       ++plain_end;
     if (plain_end > at) {
       if (!name_ended) fields.name.append(after_letter.substr(at, plain_end - at));

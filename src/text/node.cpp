@@ -77,6 +77,8 @@ void delete_list(node* first) {
 }
 } // namespace
 
+static_assert(sizeof(fold) <= record_pool_largest && sizeof(virtual_fold) <= record_pool_largest);
+
 node::~node() {
   void* content = this->content();
   set_content(nullptr);
@@ -661,17 +663,33 @@ void append_run(fold& f, node_ptr&& run) {
   count_lines_passed(f, lines);
 }
 
+namespace {
+// The run just before the cursor lengthened when it ends at the line before in
+// the same block; false when there is no such run.
+bool lengthen_run_before_cursor(fold& f, line_block& block, uint32_t first, uint32_t count) {
+  node* before = f.current->prev.raw();
+  if (!before || !before->is_run() || &node_access::block(*before) != &block ||
+      node_access::run_end(*before) != first)
+    return false;
+  node_access::count(*before) += count;
+  count_lines_passed(f, count);
+  return true;
+}
+} // namespace
+
 void append_block_lines(fold& f, line_block& block, uint32_t first, uint32_t count) {
   if (count == 0) return;
   note_layout_change();
-  node* before = f.current->prev.raw();
-  if (before && before->is_run() && &node_access::block(*before) == &block &&
-      node_access::run_end(*before) == first) {
-    node_access::count(*before) += count;
-    count_lines_passed(f, count);
-    return;
-  }
+  if (lengthen_run_before_cursor(f, block, first, count)) return;
   append_run(f, node_access::make_run(block, first, count));
+}
+
+void append_block_lines_unrecorded(fold& f, line_block& block, uint32_t first, uint32_t count) {
+  if (count == 0) return;
+  note_layout_change();
+  if (lengthen_run_before_cursor(f, block, first, count)) return;
+  splice_before_current(f, node_access::make_run(block, first, count).release());
+  count_lines_passed(f, count);
 }
 
 uint64_t move_children(node& source_fold_node, fold& destination) {

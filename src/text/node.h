@@ -37,6 +37,10 @@ struct fold_heading {
 
 struct alignas(16) virtual_fold : fold_heading {
   std::string_view file_name() const { return title.view(); }
+
+  // From the record pool, as folds: a file of many folds costs no allocator call for each.
+  static void* operator new(std::size_t size) { return record_pool().allocate(size); }
+  static void operator delete(void* piece, std::size_t size) { record_pool().release(piece, size); }
 };
 
 // A link of a list. Read through it, a list shows every line as a node of its
@@ -170,6 +174,10 @@ struct alignas(16) fold : fold_heading {
   fold() = default;
   fold(const fold&) = delete;
   fold& operator=(const fold&) = delete;
+  // Folds come from the record pool: a file read with a fold for each of its
+  // functions costs no allocator call and no allocator header for each.
+  static void* operator new(std::size_t size) { return record_pool().allocate(size); }
+  static void operator delete(void* piece, std::size_t size) { record_pool().release(piece, size); }
   ~fold(); // every node of the list, the end marker, the tag (free_fold also forgets them)
 
   std::string_view tag() const { return title.view(); }
@@ -206,6 +214,9 @@ bool fold_takes_runs(const fold& f);
 // cursor when that run ends at the line before in the same block, else they
 // start a run (or, in a fold that takes no runs, become nodes of their own).
 void append_block_lines(fold& f, line_block& block, uint32_t first, uint32_t count);
+// The same into a fold the caller knows takes runs (inserts_recorded is false
+// for it): a reader filling a fold asks once, not for every run it puts there.
+void append_block_lines_unrecorded(fold& f, line_block& block, uint32_t first, uint32_t count);
 // The line at offset k of the run, opened as a text node of its own between
 // what is left of the run before and after it; f is the fold whose list holds
 // the run.

@@ -142,6 +142,16 @@ TEST_F(utf8_display, a_mark_after_a_run_of_ascii_joins_its_last_letter) {
   }
 }
 
+// A row is drawn as bytes up to its first character that is not one, and as
+// glyphs from there: blanks and tabs look the same on either side of it.
+TEST_F(utf8_display, visible_blanks_look_the_same_before_and_after_a_wide_character) {
+  set_visible_mode(1);
+  append_line(top(), "a b\t\xE4\xB8\xAD c\td");
+  settle();
+  EXPECT_EQ(row(4), "a\xFA" "b    \x1A" "\xE4\xB8\xAD\xFA" "c   \x1A" "d");
+  EXPECT_EQ(cell(9), wide_right_half);
+}
+
 TEST_F(utf8_display, vertical_moves_keep_the_display_column) {
   append_line(top(), "\xE4\xB8\xAD\xE6\x96\x87xyz"); // two wide characters, then xyz
   append_line(top(), "abcdef");

@@ -117,7 +117,10 @@ TEST_F(entry, shut_down_without_a_taken_terminal_does_nothing) {
   EXPECT_EQ(screen.row_text(0), "untouched");
 }
 
-using entry_death = entry;
+// Each death test's child runs the fixture's set-up again and exits without
+// its tear-down; these failures come before the configuration is read, so
+// the fixture makes no directory that the child would leave behind.
+using entry_death = fresh_editor;
 
 TEST_F(entry_death, startup_failures_end_with_status_2_and_a_message) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -400,6 +400,33 @@ TEST_F(folded_file_test, deeply_nested_folds_read_write_and_free) {
   ASSERT_TRUE(read_bytes(file)); // and the editor's own teardown frees this one
 }
 
+// Fold records come from a pool of their own, and a freed one is used again:
+// folds and virtual folds of different sizes, more than one block of them,
+// half freed and then all read again, keep their own fields.
+TEST_F(folded_file_test, folds_freed_and_read_again_keep_their_fields) {
+  std::string file;
+  for (int i = 0; i < 1500; ++i) {
+    file += std::string("/*...") + (i % 2 ? 'S' : 's') + "fold " + std::to_string(i) + ":" +
+            std::to_string(i % 7) + ":*/\n";
+    if (i % 3 == 0) // its indent is absolute: at least its fold's
+      file += "/*...vfile " + std::to_string(i) + ":" + std::to_string(i % 7 + i % 5) + ":*/\n";
+    file += "line " + std::to_string(i) + "\n/*...e*/\n";
+  }
+  ASSERT_TRUE(read_bytes(file));
+  const std::string tree = dump(*b.top_fold);
+  fold& top = *b.top_fold;
+  rewind_fold(top);
+  while (!top.current->is(node_kind::end_marker)) {
+    free_node(remove_node(top).release());
+    if (!top.current->is(node_kind::end_marker)) step_forward(top);
+  }
+  EXPECT_EQ(top.node_count, 751u);
+  ASSERT_TRUE(read_bytes(file)); // into the pieces freed, and those of the tree it replaces
+  EXPECT_TRUE(fold_is_sound(*b.top_fold));
+  EXPECT_EQ(dump(*b.top_fold), tree);
+  EXPECT_EQ(written_bytes(), file);
+}
+
 // Runs the work on a thread whose stack holds no deep recursion.
 void on_small_stack(const std::function<void()>& work) {
   pthread_attr_t attributes;
