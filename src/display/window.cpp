@@ -224,7 +224,7 @@ uint16_t row_attribute(const node& n, bool marked) {
 
 // Both rows show the same node (or nothing), and neither is to be drawn again.
 bool same_node(const screen_line& a, const screen_line& b) {
-  return !a.stale && !b.stale && !a.unpainted && !b.unpainted && a.shown == b.shown;
+  return a.shown == b.shown && !a.stale && !b.stale && !a.unpainted && !b.unpainted;
 }
 
 bool same_attributes(const screen_line& a, const screen_line& b) {
@@ -728,6 +728,15 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
     return 0;
   }
   display_state& d = display();
+  if (start == offset && from.byte == 0 && d.space_glyph == ' ') {
+    // A row of printable ASCII alone, up to its end or the width, goes to
+    // the terminal from the text itself.
+    const std::size_t run = printable_run(text, 0, width);
+    if (run == text.size() || run == width) {
+      if (run > 0) terminal_put_string(text.substr(0, run));
+      return uint16_t(run);
+    }
+  }
   row_output out(d);
   uint64_t column = from.column;
   uint64_t written = 0;

@@ -73,10 +73,9 @@ void put_on_row(std::u32string_view glyphs) {
                           terminal().current_attribute);
 }
 
-void put_bytes_on_row(std::string_view bytes) {
-  if (platform())
-    platform()->put_bytes(terminal().terminal_row, terminal().terminal_column, bytes,
-                          terminal().current_attribute);
+void put_bytes_on_row(const terminal_state& t, std::string_view bytes) {
+  if (terminal_platform* p = t.platform.get())
+    p->put_bytes(t.terminal_row, t.terminal_column, bytes, t.current_attribute);
 }
 
 int64_t now_ms() {
@@ -247,7 +246,7 @@ void terminal_put_string(std::string_view s) {
       ++t.terminal_row;
     }
     const std::string_view piece = s.substr(0, std::size_t(t.screen_columns - t.terminal_column));
-    put_bytes_on_row(piece);
+    put_bytes_on_row(t, piece);
     t.terminal_column = uint16_t(t.terminal_column + piece.size());
     s.remove_prefix(piece.size());
   }
@@ -255,7 +254,7 @@ void terminal_put_string(std::string_view s) {
     t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
     ++t.terminal_row;
   }
-  place_hardware_cursor();
+  if (terminal_platform* p = t.platform.get()) p->place_cursor(t.terminal_row, t.terminal_column);
 }
 
 void terminal_put_glyphs(std::u32string_view s) {
