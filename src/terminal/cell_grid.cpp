@@ -10,7 +10,7 @@
 
 cell_grid::cell_grid(uint16_t rows, uint16_t columns)
     : rows_(rows), columns_(columns), cells_(size_t(rows) * columns), storage_row_(rows),
-      change_begin_(rows, 0), change_end_(rows, 0), changed_rows_((size_t(rows) + 63) / 64, 0) {
+      tail_start_(rows, 0), change_begin_(rows, 0), change_end_(rows, 0), changed_rows_((size_t(rows) + 63) / 64, 0) {
   std::iota(storage_row_.begin(), storage_row_.end(), uint16_t(0));
 }
 
@@ -31,6 +31,70 @@ void cell_grid::note_change(uint16_t row, uint16_t begin, uint16_t end) {
   }
   change_begin_[row] = std::min(change_begin_[row], begin);
   change_end_[row] = std::max(change_end_[row], end);
+}
+
+// The cells [begin, end) of the row were written, its last cell was
+// last_before: where its tail starts now is found from where it started, by
+// a look at the cells written and those before them only. Cells of the old
+// tail not written are like the last cell still when it has not changed.
+void cell_grid::note_written(uint16_t row, size_t begin, size_t end, screen_cell last_before) {
+  if (begin >= end) return;
+  const screen_cell* cells = row_start(row);
+  uint16_t& start = tail_start_[storage_row_[row]];
+  const screen_cell last = cells[columns_ - 1];
+  if (!(last == last_before)) {
+    start = uint16_t(columns_ - 1 - cells_like_at_end(cells, columns_ - 1u, last));
+    return;
+  }
+  if (end < start) return; // the cell before the tail is as it was
+  // From the end of the cells written back; past them, the old tail, which
+  // ends at a cell unlike the last, or the cells before them.
+  size_t from = end - cells_like_at_end(cells + begin, end - begin, last);
+  if (from == begin) from = begin > start ? start : begin - cells_like_at_end(cells, begin, last);
+  start = uint16_t(from);
+}
+
+// Where the row's tail starts, from its cells alone.
+void cell_grid::find_tail(uint16_t row) {
+  const screen_cell* cells = row_start(row);
+  tail_start_[storage_row_[row]] =
+      uint16_t(columns_ - cells_like_at_end(cells, columns_, cells[columns_ - 1]));
+}
+
+void cell_grid::set_cells(uint16_t row, uint16_t column, const screen_cell* cells, size_t count) {
+  if (!contains(row, column)) return;
+  count = std::min<size_t>(count, columns_ - column);
+  screen_cell* to = row_start(row) + column;
+  const screen_cell last_before = to[columns_ - 1 - column];
+  std::copy_n(cells, count, to);
+  note_written(row, column, column + count, last_before);
+  note_change(row, column, uint16_t(column + count));
+}
+
+void cell_grid::shift_cells(uint16_t row, uint16_t column, int shift, screen_cell blank) {
+  if (!contains(row, column) || shift == 0) return;
+  screen_cell* cells = row_start(row);
+  const int width = columns_, count = std::min(shift > 0 ? shift : -shift, width - column);
+  if (shift > 0) {
+    std::copy_backward(cells + column, cells + width - count, cells + width);
+    std::fill(cells + column, cells + column + count, blank);
+  } else {
+    std::copy(cells + column + count, cells + width, cells + column);
+    std::fill(cells + width - count, cells + width, blank);
+  }
+  find_tail(row);
+  note_change(row, column, columns_);
+}
+
+void cell_grid::save_row(uint16_t row, saved_row& saved) const {
+  saved.cells.assign(row_cells(row), row_cells(row) + columns_);
+  saved.tail_start = tail_start(row);
+}
+
+void cell_grid::restore_row(uint16_t row, const saved_row& saved) {
+  std::copy(saved.cells.begin(), saved.cells.end(), row_start(row));
+  tail_start_[storage_row_[row]] = saved.tail_start;
+  note_change(row, 0, columns_);
 }
 
 namespace {
@@ -112,6 +176,7 @@ void cell_grid::put_codes(uint16_t row, uint16_t column, const Code* codes, size
   if (!contains(row, column) || size == 0) return;
   const size_t count = std::min<size_t>(size, columns_ - column);
   screen_cell* cells = row_start(row);
+  const screen_cell last_before = cells[columns_ - 1];
   size_t first = columns_, last = 0; // the cells that changed, first to last
   auto set = [&](size_t at, screen_cell value) {
     if (!set_cell(cells[at], value)) return;
@@ -140,7 +205,9 @@ void cell_grid::put_codes(uint16_t row, uint16_t column, const Code* codes, size
   const size_t after = column + count;
   if (after < columns_ && cells[after].character == wide_right_half)
     set(after, {' ', cells[after].attribute});
-  if (first <= last) note_change(row, uint16_t(first), uint16_t(last + 1));
+  if (first > last) return;
+  note_written(row, first, last + 1, last_before);
+  note_change(row, uint16_t(first), uint16_t(last + 1));
 }
 
 void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute) {
@@ -161,6 +228,7 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
   const screen_cell blank = {' ', attribute};
   for (uint32_t row = top; row <= bottom; ++row) {
     screen_cell* cells = row_start(uint16_t(row));
+    const screen_cell last_before = cells[columns_ - 1];
     uint32_t first = columns_, last = 0;
     if (left > 0 && cells[left].character == wide_right_half &&
         set_cell(cells[left - 1], {' ', cells[left - 1].attribute}))
@@ -170,21 +238,26 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
       first = std::min<uint32_t>(first, right + 1u);
       last = right + 1u;
     }
-    // Most clears meet cells that are blank already (the rest of a row).
-    uint32_t from = left + uint32_t(cells_like_at_start(cells + left, right + 1 - left, blank));
-    uint32_t to = right;
-    if (from <= to) to -= uint32_t(cells_like_at_end(cells + from, to + 1 - from, blank));
-    if (from <= to) {
-      std::fill(cells + from, cells + to + 1, blank);
+    // Most clears meet cells that are blank already (the rest of a row): a
+    // tail of blanks is not looked at, nor are blanks at either end.
+    uint32_t from = left, end = right + 1u; // the cells [from, end) to blank
+    if (last_before == blank) end = std::min<uint32_t>(end, tail_start(uint16_t(row)));
+    if (from < end) from += uint32_t(cells_like_at_start(cells + from, end - from, blank));
+    if (from < end) end -= uint32_t(cells_like_at_end(cells + from, end - from, blank));
+    if (from < end) {
+      std::fill(cells + from, cells + end, blank);
       first = std::min(first, from);
-      last = std::max(last, to);
+      last = std::max(last, end - 1);
     }
-    if (first <= last) note_change(uint16_t(row), uint16_t(first), uint16_t(last + 1));
+    if (first > last) continue;
+    note_written(uint16_t(row), first, last + 1, last_before);
+    note_change(uint16_t(row), uint16_t(first), uint16_t(last + 1));
   }
 }
 
 void cell_grid::blank_row(uint16_t row, uint8_t attribute) {
   std::fill_n(row_start(row), columns_, screen_cell{' ', attribute});
+  tail_start_[storage_row_[row]] = 0;
   mark_changed(row);
 }
 

@@ -2,7 +2,9 @@
 // A grid of character cells, each a glyph with a PC attribute.
 // Writes and clears outside the grid are dropped, never out of bounds.
 // The grid notes which rows its writes, clears and scrolls changed, so that a
-// reader compares only those; a scroll moves rows, not their cells.
+// reader compares only those; a scroll moves rows, not their cells. It knows
+// where each row's tail of cells like its last one starts (most of a row is
+// blank, mostly), so that work on a row costs its text, not its width.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -90,7 +92,33 @@ public:
   const screen_cell* row_cells(uint16_t row) const {
     return cells_.data() + size_t(storage_row_[row]) * columns_;
   }
-  screen_cell* row_cells(uint16_t row) { return row_start(row); }
+  // The first column from which every cell of the row is like its last one
+  // (0 for a row all alike, columns() - 1 where the last cell stands alone).
+  uint16_t tail_start(uint16_t row) const { return tail_start_[storage_row_[row]]; }
+  const screen_cell& last_cell(uint16_t row) const { return row_cells(row)[columns_ - 1]; }
+
+  // Writes the cells as they are, a wide character's halves as given: for a
+  // copy of what another grid holds. Noted as changed.
+  void set_cells(uint16_t row, uint16_t column, const screen_cell* cells, size_t count);
+  void set_cell(uint16_t row, uint16_t column, screen_cell cell) { set_cells(row, column, &cell, 1); }
+  // For many cells of a row written one at a time: they are written through
+  // the pointer, then cells_written tells the grid which, and what the row's
+  // last cell was before.
+  screen_cell* cells_to_write(uint16_t row) { return row_start(row); }
+  void cells_written(uint16_t row, uint16_t begin, uint16_t end, screen_cell last_before) {
+    note_written(row, begin, end, last_before);
+    note_change(row, begin, end);
+  }
+  // Cells from the column on move right (shift > 0) or left by shift; those
+  // that come in at the column or at the end of the row are the blank given.
+  void shift_cells(uint16_t row, uint16_t column, int shift, screen_cell blank);
+  // A row's cells and tail, to be put back as they were.
+  struct saved_row {
+    std::vector<screen_cell> cells;
+    uint16_t tail_start = 0;
+  };
+  void save_row(uint16_t row, saved_row& saved) const;
+  void restore_row(uint16_t row, const saved_row& saved);
 
   // A row some cell of which a write or clear changed, or that a scroll moved
   // or blanked, since its changes were last forgotten. The cells changed lie
@@ -118,12 +146,15 @@ private:
   void put_codes(uint16_t row, uint16_t column, const Code* codes, size_t size, uint8_t attribute);
   void blank_row(uint16_t row, uint8_t attribute);
   bool set_cell(screen_cell& cell, screen_cell value);
+  void note_written(uint16_t row, size_t begin, size_t end, screen_cell last_before);
+  void find_tail(uint16_t row);
   void note_change(uint16_t row, uint16_t begin, uint16_t end);
   void note_changed_rows(uint16_t top, uint16_t bottom); // the bits after the marks moved
 
   uint16_t rows_, columns_;
   std::vector<screen_cell> cells_;
   std::vector<uint16_t> storage_row_; // where each screen row's cells are in cells_
+  std::vector<uint16_t> tail_start_;  // by storage row, so that it moves with the row
   std::vector<uint16_t> change_begin_, change_end_; // by screen row; end 0: unchanged
   std::vector<uint64_t> changed_rows_; // a bit for each screen row whose end is not 0
 };

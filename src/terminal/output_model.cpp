@@ -1,6 +1,7 @@
 #include "terminal/output_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <new>
 
@@ -29,14 +30,69 @@ bool is_blank(const screen_cell& cell, uint8_t attribute) {
 // Cursor moves cheaper than an address only while they stay this short.
 constexpr int repeat_limit = 4;
 
-std::string repeated(const std::string& step, int times) {
-  std::string out;
-  for (int k = 0; k < times; ++k) out += step;
-  return out;
+// The bytes of a capability with the parameter markers of a decimal
+// program (see decimal_programs_) put in, appended.
+template <typename output> void run_decimal_program(output& out, std::string_view program, long first,
+                                                     long second) {
+  for (const char c : program) {
+    if (c < 1 || c > 4) {
+      out.append(std::string_view(&c, 1));
+      continue;
+    }
+    const long value = (c == 1 || c == 3 ? first : second) + (c >= 3 ? 1 : 0);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(std::string_view(digits, size_t(end - digits)));
+  }
 }
 
-void keep_shorter(std::string& best, std::string_view candidate, bool usable) {
-  if (usable && candidate.size() < best.size()) best = candidate;
+// The decimal program of a capability, empty where it does more than put its
+// parameters in decimal (after %i, which adds one to both) between bytes.
+std::string decimal_program_of(const std::string& capability) {
+  std::string program;
+  bool incremented = false, parameter_seen = false;
+  char pushed = 0;
+  for (size_t k = 0; k < capability.size(); ++k) {
+    const char c = capability[k];
+    if (c >= 1 && c <= 4) return {};
+    if (c != '%') {
+      if (pushed) return {};
+      program += c;
+      continue;
+    }
+    if (++k == capability.size()) return {};
+    switch (capability[k]) {
+    case '%':
+      if (pushed) return {};
+      program += '%';
+      break;
+    case 'i':
+      if (parameter_seen) return {};
+      incremented = true;
+      break;
+    case 'p':
+      if (pushed || ++k == capability.size() || (capability[k] != '1' && capability[k] != '2'))
+        return {};
+      pushed = char(capability[k] - '0');
+      parameter_seen = true;
+      break;
+    case 'd':
+      if (!pushed) return {};
+      program += char(pushed + (incremented ? 2 : 0));
+      pushed = 0;
+      break;
+    default: return {};
+    }
+  }
+  if (pushed || !parameter_seen) return {};
+  // What terminfo makes of it must be the same, for any parameters.
+  const long probes[][2] = {{0, 0}, {1, 2}, {9, 10}, {99, 100}, {119, 399}, {12345, 678}};
+  for (const auto& probe : probes) {
+    std::string expanded;
+    run_decimal_program(expanded, program, probe[0], probe[1]);
+    if (expanded != terminfo_format(capability, probe[0], probe[1])) return {};
+  }
+  return program;
 }
 
 } // namespace
@@ -49,6 +105,11 @@ void keep_shorter(std::string& best, std::string_view candidate, bool usable) {
 // the next call.
 std::string_view output_model::format(const std::string& capability, long first,
                                       long second) const {
+  if (const std::string* program = decimal_program(capability)) {
+    formatted_long_.clear();
+    run_decimal_program(formatted_long_, *program, first, second);
+    return formatted_long_;
+  }
   const auto member = uint64_t(reinterpret_cast<const char*>(&capability) -
                                reinterpret_cast<const char*>(&caps_));
   const uint64_t key = member << 48 | (uint64_t(first) & 0xFFFFFF) << 24 |
@@ -73,12 +134,65 @@ std::string_view output_model::format(const std::string& capability, long first,
   return {entry.text, entry.size};
 }
 
+void output_model::set_capabilities(const output_capabilities& caps) {
+  caps_ = caps;
+  formatted_.reset();
+  shortest_address_ = 0;
+  shortest_right_move_ = 0;
+  make_decimal_programs();
+}
+
+void output_model::make_decimal_programs() {
+  for (std::string& program : decimal_programs_) program.clear();
+  for (const std::string* capability :
+       {&caps_.cursor_address, &caps_.column_address, &caps_.row_address, &caps_.cursor_right_n,
+        &caps_.cursor_left_n, &caps_.cursor_up_n, &caps_.cursor_down_n, &caps_.insert_lines,
+        &caps_.delete_lines, &caps_.scroll_region, &caps_.insert_characters,
+        &caps_.delete_characters}) {
+    const size_t member = size_t(reinterpret_cast<const char*>(capability) -
+                                 reinterpret_cast<const char*>(&caps_));
+    if (member % sizeof(std::string) == 0 && member / sizeof(std::string) < decimal_program_slots)
+      decimal_programs_[member / sizeof(std::string)] = decimal_program_of(*capability);
+  }
+}
+
+// The decimal program of a member of caps_, nullptr when it has none. A copy
+// of the model finds its own members' programs, as the offsets are the same.
+const std::string* output_model::decimal_program(const std::string& capability) const {
+  const size_t member = size_t(reinterpret_cast<const char*>(&capability) -
+                               reinterpret_cast<const char*>(&caps_));
+  if (member % sizeof(std::string) != 0 || member / sizeof(std::string) >= decimal_program_slots)
+    return nullptr;
+  const std::string& program = decimal_programs_[member / sizeof(std::string)];
+  return program.empty() ? nullptr : &program;
+}
+
+void output_model::move_bytes::append(std::string_view bytes) {
+  if (!possible()) return;
+  if (size + bytes.size() > sizeof text) {
+    size = impossible_size;
+    return;
+  }
+  std::copy(bytes.begin(), bytes.end(), text + size);
+  size = uint8_t(size + bytes.size());
+}
+
+output_model::move_bytes output_model::formatted(const std::string& capability, long first,
+                                                 long second) const {
+  if (capability.empty()) return move_bytes::impossible();
+  move_bytes bytes;
+  if (const std::string* program = decimal_program(capability))
+    run_decimal_program(bytes, *program, first, second);
+  else
+    bytes.append(format(capability, first, second));
+  return bytes;
+}
+
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
                           uint16_t device_columns) {
   cell_grid wanted(rows, columns);
   for (uint16_t row = 0; row < std::min(rows, wanted_.rows()); ++row)
-    std::copy_n(wanted_.row_cells(row), std::min(columns, wanted_.columns()),
-                wanted.row_cells(row));
+    wanted.set_cells(row, 0, wanted_.row_cells(row), std::min(columns, wanted_.columns()));
   wanted_ = std::move(wanted);
   shown_ = cell_grid(rows, columns);
   device_rows_ = device_rows;
@@ -103,7 +217,7 @@ void output_model::terminal_cleared(int attribute) {
   // no look; any other row is compared whole.
   const screen_cell blank = {' ', uint8_t(attribute)};
   for (uint16_t row = 0; row < rows(); ++row)
-    if (attribute < 0 || cells_like_at_start(wanted_.row_cells(row), columns(), blank) < columns())
+    if (attribute < 0 || wanted_.tail_start(row) > 0 || !(wanted_.last_cell(row) == blank))
       wanted_.mark_changed(row);
   cursor_row_ = cursor_column_ = 0;
 }
@@ -223,12 +337,16 @@ void output_model::scroll_shown(const scroll_step& step) {
 
 // The row's change marks become the cells in which it differs from what the
 // terminal shows, which must be known.
+// Rows whose tails are of the same cell are alike from the later tail on.
 void output_model::note_differences(uint16_t row) {
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  const int begin = int(cells_alike_at_start(wanted, shown, columns()));
+  const int alike_from = wanted_.last_cell(row) == shown_.last_cell(row)
+                             ? std::max(wanted_.tail_start(row), shown_.tail_start(row))
+                             : columns();
+  const int begin = int(cells_alike_at_start(wanted, shown, size_t(alike_from)));
   const int end =
-      columns() - int(cells_alike_at_end(wanted + begin, shown + begin, size_t(columns() - begin)));
+      alike_from - int(cells_alike_at_end(wanted + begin, shown + begin, size_t(alike_from - begin)));
   wanted_.forget_changes(row);
   wanted_.mark_changed(row, uint16_t(begin), uint16_t(end));
 }
@@ -395,22 +513,32 @@ struct row_summary {
   bool blank;
 };
 
-// end: where the row's tail of cells like its last one starts.
+// end: where the row's tail of cells like its last one starts. The cells
+// are taken as words, in four lanes that are mixed at the end, so that each
+// cell costs a multiply that need not wait for the one before.
 row_summary summarize_row(const screen_cell* cells, uint16_t columns, int end) {
-  constexpr uint64_t prime = 1099511628211ull;
-  auto word = [](const screen_cell& cell) {
-    return uint64_t(cell.character) | uint64_t(cell.attribute) << 32;
-  };
-  const screen_cell tail = cells[columns - 1];
-  uint64_t hash = 14695981039346656037ull;
-  bool blank = tail.character == ' ';
-  for (int column = 0; column < end; ++column) {
-    hash = (hash ^ word(cells[column])) * prime;
-    blank = blank && cells[column].character == ' ';
+  constexpr uint64_t prime = 1099511628211ull, space = ' ';
+  constexpr uint64_t character_bits = 0xFFFFFFFFull;
+  uint64_t lanes[4] = {14695981039346656037ull, 1, 2, 3};
+  uint64_t characters = 0; // any bit set: a character other than a blank
+  int column = 0;
+  for (; column + 4 <= end; column += 4)
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint64_t word = cell_word(cells[column + lane]);
+      lanes[lane] = (lanes[lane] ^ word) * prime;
+      characters |= (word ^ space) & character_bits;
+    }
+  for (; column < end; ++column) {
+    const uint64_t word = cell_word(cells[column]);
+    lanes[0] = (lanes[0] ^ word) * prime;
+    characters |= (word ^ space) & character_bits;
   }
-  hash = (hash ^ word(tail)) * prime;
+  const uint64_t tail = cell_word(cells[columns - 1]);
+  uint64_t hash = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) hash = (hash ^ lanes[lane]) * prime;
+  hash = (hash ^ tail) * prime;
   hash = (hash ^ uint64_t(end)) * prime;
-  return {hash, blank};
+  return {hash, characters == 0 && (tail & character_bits) == space};
 }
 
 } // namespace
@@ -435,13 +563,11 @@ void output_model::find_moved_rows() {
   std::vector<bool> has_text(height);
   for (int row = top; row <= bottom; ++row) {
     const uint16_t r = uint16_t(row);
-    const row_summary wanted = summarize_row(wanted_.row_cells(r), columns(), wanted_tail_start(r));
+    const row_summary wanted = summarize_row(wanted_.row_cells(r), columns(), wanted_.tail_start(r));
     wanted_hash[row - top] = wanted.hash;
     has_text[row - top] = !wanted.blank;
     if (!shown_hash_known_[r]) {
-      const screen_cell* shown = shown_.row_cells(r);
-      const int end = columns() - int(cells_like_at_end(shown, columns(), shown[columns() - 1]));
-      shown_hash_[r] = summarize_row(shown, columns(), end).hash;
+      shown_hash_[r] = summarize_row(shown_.row_cells(r), columns(), shown_.tail_start(r)).hash;
       shown_hash_known_[r] = true;
     }
     shown_hash[row - top] = shown_hash_[r];
@@ -589,78 +715,93 @@ size_t output_model::glyph_bytes(const screen_cell& cell) const {
   return glyph.size();
 }
 
-std::string output_model::horizontal_move(int from, uint16_t to) const {
+output_model::move_bytes output_model::horizontal_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  std::string best(format(caps_.column_address, to));
-  if (best.empty()) best = std::string(64, 'x'); // longer than any address
+  move_bytes best = formatted(caps_.column_address, to);
   if (distance > 0) {
-    keep_shorter(best, distance == 1 ? caps_.cursor_right : std::string(),
-                 distance == 1 && !caps_.cursor_right.empty());
-    keep_shorter(best, format(caps_.cursor_right_n, distance),
-                 !caps_.cursor_right_n.empty());
+    if (distance == 1 && !caps_.cursor_right.empty()) {
+      move_bytes right;
+      right.append(caps_.cursor_right);
+      best.keep_shorter(right);
+    }
+    best.keep_shorter(formatted(caps_.cursor_right_n, distance));
   } else {
-    if (-distance <= repeat_limit && !caps_.cursor_left.empty())
-      keep_shorter(best, repeated(caps_.cursor_left, -distance), true);
-    keep_shorter(best, format(caps_.cursor_left_n, -distance),
-                 !caps_.cursor_left_n.empty());
+    if (-distance <= repeat_limit && !caps_.cursor_left.empty()) {
+      move_bytes left;
+      for (int k = 0; k < -distance; ++k) left.append(caps_.cursor_left);
+      best.keep_shorter(left);
+    }
+    best.keep_shorter(formatted(caps_.cursor_left_n, -distance));
   }
-  if (!caps_.carriage_return.empty()) {
-    std::string from_start = caps_.carriage_return;
+  if (!caps_.carriage_return.empty() && (to == 0 || !caps_.cursor_right_n.empty())) {
+    move_bytes from_start;
+    from_start.append(caps_.carriage_return);
     if (to == 1 && !caps_.cursor_right.empty())
-      from_start += caps_.cursor_right;
+      from_start.append(caps_.cursor_right);
     else if (to > 0)
-      from_start += format(caps_.cursor_right_n, to);
-    keep_shorter(best, from_start, to == 0 || !caps_.cursor_right_n.empty());
+      from_start.append(formatted(caps_.cursor_right_n, to));
+    best.keep_shorter(from_start);
   }
   return best;
 }
 
 // A line feed moves down a row (output is not post-processed) but scrolls at
 // the bottom of the scroll region, so it is used only where it cannot.
-std::string output_model::vertical_move(int from, uint16_t to) const {
+output_model::move_bytes output_model::vertical_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  std::string best(format(caps_.row_address, to));
-  if (best.empty()) best = std::string(64, 'x');
+  move_bytes best = formatted(caps_.row_address, to);
   if (distance > 0) {
     const bool feed_is_safe =
         region_bottom_ != unknown && (from > region_bottom_ || to <= region_bottom_);
-    if (distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty())
-      keep_shorter(best, repeated(caps_.cursor_down, distance), true);
-    keep_shorter(best, format(caps_.cursor_down_n, distance),
-                 !caps_.cursor_down_n.empty());
+    if (distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty()) {
+      move_bytes down;
+      for (int k = 0; k < distance; ++k) down.append(caps_.cursor_down);
+      best.keep_shorter(down);
+    }
+    best.keep_shorter(formatted(caps_.cursor_down_n, distance));
   } else {
-    if (-distance <= 2 && !caps_.cursor_up.empty())
-      keep_shorter(best, repeated(caps_.cursor_up, -distance), true);
-    keep_shorter(best, format(caps_.cursor_up_n, -distance), !caps_.cursor_up_n.empty());
+    if (-distance <= 2 && !caps_.cursor_up.empty()) {
+      move_bytes up;
+      for (int k = 0; k < -distance; ++k) up.append(caps_.cursor_up);
+      best.keep_shorter(up);
+    }
+    best.keep_shorter(formatted(caps_.cursor_up_n, -distance));
   }
   return best;
 }
 
 // A move from where the cursor is, when that is known, shorter than any
 // address the terminal takes needs no address worked out.
-std::string output_model::cheapest_move(uint16_t row, uint16_t column) const {
+output_model::move_bytes output_model::cheapest_move(uint16_t row, uint16_t column) const {
   if (cursor_row_ == row && cursor_column_ == column) return {};
-  std::string relative;
-  if (cursor_row_ != unknown && cursor_column_ == pending_wrap && !caps_.carriage_return.empty())
-    relative = caps_.carriage_return + vertical_move(cursor_row_, row) + horizontal_move(0, column);
-  else if (cursor_row_ != unknown && cursor_column_ != pending_wrap)
-    relative = vertical_move(cursor_row_, row) + horizontal_move(cursor_column_, column);
-  const bool relative_usable = !relative.empty();
-  if (relative_usable && relative.size() < shortest_address() && (row != 0 || column != 0))
-    return relative;
-  std::string best(format(caps_.cursor_address, row, column));
-  if (row == 0 && column == 0) keep_shorter(best, caps_.cursor_home, !caps_.cursor_home.empty());
-  keep_shorter(best, relative, relative_usable);
+  move_bytes relative = move_bytes::impossible();
+  if (cursor_row_ != unknown && cursor_column_ == pending_wrap && !caps_.carriage_return.empty()) {
+    relative = {};
+    relative.append(caps_.carriage_return);
+    relative.append(vertical_move(cursor_row_, row));
+    relative.append(horizontal_move(0, column));
+  } else if (cursor_row_ != unknown && cursor_column_ != pending_wrap) {
+    relative = vertical_move(cursor_row_, row);
+    relative.append(horizontal_move(cursor_column_, column));
+  }
+  if (relative.length() < shortest_address() && (row != 0 || column != 0)) return relative;
+  move_bytes best = formatted(caps_.cursor_address, row, column);
+  if (row == 0 && column == 0 && !caps_.cursor_home.empty()) {
+    move_bytes home;
+    home.append(caps_.cursor_home);
+    best.keep_shorter(home);
+  }
+  best.keep_shorter(relative);
   // To a row's start from wherever the cursor is (after a scroll, say): the
   // row's address and a carriage return may be shorter than a full address.
   if (column == 0 && !caps_.row_address.empty() && !caps_.carriage_return.empty()) {
-    const std::string_view to_row = format(caps_.row_address, row);
-    if (to_row.size() + caps_.carriage_return.size() < best.size())
-      best = std::string(to_row) + caps_.carriage_return;
+    move_bytes to_row = formatted(caps_.row_address, row);
+    to_row.append(caps_.carriage_return);
+    best.keep_shorter(to_row);
   }
-  return best;
+  return best.possible() ? best : move_bytes{};
 }
 
 // No move right along a row is shorter than this: each way of making one
@@ -672,8 +813,8 @@ size_t output_model::shortest_right_move() const {
     if (!move.empty()) shortest = std::min(shortest, move.size());
   };
   consider(caps_.cursor_right);
-  consider(format(caps_.cursor_right_n, 1));
-  consider(format(caps_.column_address, 1));
+  consider(formatted(caps_.cursor_right_n, 1).view());
+  consider(formatted(caps_.column_address, 1).view());
   if (!caps_.carriage_return.empty() && !caps_.cursor_right.empty())
     consider(caps_.carriage_return + caps_.cursor_right);
   shortest_right_move_ = std::max<size_t>(1, shortest);
@@ -682,23 +823,28 @@ size_t output_model::shortest_right_move() const {
 
 // The length of the shortest address: the one of the top left corner.
 size_t output_model::shortest_address() const {
-  if (shortest_address_ == 0) shortest_address_ = std::max<size_t>(1, format(caps_.cursor_address, 0, 0).size());
+  if (shortest_address_ == 0)
+    shortest_address_ = std::max<size_t>(1, formatted(caps_.cursor_address, 0, 0).view().size());
   return shortest_address_;
 }
 
 void output_model::move(std::string& out, uint16_t row, uint16_t column) {
-  out += cheapest_move(row, column);
+  out += cheapest_move(row, column).view();
   cursor_row_ = row;
   cursor_column_ = column;
 }
+
 
 // A wide character is sent with its right half, which has no bytes of its
 // own; a right half met alone was sent with its left half just before.
 void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
   const screen_cell* wanted = wanted_.row_cells(row);
+  screen_cell* shown = shown_.cells_to_write(row);
   const screen_cell& cell = wanted[column];
+  writes_.begin = std::min<int>(writes_.begin, column);
+  shown[column] = cell;
   if (cell.character == wide_right_half) {
-    shown_.row_cells(row)[column] = cell;
+    writes_.end = std::max(writes_.end, column + 1);
     return;
   }
   use_attribute(out, cell.attribute);
@@ -706,12 +852,12 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
     out += char(cell.character);
   else
     append_cell_glyph(out, cell.character, caps_.utf8);
-  shown_.row_cells(row)[column] = cell;
   int next = column + 1;
   if (next < columns() && wanted[next].character == wide_right_half) {
-    shown_.row_cells(row)[next] = wanted[next];
+    shown[next] = wanted[next];
     ++next;
   }
+  writes_.end = std::max(writes_.end, next);
   cursor_column_ = next >= device_columns_ ? pending_wrap : next;
 }
 
@@ -738,11 +884,11 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   constexpr int fewest_worth_shifting = 7;
   if (before < fewest_worth_shifting) return 0;
   const screen_cell* wanted = wanted_.row_cells(row);
-  screen_cell* shown = shown_.row_cells(row);
+  const screen_cell* shown = shown_.row_cells(row);
   // Where the terminal shows one cell to the end of the row (a cleared tail),
   // a shift brings nothing into place; past that and the span, the cells stay
   // as they are whatever the shift, but for those a shift left brings in.
-  const int uniform = width - int(cells_like_at_end(shown + first, size_t(width - first), shown[width - 1]));
+  const int uniform = std::max<int>(first, shown_.tail_start(row));
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
   if (uniform <= first || has_wide_characters(row, first, limit)) return 0;
@@ -761,21 +907,14 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
     }
   }
   if (best_shift == 0) return 0;
-  std::string bytes = cheapest_move(row, uint16_t(first));
-  bytes += format(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
-                  best_shift > 0 ? best_shift : -best_shift);
-  if (before - best_after <= int(bytes.size()) + 2) return 0;
-  out += bytes;
+  move_bytes bytes = cheapest_move(row, uint16_t(first));
+  bytes.append(formatted(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
+                         best_shift > 0 ? best_shift : -best_shift));
+  if (!bytes.possible() || before - best_after <= int(bytes.size) + 2) return 0;
+  out += bytes.view();
   cursor_row_ = row;
   cursor_column_ = first;
-  const screen_cell blank = {' ', uint8_t(attribute_)};
-  if (best_shift > 0) {
-    std::copy_backward(shown + first, shown + width - best_shift, shown + width);
-    std::fill(shown + first, shown + first + best_shift, blank);
-  } else {
-    std::copy(shown + first - best_shift, shown + width, shown + first);
-    std::fill(shown + width + best_shift, shown + width, blank);
-  }
+  shown_.shift_cells(row, uint16_t(first), best_shift, {' ', uint8_t(attribute_)});
   return best_shift > 0 ? limit : width;
 }
 
@@ -812,9 +951,10 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   }
 
   const int end = std::min(last + 1, clear_from);
+  writes_ = {shown_.last_cell(row), width, 0};
   for (int column = first; column < end; ++column) {
     if (!differing(column)) continue;
-    std::string step; // the move here, when worked out already
+    move_bytes step; // the move here, when worked out already
     bool step_known = false;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
@@ -833,7 +973,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
       if (!rewrite) {
         step = cheapest_move(row, uint16_t(column));
         step_known = true;
-        rewrite = gap_fits(step.size());
+        rewrite = gap_fits(step.size);
       }
       if (rewrite) {
         for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
@@ -845,7 +985,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
       continue; // sent just now with its left half
     }
     if (step_known) {
-      out += step;
+      out += step.view();
       cursor_row_ = row;
       cursor_column_ = column;
     } else if (cursor_row_ != row || cursor_column_ != column) { // not just after the last cell
@@ -853,6 +993,8 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
     }
     send_cell(out, row, uint16_t(column));
   }
+  if (writes_.begin < writes_.end)
+    shown_.cells_written(row, uint16_t(writes_.begin), uint16_t(writes_.end), writes_.last_before);
   if (clear_from < width) {
     move(out, row, uint16_t(clear_from));
     use_attribute(out, tail_attribute);
@@ -878,12 +1020,11 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     row_unknown_[row] = false;
     return;
   }
-  const screen_cell* shown = shown_.row_cells(row);
   if (clear_cannot_pay(row, uint16_t(first))) {
     send_row(out, row, span);
     return;
   }
-  saved_cells_.assign(shown, shown + width);
+  shown_.save_row(row, saved_cells_);
   const bool unknown_before = row_unknown_[row];
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
@@ -900,9 +1041,9 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
 
-  plain_cells_.assign(shown, shown + width);
+  shown_.save_row(row, plain_cells_);
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
-  std::copy(saved_cells_.begin(), saved_cells_.end(), shown_.row_cells(row));
+  shown_.restore_row(row, saved_cells_);
   row_unknown_[row] = unknown_before;
   cursor_row_ = cursor_row;
   cursor_column_ = cursor_column;
@@ -921,7 +1062,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     out += cleared;
     return;
   }
-  std::copy(plain_cells_.begin(), plain_cells_.end(), shown_.row_cells(row));
+  shown_.restore_row(row, plain_cells_);
   row_unknown_[row] = false;
   cursor_row_ = plain_row;
   cursor_column_ = plain_column;
@@ -939,10 +1080,8 @@ bool output_model::clear_cannot_pay(uint16_t row, uint16_t first) const {
   const uint16_t width = columns();
   const screen_cell* wanted = wanted_.row_cells(row);
   if (row_unknown_[row] || wanted[first].character == wide_right_half) return false;
-  const screen_cell blank = {' ', wanted[width - 1].attribute};
-  // Counted from the first cell on, a row with text stops at once.
-  return cells_like_at_start(shown_.row_cells(row) + first, size_t(width - first), blank) ==
-         size_t(width - first);
+  return shown_.tail_start(row) <= first &&
+         shown_.last_cell(row) == screen_cell{' ', wanted[width - 1].attribute};
 }
 
 // A row sent shows what is wanted.
@@ -964,27 +1103,15 @@ void output_model::send_changed_rows(std::string& out) {
     send_changed_row(out, row);
 }
 
-// The wanted cells do not change while an update is worked out: where each
-// row's tail of cells like its last one starts is found once an update.
-int output_model::wanted_tail_start(uint16_t row) {
-  int& start = wanted_tail_[row];
-  if (start < 0) {
-    const screen_cell* cells = wanted_.row_cells(row);
-    start = columns() - int(cells_like_at_end(cells, columns(), cells[columns() - 1]));
-  }
-  return start;
-}
-
 // How many of the wanted row's cells from the given column on, counted from
 // the end, are blanks in the attribute.
 size_t output_model::wanted_blank_tail(uint16_t row, uint16_t from, uint8_t attribute) {
   if (!(wanted_.row_cells(row)[columns() - 1] == screen_cell{' ', attribute})) return 0;
-  return size_t(columns() - std::max<int>(from, wanted_tail_start(row)));
+  return size_t(columns() - std::max<int>(from, wanted_.tail_start(row)));
 }
 
 void output_model::encode(std::string& out) {
   if (rows() == 0 || columns() == 0) return;
-  wanted_tail_.assign(rows(), -1);
   const uint8_t clear_attribute = wanted_.row_cells(uint16_t(rows() - 1))[columns() - 1].attribute;
   const bool cleared_alike = just_cleared_ && cleared_attribute_ == clear_attribute;
   if (!just_cleared_) find_moved_rows();
@@ -1016,7 +1143,6 @@ void output_model::encode_rows(std::string& out, uint16_t top, uint16_t bottom) 
     encode(out);
     return;
   }
-  wanted_tail_.assign(rows(), -1);
   for (uint32_t row = top; row <= bottom && row < rows(); ++row)
     send_changed_row(out, uint16_t(row));
   move(out, wanted_row_, wanted_column_);

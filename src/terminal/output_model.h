@@ -33,12 +33,7 @@ struct output_capabilities {
 
 class output_model {
 public:
-  void set_capabilities(const output_capabilities& caps) {
-    caps_ = caps;
-    formatted_.reset();
-    shortest_address_ = 0;
-    shortest_right_move_ = 0;
-  }
+  void set_capabilities(const output_capabilities& caps);
   // The editor's area, inside a device of the given size. What the terminal
   // shows becomes unknown.
   void resize(uint16_t rows, uint16_t columns, uint16_t device_rows, uint16_t device_columns);
@@ -139,7 +134,6 @@ private:
   void apply_scroll(cell_grid& grid, const scroll_step& step) const;
   void send_changed_row(std::string& out, uint16_t row);
   void send_changed_rows(std::string& out);
-  int wanted_tail_start(uint16_t row);
   size_t wanted_blank_tail(uint16_t row, uint16_t from, uint8_t attribute);
   bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
@@ -148,12 +142,37 @@ private:
   void send_row_shortest(std::string& out, uint16_t row, column_span span);
   bool clear_cannot_pay(uint16_t row, uint16_t first) const;
   void send_cell(std::string& out, uint16_t row, uint16_t column);
+  // The bytes of a cursor move, kept on the stack: a move is worked out for
+  // most cells sent, and several ways are weighed each time. One that cannot
+  // be made (or would not fit) counts as longer than any.
+  struct move_bytes {
+    static constexpr uint8_t impossible_size = 255;
+    char text[62];
+    uint8_t size = 0;
+    static move_bytes impossible() {
+      move_bytes bytes;
+      bytes.size = impossible_size;
+      return bytes;
+    }
+    bool possible() const { return size != impossible_size; }
+    size_t length() const { return possible() ? size : SIZE_MAX; }
+    std::string_view view() const { return possible() ? std::string_view(text, size) : std::string_view(); }
+    void append(std::string_view bytes);
+    void append(const move_bytes& bytes) { bytes.possible() ? append(bytes.view()) : void(size = impossible_size); }
+    void keep_shorter(const move_bytes& other) {
+      if (other.length() < length()) *this = other;
+    }
+  };
   void move(std::string& out, uint16_t row, uint16_t column);
-  std::string cheapest_move(uint16_t row, uint16_t column) const;
+  move_bytes cheapest_move(uint16_t row, uint16_t column) const;
   size_t shortest_address() const;
   size_t shortest_right_move() const;
-  std::string horizontal_move(int from, uint16_t to) const;
-  std::string vertical_move(int from, uint16_t to) const;
+  move_bytes horizontal_move(int from, uint16_t to) const;
+  move_bytes vertical_move(int from, uint16_t to) const;
+  // The capability formatted (impossible when the terminal has none).
+  move_bytes formatted(const std::string& capability, long first, long second = 0) const;
+  void make_decimal_programs();
+  const std::string* decimal_program(const std::string& capability) const;
   void use_attribute(std::string& out, uint8_t attribute);
   size_t glyph_bytes(const screen_cell& cell) const;
   std::string_view format(const std::string& capability, long first, long second = 0) const;
@@ -172,15 +191,27 @@ private:
   static constexpr size_t formatted_table_size = size_t(1) << formatted_table_bits;
   mutable std::shared_ptr<formatted_capability[]> formatted_;
   mutable std::string formatted_long_; // one too long for a slot, until the next such
+  // By member of caps_ (its offset in strings), a capability that is literal
+  // bytes with its parameters in decimal, as ANSI terminals' moves are: the
+  // bytes, with 1 to 4 standing for the first and second parameter (3 and 4:
+  // plus one). Empty for any other. These are formatted without terminfo.
+  static constexpr size_t decimal_program_slots = 32;
+  std::array<std::string, decimal_program_slots> decimal_programs_;
   mutable size_t shortest_address_ = 0; // 0: not worked out yet
   mutable size_t shortest_right_move_ = 0; // 0: not worked out yet
+  // The cells send_cell has written into the terminal's row, and its last
+  // cell before them, for the grid to learn of once the row is sent.
+  struct cell_writes {
+    screen_cell last_before;
+    int begin, end;
+  };
+  cell_writes writes_ = {};
   std::vector<uint8_t> differing_; // by column, for find_differences
   column_span difference_span_ = {0, 0};
-  std::vector<screen_cell> saved_cells_; // a row's cells while another way is tried
-  std::vector<screen_cell> plain_cells_; // and as the first way left them
+  cell_grid::saved_row saved_cells_; // a row's cells while another way is tried
+  cell_grid::saved_row plain_cells_; // and as the first way left them
   cell_grid wanted_{0, 0}, shown_{0, 0};
   std::vector<bool> row_unknown_; // the terminal's row is not known at all
-  std::vector<int> wanted_tail_; // by row, during an update: see wanted_tail_start; -1 not known
   // Row hashes of moved rows: the terminal's rows', and the wanted rows' of
   // the update under way, which the rows show once sent.
   std::vector<uint64_t> shown_hash_, wanted_hash_;
