@@ -181,9 +181,10 @@ void terminal_restore() {
 }
 
 void terminal_move(uint16_t row, uint16_t column) {
-  terminal().terminal_column = column;
-  terminal().terminal_row = row;
-  place_hardware_cursor();
+  terminal_state& t = terminal();
+  t.terminal_column = column;
+  t.terminal_row = row;
+  if (terminal_platform* p = t.platform.get()) p->place_cursor(row, column);
 }
 
 void terminal_move_row(uint16_t row) {
