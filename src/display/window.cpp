@@ -83,6 +83,12 @@ public:
   // False once the end marker's row has been given: the rows below it are empty.
   bool next(screen_line& line) {
     if (ended_) return false;
+    if (n_->is(node_kind::text_line)) { // the most of most rows
+      line = shown(n_, indent_, index_, n_->tagged());
+      n_ = n_->next;
+      if (stack_.empty()) ++index_;
+      return true;
+    }
     if (n_->is(node_kind::end_marker)) {
       if (stack_.empty()) {
         ended_ = true;
@@ -126,6 +132,12 @@ public:
 
   // False above the fold's first node: the rows above it are empty.
   bool next(screen_line& line) {
+    if (n_ && n_->is(node_kind::text_line)) {
+      line = shown(n_, indent_, index_, n_->tagged());
+      n_ = n_->prev;
+      if (stack_.empty()) --index_;
+      return true;
+    }
     if (!n_) {
       if (stack_.empty()) return false;
       const open_level left = stack_.back();

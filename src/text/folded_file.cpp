@@ -254,7 +254,7 @@ read_result read_into_fold(fold& f) {
   folded_file_state& s = folded_file();
   const uint64_t indent_before = s.marker_indent;
   try {
-    line_block_filler blocks;
+    line_block_filler blocks(s.file.size_when_opened());
     read_lines_into(s, f, blocks);
   } catch (const std::bad_alloc&) {
     s.status = read_status::out_of_memory;

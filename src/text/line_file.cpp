@@ -62,7 +62,9 @@ bool line_file::start_reading(int fd) {
   writing_ = false;
   failed_ = false;
   error_ = 0;
-  buffer_ = std::make_unique<char[]>(buffer_size);
+  struct stat status {};
+  size_when_opened_ = fstat(fd_, &status) == 0 && status.st_size > 0 ? uint64_t(status.st_size) : 0;
+  buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
   unterminated_ = false;
   ends_ = scan_line_ends();
   if (::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
@@ -88,7 +90,7 @@ bool line_file::start_writing(int fd, line_end_style ends) {
   ends_ = ends;
   line_end_pending_ = false;
   final_line_end_ = true;
-  buffer_ = std::make_unique<char[]>(buffer_size);
+  buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size);
   begin_ = end_ = 0;
   return true;
 }

@@ -7,6 +7,7 @@
 // CR LF; in any other file a CR is an ordinary character of its line.
 // Ctrl-Z and NUL are ordinary bytes.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ public:
   }
   // The last line read had no line end (the file did not end with one).
   bool last_line_unterminated() const { return unterminated_; }
+  // Reading: the file's size when it was opened (0 when unknown), for sizing
+  // what its lines go into; the file may change while it is read.
+  uint64_t size_when_opened() const { return size_when_opened_; }
 
   // Buffered output; the first failure is remembered and the rest skipped.
   void write(std::string_view bytes);
@@ -106,6 +110,7 @@ private:
   bool line_end_pending_ = false; // writing: the last line's end is still to come
   bool final_line_end_ = true;
   line_end_style ends_ = line_end_style::lf;
+  uint64_t size_when_opened_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0; // reading: next unread byte
   std::size_t end_ = 0;   // reading: end of the bytes read; writing: bytes pending

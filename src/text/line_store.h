@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 class alignas(16) line_block {
 public:
@@ -24,7 +23,7 @@ public:
   line_block(const line_block&) = delete;
   line_block& operator=(const line_block&) = delete;
 
-  uint32_t line_count() const { return uint32_t(starts_.size() - 1); }
+  uint32_t line_count() const { return uint32_t(start_count_ - 1); }
   std::string_view line(uint32_t k) const {
     return {bytes_ + starts_[k], std::size_t(starts_[k + 1] - starts_[k])};
   }
@@ -36,8 +35,9 @@ public:
   // Filling: false when the line does not fit (the block is then full).
   // Inline: it is a step of reading every line of a file.
   bool add(std::string_view text) {
-    if (text.size() > capacity_ - used_ || starts_.size() > most_lines) return false;
-    starts_.push_back(uint32_t(used_ + text.size())); // may throw: nothing changed yet
+    if (text.size() > capacity_ - used_ || start_count_ > most_lines) return false;
+    if (start_count_ == start_room_) grow_starts(); // may throw: nothing changed yet
+    starts_[start_count_++] = uint32_t(used_ + text.size());
     if (used_ + text.size() > present_) make_present(used_ + text.size());
     std::memcpy(bytes_ + used_, text.data(), text.size());
     used_ += text.size();
@@ -57,20 +57,27 @@ private:
   static constexpr std::size_t most_lines = 64 * 1024;
 
   void make_present(std::size_t through);
+  void grow_starts(); // throws std::bad_alloc, with nothing changed
 
   char* bytes_ = nullptr;
   std::size_t used_ = 0;
   std::size_t present_ = 0; // the bytes before this are in memory already
   std::size_t capacity_ = 0;
-  std::vector<uint32_t> starts_{0}; // line k is bytes starts_[k] .. starts_[k + 1]
+  // Line k is bytes starts_[k] .. starts_[k + 1]. Kept with realloc, which
+  // grows and shrinks a large table in place, not through a copy.
+  uint32_t* starts_ = nullptr;
+  std::size_t start_count_ = 0, start_room_ = 0;
   uint64_t refs_ = 0;
 };
 
 // The block being filled while a file is read; a full one is left to the runs
-// that hold its lines and a larger one begun, up to a megabyte.
+// that hold its lines and a larger one begun, up to four megabytes. Told how
+// many bytes are to come (a file's size), it makes its blocks that large from
+// the first, within the same bound: a file of a few megabytes is one block,
+// made once and never grown.
 class line_block_filler {
 public:
-  line_block_filler() = default;
+  explicit line_block_filler(uint64_t expected_bytes = 0) : expected_(expected_bytes) {}
   ~line_block_filler();
   line_block_filler(const line_block_filler&) = delete;
   line_block_filler& operator=(const line_block_filler&) = delete;
@@ -88,4 +95,6 @@ private:
 
   line_block* block_ = nullptr; // holds a reference
   std::size_t next_capacity_ = 16 * 1024;
+  uint64_t expected_ = 0;
+  uint64_t taken_ = 0; // bytes of the expected ones the blocks finished took, line ends too
 };

@@ -770,6 +770,27 @@ TEST_F(real_terminal_screen, cursor_position_and_shape) {
   EXPECT_NE(written_.find("\x1b[?1049l"), std::string::npos);
 }
 
+// The shell gets a blank screen back: leaving the alternate screen throws the
+// editor's picture away, and a terminal without one has it cleared.
+TEST_F(real_terminal_screen, giving_the_terminal_back_leaves_a_blank_screen) {
+  for (const char* term : {"xterm", "vt100"}) {
+    setenv("TERM", term, 1);
+    open_terminal(25, 80);
+    ASSERT_TRUE(terminal_init(0x0AFF)) << term;
+    terminal_set_attribute(0x1E);
+    for (uint16_t r = 0; r < 25; ++r) {
+      terminal_move(r, 0);
+      terminal_put_string("editor text");
+    }
+    show();
+    ASSERT_EQ(row(3), "editor text") << term;
+    terminal_restore();
+    pump();
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), "") << term << " row " << r;
+    start_again();
+  }
+}
+
 // Only what the terminal's entry lists goes out: a cursor style only with Ss,
 // colours only with colors#8 or more; without colours the status colour
 // shows as standout and bold.

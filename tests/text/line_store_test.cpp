@@ -94,6 +94,33 @@ TEST_F(line_store, a_block_holds_at_most_65536_lines_however_short) {
   EXPECT_EQ(written(), file);
 }
 
+// The filler sizes its blocks by the bytes it is told will come; told too
+// few (a file that grew while it was read), too many or none, every line is
+// still where it went, whatever its length, and so are the lines of blocks
+// whose tables of starts grew past what was made for them.
+TEST(line_block_filler, every_line_keeps_its_bytes_however_many_were_expected) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 30000; ++i)
+    lines.push_back(i % 1000 == 7 ? std::string(40000 + i, char('a' + i % 26))
+                                  : std::string(std::size_t(i % 90), char('A' + i % 26)));
+  uint64_t file_bytes = 0;
+  for (const std::string& line : lines) file_bytes += line.size() + 1;
+  for (const uint64_t expected : {uint64_t(0), uint64_t(100), file_bytes, 10 * file_bytes}) {
+    std::vector<std::pair<line_block*, uint32_t>> places;
+    {
+      line_block_filler filler(expected);
+      for (const std::string& line : lines) {
+        places.push_back(filler.add(line));
+        places.back().first->acquire(); // held, as a run holds its block
+      }
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(places[i].first->line(places[i].second), lines[i]) << expected << " " << i;
+    }
+    for (const auto& [block, k] : places) block->release();
+  }
+}
+
 TEST_F(line_store, lines_in_crlf_files_and_long_lines_keep_their_bytes) {
   const std::string long_line(line_block::longest_packed_line + 10, 'L');
   for (const std::string& file : {std::string("one\r\ntwo\r\n\r\nfour\r\n"),
