@@ -34,16 +34,18 @@ constexpr int repeat_limit = 4;
 // program (see decimal_programs_) put in, appended.
 template <typename output> void run_decimal_program(output& out, std::string_view program, long first,
                                                      long second) {
-  for (const char c : program) {
-    if (c < 1 || c > 4) {
-      out.append(std::string_view(&c, 1));
-      continue;
-    }
+  size_t literal = 0; // where the literal bytes not yet appended start
+  for (size_t k = 0; k < program.size(); ++k) {
+    const char c = program[k];
+    if (c < 1 || c > 4) continue;
+    out.append(program.substr(literal, k - literal));
+    literal = k + 1;
     const long value = (c == 1 || c == 3 ? first : second) + (c >= 3 ? 1 : 0);
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(std::string_view(digits, size_t(end - digits)));
   }
+  out.append(program.substr(literal));
 }
 
 // The decimal program of a capability, empty where it does more than put its
@@ -165,16 +167,6 @@ const std::string* output_model::decimal_program(const std::string& capability) 
     return nullptr;
   const std::string& program = decimal_programs_[member / sizeof(std::string)];
   return program.empty() ? nullptr : &program;
-}
-
-void output_model::move_bytes::append(std::string_view bytes) {
-  if (!possible()) return;
-  if (size + bytes.size() > sizeof text) {
-    size = impossible_size;
-    return;
-  }
-  std::copy(bytes.begin(), bytes.end(), text + size);
-  size = uint8_t(size + bytes.size());
 }
 
 output_model::move_bytes output_model::formatted(const std::string& capability, long first,
@@ -396,10 +388,16 @@ void output_model::find_differences(uint16_t row, column_span span) {
   difference_span_ = span;
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  const bool unknown = row_unknown_[row];
-  for (int column = span.begin; column < span.end; ++column)
-    differing_[column] = unknown || !(wanted[column] == shown[column]);
-  if (unknown) return;
+  if (row_unknown_[row]) {
+    std::fill(differing_.begin() + span.begin, differing_.begin() + span.end, 1);
+    return;
+  }
+  bool halves = false; // a wide character's right half is among the cells
+  for (int column = span.begin; column < span.end; ++column) {
+    differing_[column] = cell_word(wanted[column]) != cell_word(shown[column]) ? 1 : 0;
+    halves = halves || wanted[column].character == wide_right_half;
+  }
+  if (!halves) return;
   for (int column = span.begin; column < span.end; ++column) {
     if (wanted[column].character != wide_right_half || column == 0) continue;
     // The pair is inside the span, or its left half outside it is unchanged.
@@ -861,6 +859,32 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
   cursor_column_ = next >= device_columns_ ? pending_wrap : next;
 }
 
+// The cells [from, to) sent one after another as send_cell sends each: a
+// run of printable ASCII in the attribute in force goes out at once.
+void output_model::send_cells(std::string& out, uint16_t row, int from, int to) {
+  const screen_cell* wanted = wanted_.row_cells(row);
+  auto plain = [&](const screen_cell& cell) {
+    return cell.attribute == attribute_ && cell.character >= 0x20 && cell.character < 0x7F;
+  };
+  for (int column = from; column < to;) {
+    if (!plain(wanted[column])) {
+      send_cell(out, row, uint16_t(column));
+      ++column;
+      continue;
+    }
+    int run_end = column + 1;
+    while (run_end < to && plain(wanted[run_end])) ++run_end;
+    const size_t at = out.size();
+    out.resize(at + size_t(run_end - column));
+    for (int k = column; k < run_end; ++k) out[at + size_t(k - column)] = char(wanted[k].character);
+    std::copy(wanted + column, wanted + run_end, shown_.cells_to_write(row) + column);
+    writes_.begin = std::min(writes_.begin, column);
+    writes_.end = std::max(writes_.end, run_end);
+    cursor_column_ = run_end >= device_columns_ ? pending_wrap : run_end;
+    column = run_end;
+  }
+}
+
 // Typing or deleting inside a line moves the rest of it: when a few
 // characters inserted or deleted at the first change bring most of the row
 // into place, the terminal shifts it (ich, dch) instead of being sent it.
@@ -892,15 +916,33 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
   if (uniform <= first || has_wide_characters(row, first, limit)) return 0;
+  // The cells of [begin, end) not like those the shift brings there, counted
+  // a block at a time: a shift that cannot beat the best is left early.
+  auto unlike = [&](int begin, int end, int shift, int enough) {
+    constexpr int block = 32;
+    int count = 0;
+    for (int column = begin; column < end && count < enough; column += block) {
+      const int block_end = std::min(end, column + block);
+      for (int k = column; k < block_end; ++k)
+        count += cell_word(wanted[k]) != cell_word(shown[k - shift]) ? 1 : 0;
+    }
+    return count;
+  };
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
     int after = shift < 0 ? width - std::max(limit, width + shift) : 0;
-    for (int column = first; column < limit && after < best_after; ++column) {
-      const int from = column - shift; // where the cell comes from after the shift
-      const bool comes_in = shift > 0 ? from < first : from >= width;
-      after += comes_in || !(wanted[column] == shown[from]) ? 1 : 0;
+    // The cells that come in differ; the others are compared with the cells
+    // they come from.
+    int begin = first, end = limit;
+    if (shift > 0) {
+      begin = std::min(limit, first + shift);
+      after += begin - first;
+    } else {
+      end = std::max(first, std::min(limit, width + shift));
+      after += limit - end;
     }
+    if (after < best_after) after += unlike(begin, end, shift, best_after - after);
     if (after < best_after) {
       best_after = after;
       best_shift = shift;
@@ -919,9 +961,10 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
 }
 
 // Sends the cells of the row that differ; outside the span none do.
-void output_model::send_row(std::string& out, uint16_t row, column_span span) {
+void output_model::send_row(std::string& out, uint16_t row, column_span span,
+                            bool differences_found) {
   const uint16_t width = columns();
-  find_differences(row, span);
+  if (!differences_found) find_differences(row, span);
   if (const int shifted_end = shift_row(out, row, span)) {
     span.end = uint16_t(shifted_end);
     find_differences(row, span);
@@ -976,7 +1019,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
         rewrite = gap_fits(step.size);
       }
       if (rewrite) {
-        for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
+        send_cells(out, row, cursor_column_, column);
         step_known = false;
       }
     }
@@ -991,7 +1034,10 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
     } else if (cursor_row_ != row || cursor_column_ != column) { // not just after the last cell
       move(out, row, uint16_t(column));
     }
-    send_cell(out, row, uint16_t(column));
+    int run_end = column + 1; // the cells that differ from here on go out together
+    while (run_end < end && differing(run_end)) ++run_end;
+    send_cells(out, row, column, run_end);
+    column = run_end - 1;
   }
   if (writes_.begin < writes_.end)
     shown_.cells_written(row, uint16_t(writes_.begin), uint16_t(writes_.end), writes_.last_before);
@@ -1021,14 +1067,14 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
   if (clear_cannot_pay(row, uint16_t(first))) {
-    send_row(out, row, span);
+    send_row(out, row, span, true);
     return;
   }
   shown_.save_row(row, saved_cells_);
   const bool unknown_before = row_unknown_[row];
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
-  send_row(plain, row, span);
+  send_row(plain, row, span, true);
   // Cleared, the row takes the clear and a byte at least for each cell from
   // the first that differs that is not blank: no shorter, the plain way stands.
   const screen_cell* wanted = wanted_.row_cells(row);

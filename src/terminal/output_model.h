@@ -7,6 +7,7 @@
 // scrolling when they save more than they cost.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,11 +138,13 @@ private:
   size_t wanted_blank_tail(uint16_t row, uint16_t from, uint8_t attribute);
   bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
-  void send_row(std::string& out, uint16_t row, column_span span);
+  // differences_found: find_differences has been made for the span already.
+  void send_row(std::string& out, uint16_t row, column_span span, bool differences_found = false);
   int shift_row(std::string& out, uint16_t row, column_span span);
   void send_row_shortest(std::string& out, uint16_t row, column_span span);
   bool clear_cannot_pay(uint16_t row, uint16_t first) const;
   void send_cell(std::string& out, uint16_t row, uint16_t column);
+  void send_cells(std::string& out, uint16_t row, int from, int to);
   // The bytes of a cursor move, kept on the stack: a move is worked out for
   // most cells sent, and several ways are weighed each time. One that cannot
   // be made (or would not fit) counts as longer than any.
@@ -157,7 +160,14 @@ private:
     bool possible() const { return size != impossible_size; }
     size_t length() const { return possible() ? size : SIZE_MAX; }
     std::string_view view() const { return possible() ? std::string_view(text, size) : std::string_view(); }
-    void append(std::string_view bytes);
+    void append(std::string_view bytes) {
+      if (size + bytes.size() > sizeof text) { // an impossible one stays so
+        size = impossible_size;
+        return;
+      }
+      std::memcpy(text + size, bytes.data(), bytes.size());
+      size = uint8_t(size + bytes.size());
+    }
     void append(const move_bytes& bytes) { bytes.possible() ? append(bytes.view()) : void(size = impossible_size); }
     void keep_shorter(const move_bytes& other) {
       if (other.length() < length()) *this = other;
