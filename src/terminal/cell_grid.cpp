@@ -86,15 +86,20 @@ void cell_grid::shift_cells(uint16_t row, uint16_t column, int shift, screen_cel
   note_change(row, column, columns_);
 }
 
-void cell_grid::save_row(uint16_t row, saved_row& saved) const {
-  saved.cells.assign(row_cells(row), row_cells(row) + columns_);
+void cell_grid::save_row(uint16_t row, saved_row& saved, uint16_t from) const {
+  const screen_cell* cells = row_cells(row);
+  saved.from = std::min(from, columns_);
   saved.tail_start = tail_start(row);
+  saved.tail = cells[columns_ - 1];
+  saved.cells.assign(cells + saved.from, cells + std::max(saved.from, saved.tail_start));
 }
 
 void cell_grid::restore_row(uint16_t row, const saved_row& saved) {
-  std::copy(saved.cells.begin(), saved.cells.end(), row_start(row));
+  screen_cell* cells = row_start(row);
+  std::copy(saved.cells.begin(), saved.cells.end(), cells + saved.from);
+  std::fill(cells + saved.from + saved.cells.size(), cells + columns_, saved.tail);
   tail_start_[storage_row_[row]] = saved.tail_start;
-  note_change(row, 0, columns_);
+  note_change(row, saved.from, columns_);
 }
 
 namespace {
@@ -280,25 +285,28 @@ void cell_grid::note_changed_rows(uint16_t top, uint16_t bottom) {
   }
 }
 
-// The rows move with their change marks; the cells stay where they are.
-void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) {
+// The rows move with their change marks and tails; the cells stay where
+// they are.
+void cell_grid::scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute, uint16_t count) {
   if (rows_ == 0) return;
   bottom = std::min<uint16_t>(bottom, rows_ - 1);
-  if (top > bottom) return;
-  for (auto* table : {&storage_row_, &change_begin_, &change_end_})
-    std::rotate(table->begin() + top, table->begin() + bottom, table->begin() + bottom + 1);
+  if (top > bottom || count == 0) return;
+  const uint16_t moved = std::min<uint16_t>(count, uint16_t(bottom - top + 1));
+  for (auto* table : {&storage_row_, &change_begin_, &change_end_}) {
+    const auto first = table->begin() + top, end = table->begin() + bottom + 1;
+    std::rotate(first, down ? end - moved : first + moved, end);
+  }
   note_changed_rows(top, bottom);
-  blank_row(top, attribute);
+  const uint16_t first_new = down ? top : uint16_t(bottom + 1 - moved);
+  for (uint16_t row = first_new; row < first_new + moved; ++row) blank_row(row, attribute);
 }
 
-void cell_grid::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute) {
-  if (rows_ == 0) return;
-  bottom = std::min<uint16_t>(bottom, rows_ - 1);
-  if (top > bottom) return;
-  for (auto* table : {&storage_row_, &change_begin_, &change_end_})
-    std::rotate(table->begin() + top, table->begin() + top + 1, table->begin() + bottom + 1);
-  note_changed_rows(top, bottom);
-  blank_row(bottom, attribute);
+void cell_grid::scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute, uint16_t count) {
+  scroll(true, top, bottom, attribute, count);
+}
+
+void cell_grid::scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute, uint16_t count) {
+  scroll(false, top, bottom, attribute, count);
 }
 
 const screen_cell& cell_grid::cell(uint16_t row, uint16_t column) const {

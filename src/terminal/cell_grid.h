@@ -83,9 +83,9 @@ public:
   // Blanks the rectangle, both corners included, with the attribute.
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   // Rows top to bottom, all columns, move down (scroll_down) or up (scroll_up)
-  // by one; the row that comes in is blank in the attribute.
-  void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute);
-  void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute);
+  // by count; the rows that come in are blank in the attribute.
+  void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute, uint16_t count = 1);
+  void scroll_up(uint16_t top, uint16_t bottom, uint8_t attribute, uint16_t count = 1);
 
   const screen_cell& cell(uint16_t row, uint16_t column) const;
   // The cells of a row, columns() of them; the row must be inside the grid.
@@ -112,12 +112,14 @@ public:
   // Cells from the column on move right (shift > 0) or left by shift; those
   // that come in at the column or at the end of the row are the blank given.
   void shift_cells(uint16_t row, uint16_t column, int shift, screen_cell blank);
-  // A row's cells and tail, to be put back as they were.
+  // A row's cells from a column on, to be put back as they were: those before
+  // its tail, and the tail as its cell and where it starts.
   struct saved_row {
     std::vector<screen_cell> cells;
-    uint16_t tail_start = 0;
+    uint16_t from = 0, tail_start = 0;
+    screen_cell tail;
   };
-  void save_row(uint16_t row, saved_row& saved) const;
+  void save_row(uint16_t row, saved_row& saved, uint16_t from = 0) const;
   void restore_row(uint16_t row, const saved_row& saved);
 
   // A row some cell of which a write or clear changed, or that a scroll moved
@@ -150,6 +152,7 @@ private:
   void find_tail(uint16_t row);
   void note_change(uint16_t row, uint16_t begin, uint16_t end);
   void note_changed_rows(uint16_t top, uint16_t bottom); // the bits after the marks moved
+  void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute, uint16_t count);
 
   uint16_t rows_, columns_;
   std::vector<screen_cell> cells_;

@@ -34,16 +34,18 @@ constexpr int repeat_limit = 4;
 // program (see decimal_programs_) put in, appended.
 template <typename output> void run_decimal_program(output& out, std::string_view program, long first,
                                                      long second) {
-  for (const char c : program) {
-    if (c < 1 || c > 4) {
-      out.append(std::string_view(&c, 1));
-      continue;
-    }
+  size_t literal = 0; // where the literal bytes not yet appended start
+  for (size_t k = 0; k < program.size(); ++k) {
+    const char c = program[k];
+    if (c < 1 || c > 4) continue;
+    out.append(program.substr(literal, k - literal));
+    literal = k + 1;
     const long value = (c == 1 || c == 3 ? first : second) + (c >= 3 ? 1 : 0);
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(std::string_view(digits, size_t(end - digits)));
   }
+  out.append(program.substr(literal));
 }
 
 // The decimal program of a capability, empty where it does more than put its
@@ -167,25 +169,61 @@ const std::string* output_model::decimal_program(const std::string& capability) 
   return program.empty() ? nullptr : &program;
 }
 
-void output_model::move_bytes::append(std::string_view bytes) {
-  if (!possible()) return;
-  if (size + bytes.size() > sizeof text) {
-    size = impossible_size;
-    return;
+// The length of the capability formatted, without its bytes where it is a
+// decimal program.
+size_t output_model::formatted_length(const std::string& capability, long first, long second) const {
+  const std::string* program = decimal_program(capability);
+  if (!program) return format(capability, first, second).size();
+  size_t length = 0;
+  for (const char c : *program) {
+    if (c < 1 || c > 4) {
+      ++length;
+      continue;
+    }
+    long value = (c == 1 || c == 3 ? first : second) + (c >= 3 ? 1 : 0);
+    if (value < 0) {
+      ++length; // the sign
+      value = -value;
+    }
+    do {
+      ++length;
+      value /= 10;
+    } while (value > 0);
   }
-  std::copy(bytes.begin(), bytes.end(), text + size);
-  size = uint8_t(size + bytes.size());
+  return length;
 }
 
-output_model::move_bytes output_model::formatted(const std::string& capability, long first,
-                                                 long second) const {
-  if (capability.empty()) return move_bytes::impossible();
-  move_bytes bytes;
-  if (const std::string* program = decimal_program(capability))
-    run_decimal_program(bytes, *program, first, second);
-  else
-    bytes.append(format(capability, first, second));
-  return bytes;
+output_model::move_plan output_model::formatted_plan(const std::string& capability, int first,
+                                                     int second) const {
+  if (capability.empty()) return move_plan::impossible();
+  move_plan plan;
+  plan.pieces[0] = {&capability, first, second, 0};
+  plan.count = 1;
+  plan.length = formatted_length(capability, first, second);
+  return plan;
+}
+
+output_model::move_plan output_model::repeated_plan(const std::string& capability, int times) const {
+  if (capability.empty()) return move_plan::impossible();
+  move_plan plan;
+  plan.pieces[0] = {&capability, 0, 0, times};
+  plan.count = 1;
+  plan.length = capability.size() * size_t(times);
+  return plan;
+}
+
+void output_model::append_move(std::string& out, const move_plan& plan) const {
+  if (!plan.possible()) return;
+  for (uint8_t k = 0; k < plan.count; ++k) {
+    const move_piece& piece = plan.pieces[k];
+    if (piece.times > 0) {
+      for (int n = 0; n < piece.times; ++n) out += *piece.capability;
+    } else if (const std::string* program = decimal_program(*piece.capability)) {
+      run_decimal_program(out, *program, piece.first, piece.second);
+    } else {
+      out += format(*piece.capability, piece.first, piece.second);
+    }
+  }
 }
 
 void output_model::resize(uint16_t rows, uint16_t columns, uint16_t device_rows,
@@ -344,6 +382,10 @@ void output_model::note_differences(uint16_t row) {
   const int alike_from = wanted_.last_cell(row) == shown_.last_cell(row)
                              ? std::max(wanted_.tail_start(row), shown_.tail_start(row))
                              : columns();
+  if (same_cells(wanted, shown, size_t(alike_from))) { // in place: most rows a scroll moves
+    wanted_.forget_changes(row);
+    return;
+  }
   const int begin = int(cells_alike_at_start(wanted, shown, size_t(alike_from)));
   const int end =
       alike_from - int(cells_alike_at_end(wanted + begin, shown + begin, size_t(alike_from - begin)));
@@ -396,10 +438,16 @@ void output_model::find_differences(uint16_t row, column_span span) {
   difference_span_ = span;
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  const bool unknown = row_unknown_[row];
-  for (int column = span.begin; column < span.end; ++column)
-    differing_[column] = unknown || !(wanted[column] == shown[column]);
-  if (unknown) return;
+  if (row_unknown_[row]) {
+    std::fill(differing_.begin() + span.begin, differing_.begin() + span.end, 1);
+    return;
+  }
+  bool halves = false; // a wide character's right half is among the cells
+  for (int column = span.begin; column < span.end; ++column) {
+    differing_[column] = cell_word(wanted[column]) != cell_word(shown[column]) ? 1 : 0;
+    halves = halves || wanted[column].character == wide_right_half;
+  }
+  if (!halves) return;
   for (int column = span.begin; column < span.end; ++column) {
     if (wanted[column].character != wide_right_half || column == 0) continue;
     // The pair is inside the span, or its left half outside it is unchanged.
@@ -431,12 +479,10 @@ bool output_model::up_to_date() const {
 }
 
 void output_model::apply_scroll(cell_grid& grid, const scroll_step& step) const {
-  for (uint16_t k = 0; k < step.count; ++k) {
-    if (step.down)
-      grid.scroll_down(step.top, step.bottom, step.attribute);
-    else
-      grid.scroll_up(step.top, step.bottom, step.attribute);
-  }
+  if (step.down)
+    grid.scroll_down(step.top, step.bottom, step.attribute, step.count);
+  else
+    grid.scroll_up(step.top, step.bottom, step.attribute, step.count);
 }
 
 // The scrolls the model of the terminal has made already go out first. A
@@ -519,26 +565,21 @@ struct row_summary {
 row_summary summarize_row(const screen_cell* cells, uint16_t columns, int end) {
   constexpr uint64_t prime = 1099511628211ull, space = ' ';
   constexpr uint64_t character_bits = 0xFFFFFFFFull;
+  const uint64_t tail = cell_word(cells[columns - 1]);
+  // A row with text has a character other than a blank soon.
+  bool blank = (tail & character_bits) == space;
+  for (int column = 0; column < end && blank; ++column)
+    blank = (cell_word(cells[column]) & character_bits) == space;
   uint64_t lanes[4] = {14695981039346656037ull, 1, 2, 3};
-  uint64_t characters = 0; // any bit set: a character other than a blank
   int column = 0;
   for (; column + 4 <= end; column += 4)
-    for (int lane = 0; lane < 4; ++lane) {
-      const uint64_t word = cell_word(cells[column + lane]);
-      lanes[lane] = (lanes[lane] ^ word) * prime;
-      characters |= (word ^ space) & character_bits;
-    }
-  for (; column < end; ++column) {
-    const uint64_t word = cell_word(cells[column]);
-    lanes[0] = (lanes[0] ^ word) * prime;
-    characters |= (word ^ space) & character_bits;
-  }
-  const uint64_t tail = cell_word(cells[columns - 1]);
+    for (int lane = 0; lane < 4; ++lane) lanes[lane] = (lanes[lane] ^ cell_word(cells[column + lane])) * prime;
+  for (; column < end; ++column) lanes[0] = (lanes[0] ^ cell_word(cells[column])) * prime;
   uint64_t hash = lanes[0];
   for (int lane = 1; lane < 4; ++lane) hash = (hash ^ lanes[lane]) * prime;
   hash = (hash ^ tail) * prime;
   hash = (hash ^ uint64_t(end)) * prime;
-  return {hash, characters == 0 && (tail & character_bits) == space};
+  return {hash, blank};
 }
 
 } // namespace
@@ -582,22 +623,29 @@ void output_model::find_moved_rows() {
   // For each move, the rows of text it brings into place (shown rows of the
   // same hash that far off), less the rows of text in place already among
   // those it keeps on the screen.
-  std::vector<std::pair<uint64_t, int>> shown_rows(height);
   std::vector<int> in_place_before(height + 1, 0); // rows of text in place above each row
-  for (int row = 0; row < height; ++row) {
-    shown_rows[row] = {shown_hash[row], row};
+  for (int row = 0; row < height; ++row)
     in_place_before[row + 1] =
         in_place_before[row] + int(has_text[row] && wanted_hash[row] == shown_hash[row]);
+  // The shown rows by hash: a table of at least twice as many slots as rows,
+  // each a row or -1, a row in the first free slot from its hash's on.
+  size_t slots = 4;
+  while (slots < 2 * size_t(height)) slots *= 2;
+  std::vector<int> by_hash(slots, -1);
+  auto first_slot = [slots](uint64_t hash) {
+    return size_t((hash * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+  };
+  for (int row = 0; row < height; ++row) {
+    size_t slot = first_slot(shown_hash[row]);
+    while (by_hash[slot] >= 0) slot = (slot + 1) & (slots - 1);
+    by_hash[slot] = row;
   }
-  std::sort(shown_rows.begin(), shown_rows.end());
   std::vector<int> brought(2 * reach + 1, 0); // by move + reach
   for (int row = 0; row < height; ++row) {
     if (!has_text[row]) continue;
-    auto same = std::equal_range(shown_rows.begin(), shown_rows.end(),
-                                 std::pair<uint64_t, int>{wanted_hash[row], 0},
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto at = same.first; at != same.second; ++at) {
-      const int move = row - at->second; // the shown row that would come here moves this far
+    for (size_t slot = first_slot(wanted_hash[row]); by_hash[slot] >= 0; slot = (slot + 1) & (slots - 1)) {
+      if (shown_hash[by_hash[slot]] != wanted_hash[row]) continue;
+      const int move = row - by_hash[slot]; // the shown row that would come here moves this far
       if (move != 0 && move >= -reach && move <= reach) ++brought[move + reach];
     }
   }
@@ -715,32 +763,23 @@ size_t output_model::glyph_bytes(const screen_cell& cell) const {
   return glyph.size();
 }
 
-output_model::move_bytes output_model::horizontal_move(int from, uint16_t to) const {
+output_model::move_plan output_model::horizontal_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  move_bytes best = formatted(caps_.column_address, to);
+  move_plan best = formatted_plan(caps_.column_address, to);
   if (distance > 0) {
-    if (distance == 1 && !caps_.cursor_right.empty()) {
-      move_bytes right;
-      right.append(caps_.cursor_right);
-      best.keep_shorter(right);
-    }
-    best.keep_shorter(formatted(caps_.cursor_right_n, distance));
+    if (distance == 1) best.keep_shorter(repeated_plan(caps_.cursor_right, 1));
+    best.keep_shorter(formatted_plan(caps_.cursor_right_n, distance));
   } else {
-    if (-distance <= repeat_limit && !caps_.cursor_left.empty()) {
-      move_bytes left;
-      for (int k = 0; k < -distance; ++k) left.append(caps_.cursor_left);
-      best.keep_shorter(left);
-    }
-    best.keep_shorter(formatted(caps_.cursor_left_n, -distance));
+    if (-distance <= repeat_limit) best.keep_shorter(repeated_plan(caps_.cursor_left, -distance));
+    best.keep_shorter(formatted_plan(caps_.cursor_left_n, -distance));
   }
   if (!caps_.carriage_return.empty() && (to == 0 || !caps_.cursor_right_n.empty())) {
-    move_bytes from_start;
-    from_start.append(caps_.carriage_return);
+    move_plan from_start = repeated_plan(caps_.carriage_return, 1);
     if (to == 1 && !caps_.cursor_right.empty())
-      from_start.append(caps_.cursor_right);
+      from_start.add(repeated_plan(caps_.cursor_right, 1));
     else if (to > 0)
-      from_start.append(formatted(caps_.cursor_right_n, to));
+      from_start.add(formatted_plan(caps_.cursor_right_n, to));
     best.keep_shorter(from_start);
   }
   return best;
@@ -748,60 +787,48 @@ output_model::move_bytes output_model::horizontal_move(int from, uint16_t to) co
 
 // A line feed moves down a row (output is not post-processed) but scrolls at
 // the bottom of the scroll region, so it is used only where it cannot.
-output_model::move_bytes output_model::vertical_move(int from, uint16_t to) const {
+output_model::move_plan output_model::vertical_move(int from, uint16_t to) const {
   const int distance = int(to) - from;
   if (distance == 0) return {};
-  move_bytes best = formatted(caps_.row_address, to);
+  move_plan best = formatted_plan(caps_.row_address, to);
   if (distance > 0) {
     const bool feed_is_safe =
         region_bottom_ != unknown && (from > region_bottom_ || to <= region_bottom_);
-    if (distance <= repeat_limit && feed_is_safe && !caps_.cursor_down.empty()) {
-      move_bytes down;
-      for (int k = 0; k < distance; ++k) down.append(caps_.cursor_down);
-      best.keep_shorter(down);
-    }
-    best.keep_shorter(formatted(caps_.cursor_down_n, distance));
+    if (distance <= repeat_limit && feed_is_safe)
+      best.keep_shorter(repeated_plan(caps_.cursor_down, distance));
+    best.keep_shorter(formatted_plan(caps_.cursor_down_n, distance));
   } else {
-    if (-distance <= 2 && !caps_.cursor_up.empty()) {
-      move_bytes up;
-      for (int k = 0; k < -distance; ++k) up.append(caps_.cursor_up);
-      best.keep_shorter(up);
-    }
-    best.keep_shorter(formatted(caps_.cursor_up_n, -distance));
+    if (-distance <= 2) best.keep_shorter(repeated_plan(caps_.cursor_up, -distance));
+    best.keep_shorter(formatted_plan(caps_.cursor_up_n, -distance));
   }
   return best;
 }
 
 // A move from where the cursor is, when that is known, shorter than any
 // address the terminal takes needs no address worked out.
-output_model::move_bytes output_model::cheapest_move(uint16_t row, uint16_t column) const {
+output_model::move_plan output_model::cheapest_move(uint16_t row, uint16_t column) const {
   if (cursor_row_ == row && cursor_column_ == column) return {};
-  move_bytes relative = move_bytes::impossible();
+  move_plan relative = move_plan::impossible();
   if (cursor_row_ != unknown && cursor_column_ == pending_wrap && !caps_.carriage_return.empty()) {
-    relative = {};
-    relative.append(caps_.carriage_return);
-    relative.append(vertical_move(cursor_row_, row));
-    relative.append(horizontal_move(0, column));
+    relative = repeated_plan(caps_.carriage_return, 1);
+    relative.add(vertical_move(cursor_row_, row));
+    relative.add(horizontal_move(0, column));
   } else if (cursor_row_ != unknown && cursor_column_ != pending_wrap) {
     relative = vertical_move(cursor_row_, row);
-    relative.append(horizontal_move(cursor_column_, column));
+    relative.add(horizontal_move(cursor_column_, column));
   }
-  if (relative.length() < shortest_address() && (row != 0 || column != 0)) return relative;
-  move_bytes best = formatted(caps_.cursor_address, row, column);
-  if (row == 0 && column == 0 && !caps_.cursor_home.empty()) {
-    move_bytes home;
-    home.append(caps_.cursor_home);
-    best.keep_shorter(home);
-  }
+  if (relative.length < shortest_address() && (row != 0 || column != 0)) return relative;
+  move_plan best = formatted_plan(caps_.cursor_address, row, column);
+  if (row == 0 && column == 0) best.keep_shorter(repeated_plan(caps_.cursor_home, 1));
   best.keep_shorter(relative);
   // To a row's start from wherever the cursor is (after a scroll, say): the
   // row's address and a carriage return may be shorter than a full address.
   if (column == 0 && !caps_.row_address.empty() && !caps_.carriage_return.empty()) {
-    move_bytes to_row = formatted(caps_.row_address, row);
-    to_row.append(caps_.carriage_return);
+    move_plan to_row = formatted_plan(caps_.row_address, row);
+    to_row.add(repeated_plan(caps_.carriage_return, 1));
     best.keep_shorter(to_row);
   }
-  return best.possible() ? best : move_bytes{};
+  return best.possible() ? best : move_plan{};
 }
 
 // No move right along a row is shorter than this: each way of making one
@@ -809,31 +836,32 @@ output_model::move_bytes output_model::cheapest_move(uint16_t row, uint16_t colu
 size_t output_model::shortest_right_move() const {
   if (shortest_right_move_ != 0) return shortest_right_move_;
   size_t shortest = shortest_address();
-  auto consider = [&](std::string_view move) {
-    if (!move.empty()) shortest = std::min(shortest, move.size());
+  auto consider = [&](const move_plan& move) {
+    if (move.possible() && move.length > 0) shortest = std::min(shortest, move.length);
   };
-  consider(caps_.cursor_right);
-  consider(formatted(caps_.cursor_right_n, 1).view());
-  consider(formatted(caps_.column_address, 1).view());
+  consider(repeated_plan(caps_.cursor_right, 1));
+  consider(formatted_plan(caps_.cursor_right_n, 1));
+  consider(formatted_plan(caps_.column_address, 1));
   if (!caps_.carriage_return.empty() && !caps_.cursor_right.empty())
-    consider(caps_.carriage_return + caps_.cursor_right);
+    shortest = std::min(shortest, caps_.carriage_return.size() + caps_.cursor_right.size());
   shortest_right_move_ = std::max<size_t>(1, shortest);
   return shortest_right_move_;
 }
 
 // The length of the shortest address: the one of the top left corner.
 size_t output_model::shortest_address() const {
-  if (shortest_address_ == 0)
-    shortest_address_ = std::max<size_t>(1, formatted(caps_.cursor_address, 0, 0).view().size());
+  if (shortest_address_ == 0) {
+    const move_plan corner = formatted_plan(caps_.cursor_address, 0, 0);
+    shortest_address_ = std::max<size_t>(1, corner.possible() ? corner.length : 0);
+  }
   return shortest_address_;
 }
 
 void output_model::move(std::string& out, uint16_t row, uint16_t column) {
-  out += cheapest_move(row, column).view();
+  append_move(out, cheapest_move(row, column));
   cursor_row_ = row;
   cursor_column_ = column;
 }
-
 
 // A wide character is sent with its right half, which has no bytes of its
 // own; a right half met alone was sent with its left half just before.
@@ -859,6 +887,32 @@ void output_model::send_cell(std::string& out, uint16_t row, uint16_t column) {
   }
   writes_.end = std::max(writes_.end, next);
   cursor_column_ = next >= device_columns_ ? pending_wrap : next;
+}
+
+// The cells [from, to) sent one after another as send_cell sends each: a
+// run of printable ASCII in the attribute in force goes out at once.
+void output_model::send_cells(std::string& out, uint16_t row, int from, int to) {
+  const screen_cell* wanted = wanted_.row_cells(row);
+  auto plain = [&](const screen_cell& cell) {
+    return cell.attribute == attribute_ && cell.character >= 0x20 && cell.character < 0x7F;
+  };
+  for (int column = from; column < to;) {
+    if (!plain(wanted[column])) {
+      send_cell(out, row, uint16_t(column));
+      ++column;
+      continue;
+    }
+    int run_end = column + 1;
+    while (run_end < to && plain(wanted[run_end])) ++run_end;
+    const size_t at = out.size();
+    out.resize(at + size_t(run_end - column));
+    for (int k = column; k < run_end; ++k) out[at + size_t(k - column)] = char(wanted[k].character);
+    std::copy(wanted + column, wanted + run_end, shown_.cells_to_write(row) + column);
+    writes_.begin = std::min(writes_.begin, column);
+    writes_.end = std::max(writes_.end, run_end);
+    cursor_column_ = run_end >= device_columns_ ? pending_wrap : run_end;
+    column = run_end;
+  }
 }
 
 // Typing or deleting inside a line moves the rest of it: when a few
@@ -892,26 +946,44 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
   constexpr int largest_shift = 4;
   const int limit = std::min(width, std::max<int>(span.end, uniform + largest_shift));
   if (uniform <= first || has_wide_characters(row, first, limit)) return 0;
+  // The cells of [begin, end) not like those the shift brings there, counted
+  // a block at a time: a shift that cannot beat the best is left early.
+  auto unlike = [&](int begin, int end, int shift, int enough) {
+    constexpr int block = 32;
+    int count = 0;
+    for (int column = begin; column < end && count < enough; column += block) {
+      const int block_end = std::min(end, column + block);
+      for (int k = column; k < block_end; ++k)
+        count += cell_word(wanted[k]) != cell_word(shown[k - shift]) ? 1 : 0;
+    }
+    return count;
+  };
   int best_shift = 0, best_after = before;
   for (int shift = -largest_shift; shift <= largest_shift; ++shift) {
     if (shift == 0) continue;
     int after = shift < 0 ? width - std::max(limit, width + shift) : 0;
-    for (int column = first; column < limit && after < best_after; ++column) {
-      const int from = column - shift; // where the cell comes from after the shift
-      const bool comes_in = shift > 0 ? from < first : from >= width;
-      after += comes_in || !(wanted[column] == shown[from]) ? 1 : 0;
+    // The cells that come in differ; the others are compared with the cells
+    // they come from.
+    int begin = first, end = limit;
+    if (shift > 0) {
+      begin = std::min(limit, first + shift);
+      after += begin - first;
+    } else {
+      end = std::max(first, std::min(limit, width + shift));
+      after += limit - end;
     }
+    if (after < best_after) after += unlike(begin, end, shift, best_after - after);
     if (after < best_after) {
       best_after = after;
       best_shift = shift;
     }
   }
   if (best_shift == 0) return 0;
-  move_bytes bytes = cheapest_move(row, uint16_t(first));
-  bytes.append(formatted(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
-                         best_shift > 0 ? best_shift : -best_shift));
-  if (!bytes.possible() || before - best_after <= int(bytes.size) + 2) return 0;
-  out += bytes.view();
+  move_plan bytes = cheapest_move(row, uint16_t(first));
+  bytes.add(formatted_plan(best_shift > 0 ? caps_.insert_characters : caps_.delete_characters,
+                           best_shift > 0 ? best_shift : -best_shift));
+  if (!bytes.possible() || before - best_after <= int(bytes.length) + 2) return 0;
+  append_move(out, bytes);
   cursor_row_ = row;
   cursor_column_ = first;
   shown_.shift_cells(row, uint16_t(first), best_shift, {' ', uint8_t(attribute_)});
@@ -919,9 +991,10 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
 }
 
 // Sends the cells of the row that differ; outside the span none do.
-void output_model::send_row(std::string& out, uint16_t row, column_span span) {
+void output_model::send_row(std::string& out, uint16_t row, column_span span,
+                            bool differences_found) {
   const uint16_t width = columns();
-  find_differences(row, span);
+  if (!differences_found) find_differences(row, span);
   if (const int shifted_end = shift_row(out, row, span)) {
     span.end = uint16_t(shifted_end);
     find_differences(row, span);
@@ -954,7 +1027,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
   writes_ = {shown_.last_cell(row), width, 0};
   for (int column = first; column < end; ++column) {
     if (!differing(column)) continue;
-    move_bytes step; // the move here, when worked out already
+    move_plan step; // the move here, when worked out already
     bool step_known = false;
     // Rewriting the unchanged cells up to here may be shorter than a move.
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
@@ -973,10 +1046,10 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
       if (!rewrite) {
         step = cheapest_move(row, uint16_t(column));
         step_known = true;
-        rewrite = gap_fits(step.size);
+        rewrite = gap_fits(step.length);
       }
       if (rewrite) {
-        for (int k = cursor_column_; k < column; ++k) send_cell(out, row, uint16_t(k));
+        send_cells(out, row, cursor_column_, column);
         step_known = false;
       }
     }
@@ -985,13 +1058,16 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span) {
       continue; // sent just now with its left half
     }
     if (step_known) {
-      out += step.view();
+      append_move(out, step);
       cursor_row_ = row;
       cursor_column_ = column;
     } else if (cursor_row_ != row || cursor_column_ != column) { // not just after the last cell
       move(out, row, uint16_t(column));
     }
-    send_cell(out, row, uint16_t(column));
+    int run_end = column + 1; // the cells that differ from here on go out together
+    while (run_end < end && differing(run_end)) ++run_end;
+    send_cells(out, row, column, run_end);
+    column = run_end - 1;
   }
   if (writes_.begin < writes_.end)
     shown_.cells_written(row, uint16_t(writes_.begin), uint16_t(writes_.end), writes_.last_before);
@@ -1021,14 +1097,15 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
   if (clear_cannot_pay(row, uint16_t(first))) {
-    send_row(out, row, span);
+    send_row(out, row, span, true);
     return;
   }
-  shown_.save_row(row, saved_cells_);
+  // Either way changes the terminal's row from the first cell that differs on.
+  shown_.save_row(row, saved_cells_, uint16_t(first));
   const bool unknown_before = row_unknown_[row];
   const int cursor_row = cursor_row_, cursor_column = cursor_column_, attribute = attribute_;
   std::string plain;
-  send_row(plain, row, span);
+  send_row(plain, row, span, true);
   // Cleared, the row takes the clear and a byte at least for each cell from
   // the first that differs that is not blank: no shorter, the plain way stands.
   const screen_cell* wanted = wanted_.row_cells(row);
@@ -1041,7 +1118,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
 
-  shown_.save_row(row, plain_cells_);
+  shown_.save_row(row, plain_cells_, uint16_t(first));
   const int plain_row = cursor_row_, plain_column = cursor_column_, plain_attribute = attribute_;
   shown_.restore_row(row, saved_cells_);
   row_unknown_[row] = unknown_before;

@@ -137,40 +137,56 @@ private:
   size_t wanted_blank_tail(uint16_t row, uint16_t from, uint8_t attribute);
   bool clear_all_pays();
   void clear_everything(std::string& out, uint8_t attribute);
-  void send_row(std::string& out, uint16_t row, column_span span);
+  // differences_found: find_differences has been made for the span already.
+  void send_row(std::string& out, uint16_t row, column_span span, bool differences_found = false);
   int shift_row(std::string& out, uint16_t row, column_span span);
   void send_row_shortest(std::string& out, uint16_t row, column_span span);
   bool clear_cannot_pay(uint16_t row, uint16_t first) const;
   void send_cell(std::string& out, uint16_t row, uint16_t column);
-  // The bytes of a cursor move, kept on the stack: a move is worked out for
-  // most cells sent, and several ways are weighed each time. One that cannot
-  // be made (or would not fit) counts as longer than any.
-  struct move_bytes {
-    static constexpr uint8_t impossible_size = 255;
-    char text[62];
-    uint8_t size = 0;
-    static move_bytes impossible() {
-      move_bytes bytes;
-      bytes.size = impossible_size;
-      return bytes;
+  void send_cells(std::string& out, uint16_t row, int from, int to);
+  // A cursor move as the capabilities that make it, each sent as it is some
+  // times or formatted with its parameters, and its length: the ways of
+  // making a move are weighed by their lengths, worked out without their
+  // bytes, and only the one kept is formatted. One that cannot be made is
+  // longer than any.
+  struct move_piece {
+    const std::string* capability;
+    int first, second;
+    int times; // 0: formatted with the parameters
+  };
+  struct move_plan {
+    static constexpr size_t impossible_length = SIZE_MAX;
+    std::array<move_piece, 4> pieces;
+    uint8_t count = 0;
+    size_t length = 0;
+    static move_plan impossible() {
+      move_plan plan;
+      plan.length = impossible_length;
+      return plan;
     }
-    bool possible() const { return size != impossible_size; }
-    size_t length() const { return possible() ? size : SIZE_MAX; }
-    std::string_view view() const { return possible() ? std::string_view(text, size) : std::string_view(); }
-    void append(std::string_view bytes);
-    void append(const move_bytes& bytes) { bytes.possible() ? append(bytes.view()) : void(size = impossible_size); }
-    void keep_shorter(const move_bytes& other) {
-      if (other.length() < length()) *this = other;
+    bool possible() const { return length != impossible_length; }
+    void add(const move_plan& other) {
+      if (!possible() || !other.possible() || count + other.count > int(pieces.size())) {
+        length = impossible_length;
+        return;
+      }
+      for (uint8_t k = 0; k < other.count; ++k) pieces[count++] = other.pieces[k];
+      length += other.length;
+    }
+    void keep_shorter(const move_plan& other) {
+      if (other.length < length) *this = other;
     }
   };
+  move_plan formatted_plan(const std::string& capability, int first, int second = 0) const;
+  move_plan repeated_plan(const std::string& capability, int times) const;
+  size_t formatted_length(const std::string& capability, long first, long second = 0) const;
+  void append_move(std::string& out, const move_plan& plan) const;
   void move(std::string& out, uint16_t row, uint16_t column);
-  move_bytes cheapest_move(uint16_t row, uint16_t column) const;
+  move_plan cheapest_move(uint16_t row, uint16_t column) const;
   size_t shortest_address() const;
   size_t shortest_right_move() const;
-  move_bytes horizontal_move(int from, uint16_t to) const;
-  move_bytes vertical_move(int from, uint16_t to) const;
-  // The capability formatted (impossible when the terminal has none).
-  move_bytes formatted(const std::string& capability, long first, long second = 0) const;
+  move_plan horizontal_move(int from, uint16_t to) const;
+  move_plan vertical_move(int from, uint16_t to) const;
   void make_decimal_programs();
   const std::string* decimal_program(const std::string& capability) const;
   void use_attribute(std::string& out, uint8_t attribute);

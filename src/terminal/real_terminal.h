@@ -22,6 +22,7 @@ public:
   bool set_mode(uint16_t rows, uint16_t columns) override;
   void take_over() override;
   void give_back() override;
+  bool give_back_discards_screen() const override { return !caps_.leave_alternate.empty(); }
   void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                  uint8_t attribute) override;
   void put_bytes(uint16_t row, uint16_t column, std::string_view bytes,

@@ -168,7 +168,12 @@ void terminal_restore() {
   terminal_state& t = terminal();
   if (!t.terminal_ready) return;
   terminal_set_attribute(7);
-  terminal_clear_screen();
+  // The shell gets a blank screen: the editor's own goes with its picture,
+  // any other is cleared (at 400x120 that is 48,000 cells).
+  if (platform()->give_back_discards_screen())
+    terminal_move(0, 0);
+  else
+    terminal_clear_screen();
   platform()->set_cursor_shape(-1);
   platform()->give_back();
   give_break_signal_back();

@@ -35,6 +35,9 @@ public:
   virtual bool set_mode(uint16_t rows, uint16_t columns) = 0;
   virtual void take_over() = 0;             // raw keys, alternate screen, ...
   virtual void give_back() = 0;             // everything as found
+  // Whether giving the terminal back throws away what the editor showed (it
+  // drew on a screen of its own): then the picture need not be cleared first.
+  virtual bool give_back_discards_screen() const { return false; }
   // Writes the glyphs, one a cell, on one row; they never pass its end.
   virtual void put_cells(uint16_t row, uint16_t column, std::u32string_view glyphs,
                          uint8_t attribute) = 0;

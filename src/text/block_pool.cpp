@@ -1,5 +1,7 @@
 #include "text/block_pool.h"
 
+#include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <new>
 
@@ -10,7 +12,10 @@
 #endif
 
 block_pool::block_pool(std::size_t granule, std::size_t largest)
-    : granule_(granule), largest_(largest), free_lists_(largest / granule + 2, nullptr) {}
+    : granule_(granule), largest_(largest), granule_shift_(unsigned(std::countr_zero(granule))),
+      free_lists_(largest / granule + 2, nullptr) {
+  assert(std::has_single_bit(granule));
+}
 
 block_pool::~block_pool() {
   for (void* block : blocks_) std::free(block);
@@ -30,7 +35,7 @@ void* block_pool::carve(std::size_t bytes) {
   return piece;
 }
 
-void* block_pool::allocate(std::size_t size) {
+void* block_pool::allocate_slowly(std::size_t size) {
   if (ZU_SEPARATE_PIECES) {
     void* piece = std::aligned_alloc(granule_, size_class(size) * granule_);
     if (!piece) throw std::bad_alloc();

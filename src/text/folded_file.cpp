@@ -74,9 +74,9 @@ public:
     }
   }
 
-  void add(fold& f, line_block& block, uint32_t k) {
+  void add(fold& f, line_block& block, uint32_t k, uint32_t lines = 1) {
     if (into_ == &f && block_ == &block && first_ + count_ == k) {
-      ++count_;
+      count_ += lines;
       return;
     }
     put();
@@ -84,7 +84,7 @@ public:
     into_ = &f;
     block_ = &block;
     first_ = k;
-    count_ = 1;
+    count_ = lines;
   }
   // The lines gathered go into their fold.
   void put() {
@@ -124,6 +124,27 @@ void append_text_line(fold& f, folded_file_state& s, bool recorded, line_block_f
   gathered.add(f, *block, k);
 }
 
+// The whole lines waiting in the read buffer that are text lines of a fold
+// whose inserts nothing records go into the block being filled at once, up to
+// the first marker line, long line or line that does not fit; the rest is
+// read a line at a time.
+void take_buffered_lines(fold& f, folded_file_state& s, line_block_filler& blocks,
+                         gathered_lines& gathered) {
+  if (s.file.line_ends() != line_end_style::lf) return;
+  const std::string_view start = s.comment_start;
+  const auto refused = [start](std::string_view line) {
+    return line.size() > line_block::longest_packed_line ||
+           (!start.empty() && !line.empty() && line[0] == start[0] && line.starts_with(start));
+  };
+  line_block* block = nullptr;
+  uint32_t first = 0, lines = 0;
+  const std::size_t taken = blocks.add_ended_lines(s.file.buffered(), refused, block, first, lines);
+  if (lines == 0) return;
+  s.file.consume(taken);
+  s.file_line += lines;
+  gathered.add(f, *block, first, lines);
+}
+
 // Reads every node of the file into the fold, before its current node, until
 // the end of the file or a fault, with the read status set. Folds nest to any
 // depth, so those still waiting for their end line are kept on an explicit
@@ -137,6 +158,8 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
   gathered_lines gathered; // put before the open folds go
   fold* into_fold = &target; // the innermost open fold, else the target
   for (;;) {
+    s.status = read_status::out_of_memory;
+    if (!(open_folds.empty() && recorded)) take_buffered_lines(*into_fold, s, blocks, gathered);
     s.status = read_status::clean_end;
     if (!next_line(s)) {
       s.status = read_status::out_of_memory; // while the last lines gathered go in

@@ -66,6 +66,12 @@ public:
     if (ends_ == line_end_style::crlf && view.ends_with('\r')) view.remove_suffix(1);
     return true;
   }
+  // Reading: the bytes read and not yet handed out, as they lie in the read
+  // buffer (good until the next read), and the step past those taken from
+  // them. A reader may take whole lines from them when line ends are LF.
+  std::string_view buffered() const { return {buffer_.get() + begin_, end_ - begin_}; }
+  void consume(std::size_t bytes) { begin_ += bytes; }
+
   // The last line read had no line end (the file did not end with one).
   bool last_line_unterminated() const { return unterminated_; }
   // Reading: the file's size when it was opened (0 when unknown), for sizing

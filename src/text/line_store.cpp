@@ -79,7 +79,7 @@ void line_block_filler::add_to_new_block(std::string_view text) {
   std::size_t capacity = next_capacity_;
   if (expected_ > taken_)
     capacity = std::max<std::size_t>(capacity, std::min<uint64_t>(largest_block, expected_ - taken_));
-  while (capacity < text.size()) capacity *= 2;
+  while (capacity <= text.size()) capacity *= 2;
   auto fresh = std::make_unique<line_block>(capacity);
   fresh->add(text);
   finish();
@@ -90,7 +90,7 @@ void line_block_filler::add_to_new_block(std::string_view text) {
 
 void line_block_filler::finish() {
   if (!block_) return;
-  taken_ += block_->text_bytes(0, block_->line_count()) + block_->line_count();
+  taken_ += block_->used_bytes();
   block_->finish();
   block_->release();
   block_ = nullptr;

@@ -23,25 +23,58 @@ public:
   line_block(const line_block&) = delete;
   line_block& operator=(const line_block&) = delete;
 
+  // Every line is kept with one byte after it (a line feed), so that lines
+  // read from a file go in as they lie there, many at once (add_ended_lines).
   uint32_t line_count() const { return uint32_t(start_count_ - 1); }
   std::string_view line(uint32_t k) const {
-    return {bytes_ + starts_[k], std::size_t(starts_[k + 1] - starts_[k])};
+    return {bytes_ + starts_[k], std::size_t(starts_[k + 1] - starts_[k] - 1)};
   }
   // The bytes of lines first .. first + count - 1, without line ends.
   std::size_t text_bytes(uint32_t first, uint32_t count) const {
-    return std::size_t(starts_[first + count] - starts_[first]);
+    return std::size_t(starts_[first + count] - starts_[first]) - count;
   }
+  std::size_t used_bytes() const { return used_; } // line ends too
 
   // Filling: false when the line does not fit (the block is then full).
   // Inline: it is a step of reading every line of a file.
   bool add(std::string_view text) {
-    if (text.size() > capacity_ - used_ || start_count_ > most_lines) return false;
+    if (text.size() >= capacity_ - used_ || start_count_ > most_lines) return false;
     if (start_count_ == start_room_) grow_starts(); // may throw: nothing changed yet
-    starts_[start_count_++] = uint32_t(used_ + text.size());
-    if (used_ + text.size() > present_) make_present(used_ + text.size());
+    const std::size_t end = used_ + text.size() + 1;
+    starts_[start_count_++] = uint32_t(end);
+    if (end > present_) make_present(end);
     std::memcpy(bytes_ + used_, text.data(), text.size());
-    used_ += text.size();
+    bytes_[end - 1] = '\n';
+    used_ = end;
     return true;
+  }
+  // The lines at the start of `bytes`, each ended by a line feed, go in
+  // together, up to the first that `refused` turns down, the first that does
+  // not fit, or the last line feed; returns the bytes they took, line feeds
+  // too, and sets `lines` to how many went in. Throws std::bad_alloc with
+  // nothing added.
+  template <typename Refused>
+  std::size_t add_ended_lines(std::string_view bytes, Refused&& refused, uint32_t& lines) {
+    const char* const from = bytes.data();
+    const std::size_t room = capacity_ - used_;
+    const std::size_t size = bytes.size() < room ? bytes.size() : room;
+    std::size_t taken = 0, count = start_count_;
+    while (count <= most_lines) {
+      const void* found = std::memchr(from + taken, '\n', size - taken);
+      if (!found) break;
+      const std::size_t end = std::size_t(static_cast<const char*>(found) - from) + 1;
+      if (refused(std::string_view(from + taken, end - 1 - taken))) break;
+      if (count == start_room_) grow_starts();
+      starts_[count++] = uint32_t(used_ + end);
+      taken = end;
+    }
+    lines = uint32_t(count - start_count_);
+    if (taken == 0) return 0;
+    if (used_ + taken > present_) make_present(used_ + taken);
+    std::memcpy(bytes_ + used_, from, taken);
+    used_ += taken;
+    start_count_ = count;
+    return taken;
   }
   // Gives back the room no line took; nothing is added after.
   void finish();
@@ -87,6 +120,18 @@ public:
   std::pair<line_block*, uint32_t> add(std::string_view text) {
     if (!block_ || !block_->add(text)) add_to_new_block(text);
     return {block_, block_->line_count() - 1};
+  }
+  // Lines ended by line feeds into the block being filled, as
+  // line_block::add_ended_lines; none when there is no block yet. `first` is
+  // set to the number of the first there.
+  template <typename Refused>
+  std::size_t add_ended_lines(std::string_view bytes, Refused&& refused, line_block*& block,
+                              uint32_t& first, uint32_t& lines) {
+    lines = 0;
+    if (!block_) return 0;
+    block = block_;
+    first = block_->line_count();
+    return block_->add_ended_lines(bytes, refused, lines);
   }
   void finish(); // the block being filled is done
 

@@ -399,6 +399,124 @@ TEST_F(real_terminal_screen, only_what_changed_is_sent_and_the_picture_stays_exa
   }
 }
 
+// Frames of rows with wide characters and blank tails in several colours,
+// written over, cut short, cleared in part, recoloured and scrolled: the
+// model's picture of where each row's text ends must follow every change,
+// or a cell it takes as shown already is left as it was.
+TEST_F(real_terminal_screen, wide_characters_and_coloured_tails_stay_exact) {
+  struct size_case {
+    uint16_t rows, columns;
+  };
+  unsigned seed = 28;
+  auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const glyph wide = unicode_glyph(0x4E2D);
+  for (const size_case& size : {size_case{25, 80}, size_case{120, 400}}) {
+    start_again();
+    open_terminal(size.rows, size.columns);
+    ASSERT_TRUE(terminal_init(0x0AFF));
+    cell_grid expected(size.rows, size.columns);
+    expected.clear(0, 0, uint16_t(size.rows - 1), uint16_t(size.columns - 1), 7);
+    const uint8_t attributes[] = {7, 7, 0x17, 0x70};
+    // A page of lines, some with wide characters, some ending in a coloured
+    // tail, drawn again a few lines on: rows the terminal shows elsewhere are
+    // scrolled into place and compared with what they replace.
+    auto draw_page = [&](int top) {
+      for (uint16_t r = 0; r < size.rows; ++r) {
+        const int n = top + r;
+        glyph_string glyphs = byte_glyphs("line " + std::to_string(n) + std::string(size_t(n % 7), ' '));
+        if (n % 3 == 0) glyphs += glyph_string{wide, wide_right_half, 'w'};
+        glyphs.resize(std::min<size_t>(glyphs.size(), size.columns));
+        const uint8_t tail = n % 4 == 0 ? 0x17 : 7;
+        terminal_set_attribute(7);
+        terminal_move(r, 0);
+        terminal_put_glyphs(glyphs);
+        expected.put(r, 0, glyphs, 7);
+        terminal_set_attribute(tail);
+        terminal_clear_to_eol();
+        expected.clear(r, uint16_t(glyphs.size()), r, uint16_t(size.columns - 1), tail);
+      }
+    };
+    int page_top = 100;
+    for (int batch = 0; batch < 80; ++batch) {
+      if (batch % 8 == 0) {
+        page_top += int(next(7)) - 2;
+        draw_page(page_top);
+      }
+      for (unsigned k = 0, operations = 1 + next(6); k < operations; ++k) {
+        const uint16_t r = uint16_t(next(size.rows));
+        // Mostly near where text ends, some at the right edge.
+        const uint16_t c = uint16_t(next(4) == 0 ? size.columns - 1 - next(3) : next(60));
+        const uint8_t attribute = attributes[next(4)];
+        terminal_set_attribute(attribute);
+        terminal_move(r, c);
+        const unsigned op = next(6);
+        switch (op) {
+        case 0:
+        case 1: {
+          glyph_string glyphs;
+          for (unsigned i = 0, length = 1 + next(30); i < length; ++i) {
+            const unsigned pick = next(5);
+            if (pick == 0) {
+              glyphs += wide;
+              glyphs += wide_right_half;
+            } else {
+              glyphs += pick == 1 ? glyph(' ') : glyph('a' + pick);
+            }
+          }
+          glyphs.resize(std::min<size_t>(glyphs.size(), size.columns - c));
+          if (!glyphs.empty() && glyphs.back() == wide) glyphs.back() = ' ';
+          terminal_put_glyphs(glyphs);
+          expected.put(r, c, glyphs, attribute);
+          break;
+        }
+        case 2:
+          terminal_clear_to_eol();
+          expected.clear(r, c, r, uint16_t(size.columns - 1), attribute);
+          break;
+        case 3: { // a clear of part of a row, as a window narrower than the screen makes
+          const uint16_t right = uint16_t(std::min<unsigned>(size.columns - 1, c + next(20)));
+          std::string blanks(size_t(right - c + 1), ' ');
+          terminal_put_string(blanks);
+          expected.put(r, c, byte_glyphs(blanks), attribute);
+          break;
+        }
+        case 4:
+          terminal_insert_line();
+          expected.scroll_down(r, uint16_t(size.rows - 1), attribute);
+          break;
+        default:
+          terminal_delete_line();
+          expected.scroll_up(r, uint16_t(size.rows - 1), attribute);
+          break;
+        }
+      }
+      show();
+      for (uint16_t r = 0; r < size.rows; ++r)
+        for (uint16_t c = 0; c < size.columns; ++c) {
+          const screen_cell& want = expected.cell(r, c);
+          const VTermScreenCell shown = cell(r, c);
+          const std::string where = std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                                    " batch " + std::to_string(batch) + " at " + std::to_string(r) +
+                                    "," + std::to_string(c);
+          if (want.character == wide_right_half) continue; // the emulator shows it with its left half
+          {
+            const uint32_t glyph = want.character == ' '        ? 0
+                                   : is_unicode_glyph(want.character) ? glyph_code(want.character)
+                                                                      : code_page_437_glyphs[want.character];
+            ASSERT_EQ(shown.chars[0] == ' ' ? 0 : shown.chars[0], glyph) << where;
+          }
+          ASSERT_EQ(shown.bg.indexed.idx, background_index(want.attribute)) << where;
+          if (want.character != ' ') {
+            ASSERT_EQ(shown.fg.indexed.idx, foreground_index(want.attribute)) << where;
+          }
+        }
+    }
+  }
+}
+
 // On a large screen, frames that write a row or two (some of them the same
 // text again) and scroll now and then: the rows no frame wrote keep exactly
 // what they showed, and a frame costs the bytes of what it changed, whatever
@@ -650,6 +768,27 @@ TEST_F(real_terminal_screen, cursor_position_and_shape) {
   pump();
   EXPECT_NE(written_.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(written_.find("\x1b[?1049l"), std::string::npos);
+}
+
+// The shell gets a blank screen back: leaving the alternate screen throws the
+// editor's picture away, and a terminal without one has it cleared.
+TEST_F(real_terminal_screen, giving_the_terminal_back_leaves_a_blank_screen) {
+  for (const char* term : {"xterm", "vt100"}) {
+    setenv("TERM", term, 1);
+    open_terminal(25, 80);
+    ASSERT_TRUE(terminal_init(0x0AFF)) << term;
+    terminal_set_attribute(0x1E);
+    for (uint16_t r = 0; r < 25; ++r) {
+      terminal_move(r, 0);
+      terminal_put_string("editor text");
+    }
+    show();
+    ASSERT_EQ(row(3), "editor text") << term;
+    terminal_restore();
+    pump();
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), "") << term << " row " << r;
+    start_again();
+  }
 }
 
 // Only what the terminal's entry lists goes out: a cursor style only with Ss,

@@ -135,6 +135,21 @@ TEST(cell_grid_tail, follows_each_change_of_a_row) {
          g.scroll_down(0, 2, 7);
        },
        {0, 5, 0}},
+      {"rows scrolled up by two lines at once",
+       [](cell_grid& g) {
+         g.put(0, 0, text("a"), 7);
+         g.put(2, 0, text("abc"), 7);
+         g.scroll_up(0, 2, 0x17, 2);
+       },
+       {3, 0, 0}},
+      {"rows scrolled down by more lines than they are",
+       [](cell_grid& g) {
+         g.put(0, 0, text("abc"), 7);
+         g.put(1, 0, text("ab"), 7);
+         g.put(2, 0, text("a"), 7);
+         g.scroll_down(1, 2, 7, 5);
+       },
+       {3, 0, 0}},
       {"cells copied in as they are",
        [blank](cell_grid& g) {
          const screen_cell cells[] = {{'a', 7}, blank, {'b', 0x17}};
@@ -164,6 +179,15 @@ TEST(cell_grid_tail, follows_each_change_of_a_row) {
          g.restore_row(0, saved);
        },
        {3, 0, 0}},
+      {"a row put back from a column on, its tail cleared in another colour since",
+       [](cell_grid& g) {
+         g.put(1, 0, text("abcdef"), 7);
+         cell_grid::saved_row saved;
+         g.save_row(1, saved, 4);
+         g.clear(1, 2, 1, 11, 0x17);
+         g.restore_row(1, saved);
+       },
+       {0, 6, 0}},
   };
   for (const tail_case& c : cases) {
     cell_grid grid(3, 12);
@@ -223,7 +247,7 @@ TEST(cell_grid_tail, stays_right_through_random_changes) {
         break;
       }
       case 4:
-        grid.scroll_up(row, uint16_t(size.rows - 1), attribute);
+        grid.scroll_up(row, uint16_t(size.rows - 1), attribute, uint16_t(1 + next(3)));
         what = "scroll up";
         break;
       default:

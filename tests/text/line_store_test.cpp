@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,35 @@ TEST(line_block_filler, every_line_keeps_its_bytes_however_many_were_expected) {
       ASSERT_EQ(places[i].first->line(places[i].second), lines[i]) << expected << " " << i;
     }
     for (const auto& [block, k] : places) block->release();
+  }
+}
+
+// Whole lines in the read buffer go into a block many at once, up to a
+// marker line, a line that runs past the buffer's end (64 kB) or the end of
+// the file: a marker line first in a buffer, a line across two buffers, lines
+// that only begin like a marker, and a last line without a line end.
+TEST_F(line_store, lines_taken_from_the_read_buffer_at_once_keep_their_places) {
+  const std::size_t buffer = 64 * 1024;
+  std::string filler; // lines that end exactly at the end of the first buffer
+  while (filler.size() < buffer - 100) filler += "filler line " + std::to_string(filler.size()) + "\n";
+  filler += std::string(buffer - filler.size() - 1, 'f') + "\n";
+  const std::string fold = "/*...Sf:0:*/\ninside\n/*...e*/\n";
+  const std::pair<std::string, int> files[] = { // the file, the folds in it
+      {filler + fold + "after\n", 1},
+      {filler.substr(0, filler.size() - 10) + "\nacross the buffer's end\n" + fold, 1},
+      {numbered_lines("/*.. not a marker", 3000) + fold + numbered_lines("/*", 3000), 1},
+      {numbered_lines("line", 5000) + "no line end", 0},
+  };
+  for (const auto& [file, folds] : files) {
+    read(file);
+    ASSERT_TRUE(store_is_sound(top()));
+    int folds_read = 0;
+    for (const node* n = top().first.raw(); n != top().end_marker; n = n->next.raw())
+      folds_read += n->fold_record() != nullptr;
+    EXPECT_EQ(folds_read, folds) << file.size();
+    const uint64_t lines = uint64_t(std::count(file.begin(), file.end(), '\n')) + (file.back() != '\n');
+    EXPECT_EQ(top().line_count, lines + 1) << file.size();
+    EXPECT_EQ(written(), file) << file.size();
   }
 }
 
