@@ -311,9 +311,14 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
   }
 }
 
+// A row whose tail is blank in the attribute already has its text blanked only.
 void cell_grid::blank_row(uint16_t row, uint8_t attribute) {
-  std::fill_n(row_start(row), columns_, screen_cell{' ', attribute});
-  tail_start_[storage_row_[row]] = 0;
+  if (columns_ == 0) return;
+  const screen_cell blank = {' ', attribute};
+  screen_cell* cells = row_start(row);
+  uint16_t& start = tail_start_[storage_row_[row]];
+  std::fill_n(cells, cells[columns_ - 1] == blank ? start : columns_, blank);
+  start = 0;
   mark_changed(row);
 }
 

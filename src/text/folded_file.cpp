@@ -112,11 +112,13 @@ void append_text_line(fold& f, folded_file_state& s, bool recorded, line_block_f
                       gathered_lines& gathered) {
   if (!s.long_line.empty()) {
     gathered.put();
+    blocks.skipped(s.long_line.size() + 1);
     append_to_fold(f, make_text_node(std::move(s.long_line)), recorded);
     return;
   }
   if (recorded) {
     gathered.put();
+    blocks.skipped(s.line_view.size() + 1);
     append_to_fold(f, make_text_node(s.line_view), recorded);
     return;
   }
@@ -182,6 +184,7 @@ void read_lines_into(folded_file_state& s, fold& target, line_block_filler& bloc
       continue;
     }
     gathered.put();
+    blocks.skipped(line_read(s).size() + 1);
     const std::string_view after_start = line_read(s).substr(s.comment_start.size());
     const char letter = after_start.empty() ? '\0' : after_start[0];
     switch (letter) {

@@ -16,7 +16,7 @@ constexpr std::size_t largest_block = 4 * 1024 * 1024;
 constexpr std::size_t usual_line_bytes = 24;
 } // namespace
 
-line_block::line_block(std::size_t capacity) : capacity_(capacity) {
+line_block::line_block(std::size_t capacity) : capacity_(capacity), present_limit_(capacity) {
   start_room_ = std::min(most_lines, capacity / usual_line_bytes) + 2;
   starts_ = static_cast<uint32_t*>(std::malloc(start_room_ * sizeof(uint32_t)));
   bytes_ = static_cast<char*>(std::malloc(capacity ? capacity : 1));
@@ -47,7 +47,8 @@ void line_block::grow_starts() {
 void line_block::make_present(std::size_t through) {
   constexpr std::size_t stretch = 256 * 1024;
   if (through <= present_) return;
-  const std::size_t end = std::min(capacity_, std::max(through, present_ + stretch));
+  const std::size_t end =
+      std::min(capacity_, std::max(through, std::min(present_limit_, present_ + stretch)));
 #ifdef MADV_POPULATE_WRITE
   static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   const uintptr_t from = (uintptr_t(bytes_ + present_) + page - 1) & ~(page - 1);

@@ -78,6 +78,12 @@ public:
   }
   // Gives back the room no line took; nothing is added after.
   void finish();
+  // Of the bytes the block was made for, these will not come (lines of the
+  // file kept elsewhere): no page is made present ahead for them.
+  void expect_fewer(std::size_t bytes) {
+    const std::size_t left = present_limit_ - used_;
+    present_limit_ -= bytes < left ? bytes : left;
+  }
 
   void acquire() { ++refs_; }
   void release() {
@@ -96,6 +102,7 @@ private:
   std::size_t used_ = 0;
   std::size_t present_ = 0; // the bytes before this are in memory already
   std::size_t capacity_ = 0;
+  std::size_t present_limit_ = 0; // pages are made present ahead only this far
   // Line k is bytes starts_[k] .. starts_[k + 1]. Kept with realloc, which
   // grows and shrinks a large table in place, not through a copy.
   uint32_t* starts_ = nullptr;
@@ -134,6 +141,13 @@ public:
     return block_->add_ended_lines(bytes, refused, lines);
   }
   void finish(); // the block being filled is done
+  // A line of the bytes expected that goes elsewhere (a marker line, a line
+  // of its own): the blocks are made that much smaller, and no page is made
+  // present for it.
+  void skipped(std::size_t bytes) {
+    taken_ += bytes;
+    if (block_) block_->expect_fewer(bytes);
+  }
 
 private:
   void add_to_new_block(std::string_view text);
