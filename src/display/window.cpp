@@ -217,6 +217,7 @@ int row_in_rows_from(const window_anchor& from, const node* n) {
 uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset,
                        bool& rest_blanked);
 std::size_t printable_run(std::string_view text, std::size_t at, std::size_t limit);
+bool all_printable(std::string_view text);
 
 // The row's text of a fold, a virtual fold or an end marker, made in the
 // buffer given; a text line's row is its own text, read where it is.
@@ -633,7 +634,7 @@ uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t o
   if (start >= offset) {
     const std::string_view bytes = row_bytes(text, 0, width);
     if (start == offset && bytes.size() < width && display().space_glyph == ' ' &&
-        printable_run(bytes, 0, width) == bytes.size()) {
+        all_printable(bytes)) {
       terminal_put_line(bytes);
       rest_blanked = true;
       return uint16_t(bytes.size());
@@ -657,6 +658,19 @@ bool all_printable(uint64_t word) {
   const uint64_t below_space = (word - ones * 0x20) & ~word & high_bits;
   const uint64_t above_tilde = ((word + ones * (0x7F - 0x7E)) | word) & high_bits;
   return (below_space | above_tilde) == 0;
+}
+
+// Whether every byte of the text is printable ASCII, eight at a time: the
+// last eight overlap those before them when the length is not a multiple.
+bool all_printable(std::string_view text) {
+  if (text.size() < 8) return printable_run(text, 0, text.size()) == text.size();
+  uint64_t word;
+  for (std::size_t k = 0; k + 8 <= text.size(); k += 8) {
+    std::memcpy(&word, text.data() + k, 8);
+    if (!all_printable(word)) return false;
+  }
+  std::memcpy(&word, text.data() + text.size() - 8, 8);
+  return all_printable(word);
 }
 
 // How many bytes from `at` on, at most `limit`, are printable ASCII each a

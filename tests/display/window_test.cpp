@@ -150,6 +150,26 @@ TEST_F(window_test, tab_across_the_right_edge_stays_in_its_row) {
   EXPECT_EQ(row(5), std::string(80, 'c'));
 }
 
+// Rows of printable ASCII go out a faster way, found a word of eight bytes at
+// a time: a tab at any place of a short line, the words' last byte or the one
+// after them included, still shows as blanks to its tab stop.
+TEST_F(window_test, a_tab_anywhere_in_a_short_line_is_expanded) {
+  node* n = append_line(top(), "");
+  settle();
+  for (const std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string line(length, 'x');
+      line[at] = '\t';
+      n->set_text(line_text(line));
+      n->set_changed(true);
+      redraw();
+      std::string expected = line.substr(0, at) + std::string(8 - at % 8, ' ') + line.substr(at + 1);
+      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+      EXPECT_EQ(row(4), expected) << "a tab at " << at << " of " << length;
+    }
+  }
+}
+
 TEST_F(window_test, visible_mode_glyphs_for_tab_and_space) {
   append_line(top(), "a\tb c");
   set_visible_mode(1);
