@@ -107,9 +107,9 @@ std::string decimal_program_of(const std::string& capability) {
 // the next call.
 std::string_view output_model::format(const std::string& capability, long first,
                                       long second) const {
-  if (const std::string* program = decimal_program(capability)) {
+  if (const decimal_program* program = program_of(capability)) {
     formatted_long_.clear();
-    run_decimal_program(formatted_long_, *program, first, second);
+    run_decimal_program(formatted_long_, program->bytes, first, second);
     return formatted_long_;
   }
   const auto member = uint64_t(reinterpret_cast<const char*>(&capability) -
@@ -145,7 +145,7 @@ void output_model::set_capabilities(const output_capabilities& caps) {
 }
 
 void output_model::make_decimal_programs() {
-  for (std::string& program : decimal_programs_) program.clear();
+  for (decimal_program& program : decimal_programs_) program = {};
   for (const std::string* capability :
        {&caps_.cursor_address, &caps_.column_address, &caps_.row_address, &caps_.cursor_right_n,
         &caps_.cursor_left_n, &caps_.cursor_up_n, &caps_.cursor_down_n, &caps_.insert_lines,
@@ -153,42 +153,49 @@ void output_model::make_decimal_programs() {
         &caps_.delete_characters}) {
     const size_t member = size_t(reinterpret_cast<const char*>(capability) -
                                  reinterpret_cast<const char*>(&caps_));
-    if (member % sizeof(std::string) == 0 && member / sizeof(std::string) < decimal_program_slots)
-      decimal_programs_[member / sizeof(std::string)] = decimal_program_of(*capability);
+    if (member % sizeof(std::string) != 0 || member / sizeof(std::string) >= decimal_program_slots)
+      continue;
+    decimal_program program;
+    program.bytes = decimal_program_of(*capability);
+    size_t markers = 0;
+    for (const char c : program.bytes) {
+      if (c < 1 || c > 4) continue;
+      if (markers < program.parameters.size()) program.parameters[markers] = c;
+      ++markers;
+    }
+    // One with more parameters than a move has, or a long one, goes to terminfo.
+    if (markers > program.parameters.size() || program.bytes.size() - markers > 255) continue;
+    program.literal_length = uint8_t(program.bytes.size() - markers);
+    decimal_programs_[member / sizeof(std::string)] = std::move(program);
   }
 }
 
 // The decimal program of a member of caps_, nullptr when it has none. A copy
 // of the model finds its own members' programs, as the offsets are the same.
-const std::string* output_model::decimal_program(const std::string& capability) const {
+const output_model::decimal_program* output_model::program_of(const std::string& capability) const {
   const size_t member = size_t(reinterpret_cast<const char*>(&capability) -
                                reinterpret_cast<const char*>(&caps_));
   if (member % sizeof(std::string) != 0 || member / sizeof(std::string) >= decimal_program_slots)
     return nullptr;
-  const std::string& program = decimal_programs_[member / sizeof(std::string)];
-  return program.empty() ? nullptr : &program;
+  const decimal_program& program = decimal_programs_[member / sizeof(std::string)];
+  return program.bytes.empty() ? nullptr : &program;
 }
 
 // The length of the capability formatted, without its bytes where it is a
 // decimal program.
 size_t output_model::formatted_length(const std::string& capability, long first, long second) const {
-  const std::string* program = decimal_program(capability);
+  const decimal_program* program = program_of(capability);
   if (!program) return format(capability, first, second).size();
-  size_t length = 0;
-  for (const char c : *program) {
-    if (c < 1 || c > 4) {
-      ++length;
-      continue;
-    }
+  size_t length = program->literal_length;
+  for (const char c : program->parameters) {
+    if (c == 0) break;
     long value = (c == 1 || c == 3 ? first : second) + (c >= 3 ? 1 : 0);
     if (value < 0) {
       ++length; // the sign
       value = -value;
     }
-    do {
-      ++length;
-      value /= 10;
-    } while (value > 0);
+    length += value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : value < 10000 ? 4 : 5;
+    for (value /= 100000; value > 0; value /= 10) ++length;
   }
   return length;
 }
@@ -218,8 +225,8 @@ void output_model::append_move(std::string& out, const move_plan& plan) const {
     const move_piece& piece = plan.pieces[k];
     if (piece.times > 0) {
       for (int n = 0; n < piece.times; ++n) out += *piece.capability;
-    } else if (const std::string* program = decimal_program(*piece.capability)) {
-      run_decimal_program(out, *program, piece.first, piece.second);
+    } else if (const decimal_program* program = program_of(*piece.capability)) {
+      run_decimal_program(out, program->bytes, piece.first, piece.second);
     } else {
       out += format(*piece.capability, piece.first, piece.second);
     }

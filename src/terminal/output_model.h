@@ -55,6 +55,9 @@ public:
   void put_bytes(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
     wanted_.put_bytes(row, column, bytes, attribute);
   }
+  void put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
+    wanted_.put_bytes_to_end(row, column, bytes, attribute);
+  }
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
   void place_cursor(uint16_t row, uint16_t column);
@@ -188,7 +191,8 @@ private:
   move_plan horizontal_move(int from, uint16_t to) const;
   move_plan vertical_move(int from, uint16_t to) const;
   void make_decimal_programs();
-  const std::string* decimal_program(const std::string& capability) const;
+  struct decimal_program;
+  const decimal_program* program_of(const std::string& capability) const;
   void use_attribute(std::string& out, uint8_t attribute);
   size_t glyph_bytes(const screen_cell& cell) const;
   std::string_view format(const std::string& capability, long first, long second = 0) const;
@@ -211,8 +215,14 @@ private:
   // bytes with its parameters in decimal, as ANSI terminals' moves are: the
   // bytes, with 1 to 4 standing for the first and second parameter (3 and 4:
   // plus one). Empty for any other. These are formatted without terminfo.
+  // Its length is that of its literal bytes and its parameters' digits.
+  struct decimal_program {
+    std::string bytes;
+    uint8_t literal_length = 0;
+    std::array<char, 2> parameters = {0, 0}; // the markers in it, 0 for none
+  };
   static constexpr size_t decimal_program_slots = 32;
-  std::array<std::string, decimal_program_slots> decimal_programs_;
+  std::array<decimal_program, decimal_program_slots> decimal_programs_;
   mutable size_t shortest_address_ = 0; // 0: not worked out yet
   mutable size_t shortest_right_move_ = 0; // 0: not worked out yet
   // The cells send_cell has written into the terminal's row, and its last
