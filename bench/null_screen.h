@@ -15,6 +15,7 @@ public:
   void give_back() override {}
   void put_cells(uint16_t, uint16_t, std::u32string_view, uint8_t) override {}
   void put_bytes(uint16_t, uint16_t, std::string_view, uint8_t) override {}
+  void put_bytes_to_end(uint16_t, uint16_t, std::string_view, uint8_t) override {}
   void clear_rectangle(uint16_t, uint16_t, uint16_t, uint16_t, uint8_t) override {}
   void scroll_down(uint16_t, uint16_t, uint8_t) override {}
   void scroll_up(uint16_t, uint16_t, uint8_t) override {}

@@ -211,8 +211,12 @@ int row_in_rows_from(const window_anchor& from, const node* n) {
 }
 
 // A text line is drawn from the group at the window's left edge, found from
-// what was measured of the line, not by walking it from its start.
-uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset);
+// what was measured of the line, not by walking it from its start. A line of
+// printable ASCII alone that ends inside the row goes out with the blanks
+// after it, and rest_blanked says so.
+uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset,
+                       bool& rest_blanked);
+std::size_t printable_run(std::string_view text, std::size_t at, std::size_t limit);
 
 // The row's text of a fold, a virtual fold or an end marker, made in the
 // buffer given; a text line's row is its own text, read where it is.
@@ -306,7 +310,12 @@ void draw_screen_line(uint16_t row) {
   node& n = *line.shown;
   terminal_set_attribute(row_attribute(n, line.marked));
   uint16_t width = n.tagged() ? uint16_t(columns - 3) : columns;
-  uint16_t written = draw_row_text(n, line.start_column, width, d.horizontal_offset);
+  bool rest_blanked = false;
+  uint16_t written = draw_row_text(n, line.start_column, width, d.horizontal_offset, rest_blanked);
+  if (rest_blanked && !line.tagged) {
+    n.set_changed(false);
+    return;
+  }
   if (line.tagged) {
     // A full row leaves the terminal on the next row: clear only what is left.
     if (written < columns) terminal_clear_to_eol();
@@ -616,11 +625,21 @@ std::string_view row_bytes(line_text_view text, std::size_t from, uint16_t width
   }
 }
 
-uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset) {
+uint16_t draw_row_text(const node& n, uint64_t start, uint16_t width, uint64_t offset,
+                       bool& rest_blanked) {
   if (!n.is(node_kind::text_line))
     return draw_text(heading_row_text(n, display().row_heading), start, width, offset);
   const line_text_view text = node_text_ref(n);
-  if (start >= offset) return draw_text(row_bytes(text, 0, width), start, width, offset);
+  if (start >= offset) {
+    const std::string_view bytes = row_bytes(text, 0, width);
+    if (start == offset && bytes.size() < width && display().space_glyph == ' ' &&
+        printable_run(bytes, 0, width) == bytes.size()) {
+      terminal_put_line(bytes);
+      rest_blanked = true;
+      return uint16_t(bytes.size());
+    }
+    return draw_text(bytes, start, width, offset);
+  }
   const column_point from = point_at_column(text, start, offset);
   return draw_text_from(row_bytes(text, from.byte, width), start, from, width, offset);
 }

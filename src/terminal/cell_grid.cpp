@@ -5,6 +5,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -181,6 +182,29 @@ glyph_string byte_glyphs(std::string_view bytes) {
 // The cells of codes[i] are written from (row, column) on, each code the
 // glyph it is; the cells alike at either end of the run stay as they are and
 // only those between are written, compared as whole cells.
+namespace {
+// The cells of the codes, each the glyph it is in the attribute, written over
+// the run of cells: those alike at either end stay as they are and only those
+// between, the columns [begin, end) returned, are written.
+template <typename Code>
+std::pair<size_t, size_t> write_codes(screen_cell* run, const Code* codes, size_t count,
+                                      uint8_t attribute) {
+  // A cell is the word of its glyph and attribute (cell_word), made here
+  // from the two parts and compared and stored whole.
+  static_assert(std::bit_cast<uint64_t>(screen_cell{0x41, 7}) == (uint64_t(7) << 32 | 0x41));
+  const uint64_t attribute_part = uint64_t(attribute) << 32;
+  auto word_of = [attribute_part](Code code) { return attribute_part | glyph(code); };
+  size_t begin = 0, end = count;
+  while (begin < end && cell_word(run[begin]) == word_of(codes[begin])) ++begin;
+  while (end > begin && cell_word(run[end - 1]) == word_of(codes[end - 1])) --end;
+  for (size_t i = begin; i < end; ++i) {
+    const uint64_t word = word_of(codes[i]);
+    std::memcpy(static_cast<void*>(run + i), &word, sizeof word);
+  }
+  return {begin, end};
+}
+} // namespace
+
 template <typename Code>
 void cell_grid::put_codes(uint16_t row, uint16_t column, const Code* codes, size_t size,
                           uint8_t attribute) {
@@ -196,19 +220,7 @@ void cell_grid::put_codes(uint16_t row, uint16_t column, const Code* codes, size
   };
   if (cells[column].character == wide_right_half && column > 0)
     set(column - 1u, {' ', cells[column - 1].attribute});
-  // A cell is the word of its glyph and attribute (cell_word), made here
-  // from the two parts and compared and stored whole.
-  static_assert(std::bit_cast<uint64_t>(screen_cell{0x41, 7}) == (uint64_t(7) << 32 | 0x41));
-  const uint64_t attribute_part = uint64_t(attribute) << 32;
-  auto word_of = [attribute_part](Code code) { return attribute_part | glyph(code); };
-  screen_cell* run = cells + column;
-  size_t begin = 0, end = count;
-  while (begin < end && cell_word(run[begin]) == word_of(codes[begin])) ++begin;
-  while (end > begin && cell_word(run[end - 1]) == word_of(codes[end - 1])) --end;
-  for (size_t i = begin; i < end; ++i) {
-    const uint64_t word = word_of(codes[i]);
-    std::memcpy(static_cast<void*>(run + i), &word, sizeof word);
-  }
+  const auto [begin, end] = write_codes(cells + column, codes, count, attribute);
   if (begin < end) {
     first = std::min(first, column + begin);
     last = std::max(last, column + end - 1);
@@ -228,6 +240,45 @@ void cell_grid::put(uint16_t row, uint16_t column, std::u32string_view glyphs, u
 void cell_grid::put_bytes(uint16_t row, uint16_t column, std::string_view bytes,
                           uint8_t attribute) {
   put_codes(row, column, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), attribute);
+}
+
+void cell_grid::put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes,
+                                 uint8_t attribute) {
+  if (!contains(row, column)) return;
+  const size_t count = std::min<size_t>(bytes.size(), columns_ - column);
+  const size_t text_end = column + count;
+  if (text_end == columns_) {
+    put_bytes(row, column, bytes, attribute);
+    return;
+  }
+  screen_cell* cells = row_start(row);
+  uint16_t& tail = tail_start_[storage_row_[row]];
+  const screen_cell blank = {' ', attribute};
+  size_t first = columns_, last = 0; // the cells that changed, first to last
+  auto changed = [&](size_t from, size_t to) {
+    if (from >= to) return;
+    first = std::min(first, from);
+    last = std::max(last, to - 1);
+  };
+  if (column > 0 && cells[column].character == wide_right_half &&
+      set_cell(cells[column - 1], {' ', cells[column - 1].attribute}))
+    changed(column - 1u, column);
+  const auto [begin, end] =
+      write_codes(cells + column, reinterpret_cast<const uint8_t*>(bytes.data()), count, attribute);
+  changed(column + begin, column + end);
+  // The blanks after the text: a tail blank in the attribute is blank
+  // already, and blanks at either end of what comes before it stay.
+  size_t from = text_end, to = cells[columns_ - 1] == blank ? std::max<size_t>(tail, from) : columns_;
+  if (from < to) from += cells_like_at_start(cells + from, to - from, blank);
+  if (from < to) to -= cells_like_at_end(cells + from, to - from, blank);
+  if (from < to) {
+    std::fill(cells + from, cells + to, blank);
+    changed(from, to);
+  }
+  // The row ends in blanks from the text's end on, and the blanks just
+  // before it (the text's own, or cells before the text) join them.
+  tail = uint16_t(text_end - cells_like_at_end(cells, text_end, blank));
+  if (first <= last) note_change(row, uint16_t(first), uint16_t(last + 1));
 }
 
 void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,

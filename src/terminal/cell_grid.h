@@ -80,6 +80,9 @@ public:
   void put(uint16_t row, uint16_t column, std::u32string_view glyphs, uint8_t attribute);
   // The same for bytes, each the glyph of its value (code page 437).
   void put_bytes(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute);
+  // The bytes written so, and the rest of the row blanked in the attribute:
+  // a row's text and the clear after it in one pass over the row.
+  void put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute);
   // Blanks the rectangle, both corners included, with the attribute.
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   // Rows top to bottom, all columns, move down (scroll_down) or up (scroll_up)

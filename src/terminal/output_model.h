@@ -55,6 +55,9 @@ public:
   void put_bytes(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
     wanted_.put_bytes(row, column, bytes, attribute);
   }
+  void put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes, uint8_t attribute) {
+    wanted_.put_bytes_to_end(row, column, bytes, attribute);
+  }
   void clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right, uint8_t attribute);
   void scroll(bool down, uint16_t top, uint16_t bottom, uint8_t attribute);
   void place_cursor(uint16_t row, uint16_t column);

@@ -29,6 +29,10 @@ public:
                  uint8_t attribute) override {
     model_.put_bytes(row, column, bytes, attribute);
   }
+  void put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes,
+                        uint8_t attribute) override {
+    model_.put_bytes_to_end(row, column, bytes, attribute);
+  }
   void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                        uint8_t attribute) override;
   void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) override;

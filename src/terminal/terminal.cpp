@@ -134,6 +134,13 @@ void terminal_platform::put_bytes(uint16_t row, uint16_t column, std::string_vie
   put_cells(row, column, byte_glyphs(bytes), attribute);
 }
 
+void terminal_platform::put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes,
+                                         uint8_t attribute) {
+  put_bytes(row, column, bytes, attribute);
+  const std::size_t end = column + bytes.size();
+  if (end <= UINT16_MAX) clear_rectangle(row, uint16_t(end), row, UINT16_MAX, attribute);
+}
+
 bool terminal_init(uint16_t terminal_mode_request) {
   terminal_state& t = terminal();
   if (!platform()) return false;
@@ -256,6 +263,23 @@ void terminal_put_string(std::string_view s) {
     t.terminal_column = uint16_t(t.terminal_column + piece.size());
     s.remove_prefix(piece.size());
   }
+  if (t.terminal_column >= t.screen_columns) {
+    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
+    ++t.terminal_row;
+  }
+  if (terminal_platform* p = t.platform.get()) p->place_cursor(t.terminal_row, t.terminal_column);
+}
+
+void terminal_put_line(std::string_view s) {
+  terminal_state& t = terminal();
+  if (t.terminal_column >= t.screen_columns) {
+    terminal_put_string(s);
+    return;
+  }
+  s = s.substr(0, std::size_t(t.screen_columns - t.terminal_column));
+  if (terminal_platform* p = t.platform.get())
+    p->put_bytes_to_end(t.terminal_row, t.terminal_column, s, t.current_attribute);
+  t.terminal_column = uint16_t(t.terminal_column + s.size());
   if (t.terminal_column >= t.screen_columns) {
     t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
     ++t.terminal_row;

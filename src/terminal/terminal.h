@@ -45,6 +45,9 @@ public:
   // ASCII as itself), written without being widened to glyphs first.
   virtual void put_bytes(uint16_t row, uint16_t column, std::string_view bytes,
                          uint8_t attribute);
+  // The same, and the rest of the row blank in the attribute.
+  virtual void put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes,
+                                uint8_t attribute);
   virtual void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                uint8_t attribute) = 0;
   // Rows top to bottom of the editor's columns move down (an inserted line at
@@ -113,6 +116,10 @@ void terminal_delete_line();
 void terminal_clear_to_eol();
 void terminal_put_char(uint8_t ch);
 void terminal_put_string(std::string_view s); // code page 437 bytes, one a cell
+// The bytes from the cursor on, cut at the row's end, and blanks after them to
+// the end of the row: the row terminal_put_string and terminal_clear_to_eol
+// leave, in one write. The cursor ends after the bytes.
+void terminal_put_line(std::string_view s);
 void terminal_put_glyphs(std::u32string_view glyphs);
 void terminal_tty_char(uint8_t ch);
 void terminal_tty_string(std::string_view s);

@@ -124,6 +124,14 @@ void memory_screen::put_bytes(uint16_t row, uint16_t column, std::string_view by
   touch(row);
 }
 
+void memory_screen::put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes,
+                                     uint8_t attribute) {
+  ++strings_written;
+  grid_.put_bytes_to_end(row, column, bytes, attribute);
+  if (wire_) wire_->put_bytes_to_end(row, column, bytes, attribute);
+  touch(row);
+}
+
 void memory_screen::clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                                     uint8_t attribute) {
   grid_.clear(top, left, bottom, right, attribute);

@@ -38,6 +38,8 @@ public:
                  uint8_t attribute) override;
   void put_bytes(uint16_t row, uint16_t column, std::string_view bytes,
                  uint8_t attribute) override;
+  void put_bytes_to_end(uint16_t row, uint16_t column, std::string_view bytes,
+                        uint8_t attribute) override;
   void clear_rectangle(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
                        uint8_t attribute) override;
   void scroll_down(uint16_t top, uint16_t bottom, uint8_t attribute) override;
@@ -83,7 +85,7 @@ public:
   bool paste_active = false; // the keys read now count as pasted text
 
   // Counts since the last reset_counts().
-  int strings_written = 0; // put_cells and put_bytes calls
+  int strings_written = 0; // put_cells, put_bytes and put_bytes_to_end calls
   int lines_inserted = 0;
   int lines_deleted = 0;
   int beeps = 0;

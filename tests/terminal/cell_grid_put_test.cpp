@@ -1,6 +1,7 @@
-// Writes into the cell grid, as glyphs and as bytes: the cells written, cut at
-// the right edge; a wide character partly overwritten loses its other half;
-// the change marks cover just the cells that changed.
+// Writes into the cell grid, as glyphs and as bytes, and bytes with the rest
+// of the row blanked: the cells written, cut at the right edge; a wide
+// character partly overwritten loses its other half; the change marks cover
+// just the cells that changed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +71,67 @@ TEST(cell_grid_put, glyphs_and_bytes_write_the_same_cells_and_changes) {
         EXPECT_EQ(grid.cell(0, c.column).attribute, c.attribute) << how;
       }
       EXPECT_FALSE(grid.row_changed(1)) << how;
+    }
+  }
+}
+
+// A row drawn with the blanks after its text in one write ends as a write
+// and a clear to the end of the row leave it, with the tail where its cells
+// say and just the cells that changed noted.
+TEST(cell_grid_put, bytes_to_the_end_of_the_row_are_a_write_and_a_clear) {
+  const struct {
+    const char* row; // columns 0 to 9, attribute 7; 'W' a wide character
+    uint8_t row_attribute;
+  } rows[] = {
+      {"          ", 7},  {"abcdefgh  ", 7}, {"ab        ", 7},
+      {"xyzW>     ", 7},  {"abc      q", 7}, {"          ", 0x17},
+  };
+  const struct {
+    uint16_t column;
+    std::string_view bytes;
+    uint8_t attribute;
+  } writes[] = {
+      {0, "hello", 7},      {0, "", 7},       {4, "ab", 7},     {2, "x", 7},
+      {0, "hello   ", 7},   {0, "abcdefghij", 7}, {5, "zz", 0x17}, {3, "abcdefghijkl", 7},
+  };
+  auto make_row = [](const char* text, uint8_t attribute) {
+    cell_grid grid(2, 10);
+    for (uint16_t column = 0; column < 10; ++column) {
+      const char c = text[column];
+      const glyph g = c == 'W' ? wide : c == '>' ? wide_right_half : glyph(uint8_t(c));
+      grid.set_cell(0, column, {g, attribute});
+    }
+    grid.forget_changes(0);
+    return grid;
+  };
+  for (const auto& r : rows) {
+    for (const auto& w : writes) {
+      cell_grid at_once = make_row(r.row, r.row_attribute);
+      cell_grid in_two = at_once;
+      at_once.put_bytes_to_end(0, w.column, w.bytes, w.attribute);
+      in_two.put_bytes(0, w.column, w.bytes, w.attribute);
+      if (w.column + w.bytes.size() < 10)
+        in_two.clear(0, uint16_t(w.column + w.bytes.size()), 0, 9, w.attribute);
+      const std::string how = std::string("row \"") + r.row + "\", \"" + std::string(w.bytes) +
+                              "\" at " + std::to_string(w.column);
+      const cell_grid before = make_row(r.row, r.row_attribute);
+      int first = -1, last = -1;
+      for (uint16_t column = 0; column < 10; ++column) {
+        EXPECT_EQ(at_once.cell(0, column), in_two.cell(0, column)) << how << ", column " << column;
+        if (!(at_once.cell(0, column) == before.cell(0, column))) {
+          if (first < 0) first = column;
+          last = column;
+        }
+      }
+      uint16_t tail = 9;
+      while (tail > 0 && at_once.cell(0, uint16_t(tail - 1)) == at_once.cell(0, 9)) --tail;
+      EXPECT_EQ(at_once.tail_start(0), tail) << how;
+      EXPECT_EQ(at_once.row_changed(0), first >= 0) << how;
+      if (first >= 0) {
+        EXPECT_EQ(at_once.change_begin(0), first) << how;
+        EXPECT_EQ(at_once.change_end(0), last + 1) << how;
+      }
+      EXPECT_FALSE(at_once.row_changed(1)) << how;
     }
   }
 }
