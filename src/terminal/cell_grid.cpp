@@ -95,10 +95,16 @@ void cell_grid::save_row(uint16_t row, saved_row& saved, uint16_t from) const {
   saved.cells.assign(cells + saved.from, cells + std::max(saved.from, saved.tail_start));
 }
 
+// Where the row's tail is of the saved tail's cell now, the cells from its
+// start on are as they were.
 void cell_grid::restore_row(uint16_t row, const saved_row& saved) {
   screen_cell* cells = row_start(row);
+  const size_t tail_from = saved.from + saved.cells.size();
+  const size_t alike_from = cells[columns_ - 1] == saved.tail
+                                ? std::max<size_t>(tail_from, tail_start(row))
+                                : columns_;
   std::copy(saved.cells.begin(), saved.cells.end(), cells + saved.from);
-  std::fill(cells + saved.from + saved.cells.size(), cells + columns_, saved.tail);
+  std::fill(cells + tail_from, cells + alike_from, saved.tail);
   tail_start_[storage_row_[row]] = saved.tail_start;
   note_change(row, saved.from, columns_);
 }
@@ -285,6 +291,7 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
   for (uint32_t row = top; row <= bottom; ++row) {
     screen_cell* cells = row_start(uint16_t(row));
     const screen_cell last_before = cells[columns_ - 1];
+    const uint32_t old_tail = tail_start(uint16_t(row));
     uint32_t first = columns_, last = 0;
     if (left > 0 && cells[left].character == wide_right_half &&
         set_cell(cells[left - 1], {' ', cells[left - 1].attribute}))
@@ -306,8 +313,16 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
       last = std::max(last, end - 1);
     }
     if (first > last) continue;
-    note_written(uint16_t(row), first, last + 1, last_before);
     note_change(uint16_t(row), uint16_t(first), uint16_t(last + 1));
+    if (last_before == blank && right + 1u >= old_tail) {
+      // Blank from the left edge of the clear to the end: the tail starts
+      // there, or at the blanks just before it.
+      uint32_t start = left;
+      while (start > 0 && cells[start - 1] == blank) --start;
+      tail_start_[storage_row_[row]] = uint16_t(start);
+      continue;
+    }
+    note_written(uint16_t(row), first, last + 1, last_before);
   }
 }
 

@@ -39,7 +39,12 @@ bool locale_name_is_utf8(const char* name) {
 
 } // namespace
 
+// A name that says UTF-8 decides without the locale being loaded (a few
+// system calls and a mapping of its character tables, twice at start-up): an
+// installed locale of that name is UTF-8, and one not installed is taken at
+// its word. Any other name is looked up.
 bool locale_is_utf8() {
+  if (locale_name_is_utf8(character_type_locale_name())) return true;
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return locale_name_is_utf8(character_type_locale_name());
   const char* codeset = nl_langinfo_l(CODESET, locale);

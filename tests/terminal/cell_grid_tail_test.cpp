@@ -179,6 +179,21 @@ TEST(cell_grid_tail, follows_each_change_of_a_row) {
          g.restore_row(0, saved);
        },
        {3, 0, 0}},
+      {"a row put back after longer text in the same tail",
+       [](cell_grid& g) {
+         g.put(2, 0, text("abc"), 7);
+         cell_grid::saved_row saved;
+         g.save_row(2, saved, 1);
+         g.put(2, 1, text("bcdefg"), 7);
+         g.restore_row(2, saved);
+       },
+       {0, 0, 3}},
+      {"a clear to the end after blanks takes them into the tail",
+       [](cell_grid& g) {
+         g.put(0, 0, text("ab  cd"), 7);
+         g.clear(0, 4, 0, 11, 7);
+       },
+       {2, 0, 0}},
       {"a row put back from a column on, its tail cleared in another colour since",
        [](cell_grid& g) {
          g.put(1, 0, text("abcdef"), 7);
