@@ -442,18 +442,28 @@ bool output_model::row_differs(uint16_t row) const {
 // by two): when either differs, both do.
 void output_model::find_differences(uint16_t row, column_span span) {
   differing_.resize(columns());
-  difference_span_ = span;
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
   if (row_unknown_[row]) {
+    difference_span_ = span;
+    difference_count_ = span.end - span.begin;
     std::fill(differing_.begin() + span.begin, differing_.begin() + span.end, 1);
     return;
   }
+  // Rows whose tails are of the same cell (not a wide character's half) are
+  // alike from the later tail on: no cell there differs.
+  const screen_cell& last = wanted_.last_cell(row);
+  if (last == shown_.last_cell(row) && last.character != wide_right_half)
+    span.end = std::max(span.begin, std::min(span.end, std::max(wanted_.tail_start(row), shown_.tail_start(row))));
+  difference_span_ = span;
   bool halves = false; // a wide character's right half is among the cells
+  int count = 0;
   for (int column = span.begin; column < span.end; ++column) {
     differing_[column] = cell_word(wanted[column]) != cell_word(shown[column]) ? 1 : 0;
+    count += differing_[column];
     halves = halves || wanted[column].character == wide_right_half;
   }
+  difference_count_ = count;
   if (!halves) return;
   for (int column = span.begin; column < span.end; ++column) {
     if (wanted[column].character != wide_right_half || column == 0) continue;
@@ -465,6 +475,7 @@ void output_model::find_differences(uint16_t row, column_span span) {
       if (column - 1 >= span.begin) differing_[column - 1] = 1;
     }
   }
+  difference_count_ = int(std::count(differing_.begin() + span.begin, differing_.begin() + span.end, 1));
 }
 
 // Either grid has a wide character's right half in the columns [from, to).
@@ -937,9 +948,10 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
       width != device_columns_ || caps_.insert_characters.empty() ||
       caps_.delete_characters.empty())
     return 0;
-  int first = span.begin, before = 0;
-  while (first < span.end && !differing(first)) ++first;
-  for (int column = first; column < span.end; ++column) before += differing(column) ? 1 : 0;
+  int first = span.begin;
+  while (first < difference_span_.end && !differing(first)) ++first;
+  if (first >= difference_span_.end) first = span.end;
+  const int before = difference_count_; // all of them from the first on
   // A shift is kept only when it saves more than its sequence (four bytes at
   // least) and two: with this few cells differing it cannot.
   constexpr int fewest_worth_shifting = 7;
@@ -1008,12 +1020,12 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span,
   }
   const screen_cell* wanted = wanted_.row_cells(row);
   int first = span.begin;
-  while (first < span.end && !differing(first)) ++first;
-  if (first == span.end) {
+  while (first < difference_span_.end && !differing(first)) ++first;
+  if (first >= difference_span_.end) { // none differs
     row_unknown_[row] = false;
     return;
   }
-  int last = span.end - 1;
+  int last = difference_span_.end - 1; // none differs past the span found
   while (!differing(last)) --last;
 
   // The blank tail of the row, and whether one clear to the end of the row
@@ -1098,8 +1110,8 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
   }
   find_differences(row, span);
   int first = span.begin;
-  while (first < span.end && !differing(first)) ++first;
-  if (first == span.end) {
+  while (first < difference_span_.end && !differing(first)) ++first;
+  if (first >= difference_span_.end) { // none differs
     row_unknown_[row] = false;
     return;
   }

@@ -233,7 +233,8 @@ private:
   };
   cell_writes writes_ = {};
   std::vector<uint8_t> differing_; // by column, for find_differences
-  column_span difference_span_ = {0, 0};
+  column_span difference_span_ = {0, 0}; // narrowed to where cells may differ
+  int difference_count_ = 0;             // of the cells that differ in it
   cell_grid::saved_row saved_cells_; // a row's cells while another way is tried
   cell_grid::saved_row plain_cells_; // and as the first way left them
   cell_grid wanted_{0, 0}, shown_{0, 0};
