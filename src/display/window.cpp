@@ -720,10 +720,6 @@ void append_printable(std::string& out, std::string_view run, char space) {
   if (space != ' ') std::replace(out.begin() + std::ptrdiff_t(at), out.end(), ' ', space);
 }
 
-bool is_byte_glyph(glyph g) {
-  return g <= 0xFF;
-}
-
 // The cells of a row as it is drawn: bytes while every cell is a code page
 // 437 glyph (the text of most rows), which the terminal takes as they are,
 // and glyphs from the first cell that is not. Sent bytes first.
@@ -805,15 +801,15 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       i += cell_group_length(text, i);
     }
   }
-  const glyph space = d.space_glyph, tab_end = d.tab_end_glyph;
-  const bool byte_blanks = is_byte_glyph(space) && is_byte_glyph(tab_end);
+  // The blank glyphs are code page 437 bytes: they go among bytes as bytes.
+  const uint8_t space = d.space_glyph, tab_end = d.tab_end_glyph;
   text_character ahead; // the character at ahead_at, read already
   std::size_t ahead_at = std::string_view::npos;
   for (; i < text.size();) {
     // Printable ASCII with no mark after it (the most of most text) goes a
     // run at a time.
     if (const std::size_t run = printable_run(text, i, std::size_t(width - written)); run > 0) {
-      if (out.in_bytes() && byte_blanks)
+      if (out.in_bytes())
         append_printable(out.bytes(), text.substr(i, run), char(space));
       else
         append_printable(out.glyphs(), text.substr(i, run), space);
@@ -827,7 +823,7 @@ uint16_t draw_text_from(std::string_view text, uint64_t start, column_point from
       // column before the tab stop, then the tab's glyph.
       const uint64_t w = tab_stop - column % tab_stop;
       if (written + w > width) break;
-      if (out.in_bytes() && byte_blanks) {
+      if (out.in_bytes()) {
         out.bytes().append(std::size_t(w - 1), ' ');
         out.bytes().push_back(char(tab_end));
       } else {

@@ -78,10 +78,10 @@ void cell_grid::shift_cells(uint16_t row, uint16_t column, int shift, screen_cel
   const int width = columns_, count = std::min(shift > 0 ? shift : -shift, width - column);
   if (shift > 0) {
     std::copy_backward(cells + column, cells + width - count, cells + width);
-    std::fill(cells + column, cells + column + count, blank);
+    fill_cells(cells + column, cells + column + count, blank);
   } else {
     std::copy(cells + column + count, cells + width, cells + column);
-    std::fill(cells + width - count, cells + width, blank);
+    fill_cells(cells + width - count, cells + width, blank);
   }
   find_tail(row);
   note_change(row, column, columns_);
@@ -104,7 +104,7 @@ void cell_grid::restore_row(uint16_t row, const saved_row& saved) {
                                 ? std::max<size_t>(tail_from, tail_start(row))
                                 : columns_;
   std::copy(saved.cells.begin(), saved.cells.end(), cells + saved.from);
-  std::fill(cells + tail_from, cells + alike_from, saved.tail);
+  fill_cells(cells + tail_from, cells + alike_from, saved.tail);
   tail_start_[storage_row_[row]] = saved.tail_start;
   note_change(row, saved.from, columns_);
 }
@@ -272,7 +272,7 @@ void cell_grid::put_bytes_to_end(uint16_t row, uint16_t column, std::string_view
   if (from < to) from += cells_like_at_start(cells + from, to - from, blank);
   if (from < to) to -= cells_like_at_end(cells + from, to - from, blank);
   if (from < to) {
-    std::fill(cells + from, cells + to, blank);
+    fill_cells(cells + from, cells + to, blank);
     changed(from, to);
   }
   // The row ends in blanks from the text's end on, and the blanks just
@@ -308,7 +308,7 @@ void cell_grid::clear(uint16_t top, uint16_t left, uint16_t bottom, uint16_t rig
     if (from < end) from += uint32_t(cells_like_at_start(cells + from, end - from, blank));
     if (from < end) end -= uint32_t(cells_like_at_end(cells + from, end - from, blank));
     if (from < end) {
-      std::fill(cells + from, cells + end, blank);
+      fill_cells(cells + from, cells + end, blank);
       first = std::min(first, from);
       last = std::max(last, end - 1);
     }
@@ -332,7 +332,7 @@ void cell_grid::blank_row(uint16_t row, uint8_t attribute) {
   const screen_cell blank = {' ', attribute};
   screen_cell* cells = row_start(row);
   uint16_t& start = tail_start_[storage_row_[row]];
-  std::fill_n(cells, cells[columns_ - 1] == blank ? start : columns_, blank);
+  fill_cells(cells, cells + (cells[columns_ - 1] == blank ? start : columns_), blank);
   start = 0;
   mark_changed(row);
 }

@@ -56,6 +56,13 @@ inline uint64_t cell_word(const screen_cell& cell) {
   std::memcpy(&word, &cell, sizeof word);
   return word;
 }
+// Writes the cell over the run [from, to) a word at a time: std::fill with the
+// cell built its two fields into memory and read them back as one word for
+// every cell, a stall each (a 400-column row took microseconds).
+inline void fill_cells(screen_cell* from, screen_cell* to, screen_cell cell) {
+  const uint64_t word = cell_word(cell);
+  for (; from < to; ++from) std::memcpy(static_cast<void*>(from), &word, sizeof word);
+}
 inline bool same_cells(const screen_cell* a, const screen_cell* b, size_t count) {
   return count == 0 || std::memcmp(a, b, count * sizeof(screen_cell)) == 0;
 }
