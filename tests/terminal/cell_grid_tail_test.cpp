@@ -216,7 +216,8 @@ TEST(cell_grid_tail, follows_each_change_of_a_row) {
 
 // Many writes, clears and scrolls at random on a narrow and a wide grid, in
 // a few attributes, with wide characters: after each, every row's tail is
-// where its cells put it, and a clear leaves its rectangle blank.
+// where its cells put it, and a clear (or the blanks after a row's text)
+// leaves its cells blank.
 TEST(cell_grid_tail, stays_right_through_random_changes) {
   struct size_case {
     uint16_t rows, columns;
@@ -233,7 +234,17 @@ TEST(cell_grid_tail, stays_right_through_random_changes) {
       const uint16_t row = uint16_t(next(size.rows)), column = uint16_t(next(size.columns));
       const uint8_t attribute = attributes[next(4)];
       std::string what;
-      switch (next(6)) {
+      switch (next(7)) {
+      case 6: { // a row's text and the blanks after it, in one call
+        std::string bytes;
+        for (unsigned k = 0, length = next(size.columns < 40 ? 8 : 60); k < length; ++k)
+          bytes += next(3) == 0 ? ' ' : char('a' + next(26));
+        grid.put_bytes_to_end(row, column, bytes, attribute);
+        what = "text to the end at " + std::to_string(row) + "," + std::to_string(column);
+        for (uint32_t c = column + uint32_t(bytes.size()); c < size.columns; ++c)
+          ASSERT_EQ(grid.cell(row, uint16_t(c)), (screen_cell{' ', attribute})) << what << " step " << step;
+        break;
+      }
       case 0:
       case 1: {
         glyph_string glyphs;
