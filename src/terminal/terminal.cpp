@@ -238,14 +238,22 @@ void terminal_clear_to_eol() {
                                 t.screen_columns - 1, t.current_attribute);
 }
 
+namespace {
+// A cursor past the last column after a write goes on at the next row's start.
+void wrap_past_last_column(terminal_state& t) {
+  if (t.terminal_column >= t.screen_columns) {
+    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
+    ++t.terminal_row;
+  }
+}
+} // namespace
+
 void terminal_put_char(uint8_t ch) {
   terminal_state& t = terminal();
   const glyph g = ch;
   if (t.terminal_column < t.screen_columns) put_on_row(std::u32string_view(&g, 1));
-  if (++t.terminal_column >= t.screen_columns) {
-    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
-    ++t.terminal_row;
-  }
+  ++t.terminal_column;
+  wrap_past_last_column(t);
   place_hardware_cursor();
 }
 
@@ -263,10 +271,7 @@ void terminal_put_string(std::string_view s) {
     t.terminal_column = uint16_t(t.terminal_column + piece.size());
     s.remove_prefix(piece.size());
   }
-  if (t.terminal_column >= t.screen_columns) {
-    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
-    ++t.terminal_row;
-  }
+  wrap_past_last_column(t);
   if (terminal_platform* p = t.platform.get()) p->place_cursor(t.terminal_row, t.terminal_column);
 }
 
@@ -280,10 +285,7 @@ void terminal_put_line(std::string_view s) {
   if (terminal_platform* p = t.platform.get())
     p->put_bytes_to_end(t.terminal_row, t.terminal_column, s, t.current_attribute);
   t.terminal_column = uint16_t(t.terminal_column + s.size());
-  if (t.terminal_column >= t.screen_columns) {
-    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
-    ++t.terminal_row;
-  }
+  wrap_past_last_column(t);
   if (terminal_platform* p = t.platform.get()) p->place_cursor(t.terminal_row, t.terminal_column);
 }
 
@@ -300,10 +302,7 @@ void terminal_put_glyphs(std::u32string_view s) {
     t.terminal_column = uint16_t(t.terminal_column + piece.size());
     s.remove_prefix(piece.size());
   }
-  if (t.terminal_column >= t.screen_columns) {
-    t.terminal_column = uint16_t(t.terminal_column - t.screen_columns);
-    ++t.terminal_row;
-  }
+  wrap_past_last_column(t);
   place_hardware_cursor();
 }
 
