@@ -179,9 +179,6 @@ glyph_string byte_glyphs(std::string_view bytes) {
   return glyphs;
 }
 
-// The cells of codes[i] are written from (row, column) on, each code the
-// glyph it is; the cells alike at either end of the run stay as they are and
-// only those between are written, compared as whole cells.
 namespace {
 // The cells of the codes, each the glyph it is in the attribute, written over
 // the run of cells: those alike at either end stay as they are and only those

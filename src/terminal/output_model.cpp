@@ -380,15 +380,19 @@ void output_model::scroll_shown(const scroll_step& step) {
   }
 }
 
+int output_model::tails_alike_from(uint16_t row) const {
+  return wanted_.last_cell(row) == shown_.last_cell(row)
+             ? std::max(wanted_.tail_start(row), shown_.tail_start(row))
+             : columns();
+}
+
 // The row's change marks become the cells in which it differs from what the
 // terminal shows, which must be known.
 // Rows whose tails are of the same cell are alike from the later tail on.
 void output_model::note_differences(uint16_t row) {
   const screen_cell* wanted = wanted_.row_cells(row);
   const screen_cell* shown = shown_.row_cells(row);
-  const int alike_from = wanted_.last_cell(row) == shown_.last_cell(row)
-                             ? std::max(wanted_.tail_start(row), shown_.tail_start(row))
-                             : columns();
+  const int alike_from = tails_alike_from(row);
   if (same_cells(wanted, shown, size_t(alike_from))) { // in place: most rows a scroll moves
     wanted_.forget_changes(row);
     return;
@@ -452,9 +456,8 @@ void output_model::find_differences(uint16_t row, column_span span) {
   }
   // Rows whose tails are of the same cell (not a wide character's half) are
   // alike from the later tail on: no cell there differs.
-  const screen_cell& last = wanted_.last_cell(row);
-  if (last == shown_.last_cell(row) && last.character != wide_right_half)
-    span.end = std::max(span.begin, std::min(span.end, std::max(wanted_.tail_start(row), shown_.tail_start(row))));
+  if (wanted_.last_cell(row).character != wide_right_half)
+    span.end = uint16_t(std::max<int>(span.begin, std::min<int>(span.end, tails_alike_from(row))));
   difference_span_ = span;
   bool halves = false; // a wide character's right half is among the cells
   int count = 0;
@@ -948,8 +951,7 @@ int output_model::shift_row(std::string& out, uint16_t row, column_span span) {
       width != device_columns_ || caps_.insert_characters.empty() ||
       caps_.delete_characters.empty())
     return 0;
-  int first = span.begin;
-  while (first < difference_span_.end && !differing(first)) ++first;
+  int first = first_differing(span.begin);
   if (first >= difference_span_.end) first = span.end;
   const int before = difference_count_; // all of them from the first on
   // A shift is kept only when it saves more than its sequence (four bytes at
@@ -1019,8 +1021,7 @@ void output_model::send_row(std::string& out, uint16_t row, column_span span,
     find_differences(row, span);
   }
   const screen_cell* wanted = wanted_.row_cells(row);
-  int first = span.begin;
-  while (first < difference_span_.end && !differing(first)) ++first;
+  const int first = first_differing(span.begin);
   if (first >= difference_span_.end) { // none differs
     row_unknown_[row] = false;
     return;
@@ -1109,8 +1110,7 @@ void output_model::send_row_shortest(std::string& out, uint16_t row, column_span
     return;
   }
   find_differences(row, span);
-  int first = span.begin;
-  while (first < difference_span_.end && !differing(first)) ++first;
+  const int first = first_differing(span.begin);
   if (first >= difference_span_.end) { // none differs
     row_unknown_[row] = false;
     return;

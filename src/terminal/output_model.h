@@ -111,6 +111,16 @@ private:
     return column >= difference_span_.begin && column < difference_span_.end &&
            differing_[column] != 0;
   }
+  // The first column from the given one on that differing() names, or the
+  // end of the span found when none does.
+  int first_differing(int from) const {
+    while (from < difference_span_.end && !differing(from)) ++from;
+    return from;
+  }
+  // The column from which the wanted and shown rows are alike because their
+  // tails are of the same cell: the later tail's start, or columns() when the
+  // tails differ.
+  int tails_alike_from(uint16_t row) const;
   bool has_wide_characters(uint16_t row, int from, int to) const;
   bool scrolling_possible() const;
   void scroll_shown(const scroll_step& step);
