@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -407,11 +408,8 @@ TEST_F(real_terminal_screen, wide_characters_and_coloured_tails_stay_exact) {
   struct size_case {
     uint16_t rows, columns;
   };
-  unsigned seed = 28;
-  auto next = [&seed](unsigned below) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % below;
-  };
+  std::mt19937 random(28);
+  auto next = [&random](unsigned below) { return unsigned(random() % below); };
   const glyph wide = unicode_glyph(0x4E2D);
   for (const size_case& size : {size_case{25, 80}, size_case{120, 400}}) {
     start_again();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,11 +223,8 @@ TEST(cell_grid_tail, stays_right_through_random_changes) {
   struct size_case {
     uint16_t rows, columns;
   };
-  unsigned seed = 24;
-  auto next = [&seed](unsigned below) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % below;
-  };
+  std::mt19937 random(24);
+  auto next = [&random](unsigned below) { return unsigned(random() % below); };
   const uint8_t attributes[] = {7, 7, 0x17, 0x70};
   for (const size_case size : {size_case{6, 20}, size_case{8, 400}}) {
     cell_grid grid(size.rows, size.columns);
